@@ -1,0 +1,112 @@
+// Base of every component: the engine's callbacks, routines and delayed calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "object.h"
+#include "routine.h"
+
+namespace velmora {
+
+class Application;
+class Collider;
+class Engine;
+class GameObject;
+class Input;
+class Random;
+class SettingsStore;
+class Transform;
+struct GameTime;
+
+// Identifies a started routine, for StopCoroutine.
+struct RoutineId {
+    uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+};
+
+// Callbacks run in this order (Engine::Frame documents the whole frame):
+//   Awake       once, when the component is created (or its object first becomes active)
+//   OnEnable    when it becomes enabled and its object active in the hierarchy
+//   Start       once, before its first FixedUpdate or Update
+//   FixedUpdate every fixed step of 0.02 s of game time, after physics and trigger entries
+//   Update      every frame
+//   LateUpdate  every frame, after the routines
+//   OnDisable   when it is disabled or its object leaves the active hierarchy
+//   OnDestroy   at the end of the frame in which it (or its object) was destroyed
+// OnTriggerEnter comes from the physics step; OnApplicationQuit from Application::Quit.
+// Update, FixedUpdate and LateUpdate cost nothing for components that do not override them.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    Engine& GetEngine() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() { overrides_ &= ~kFixedUpdate; }
+    virtual void Update() { overrides_ &= ~kUpdate; }
+    virtual void LateUpdate() { overrides_ &= ~kLateUpdate; }
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+
+    // Starts a routine owned by this component; it first runs in this frame's routine phase.
+    RoutineId StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineId id);
+    void StopAllCoroutines();
+
+    // Calls `method` once after `seconds` of game time, unless cancelled or destroyed first.
+    template <class T>
+    void Invoke(void (T::*method)(), float seconds) {
+        T* self = static_cast<T*>(this);
+        InvokeCall([self, method] { (self->*method)(); }, seconds);
+    }
+    void InvokeCall(std::function<void()> call, float seconds);
+    void CancelInvoke();
+    bool IsInvoking() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Shortcuts to this component's engine.
+    const GameTime& Clock() const;
+    SettingsStore& Settings() const;
+    Input& Controls() const;
+    Application& App() const;
+    Random& Rng() const;
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    static constexpr uint8_t kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4;
+
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool destroyRequested_ = false;
+    bool startQueued_ = false;
+    uint8_t overrides_ = kUpdate | kFixedUpdate | kLateUpdate;
+    uint64_t serial_ = 0;
+    size_t slot_ = 0;  // index in the engine's component list
+};
+
+}  // namespace velmora
+
+#include "game_object.h"
+
+template <class T>
+T* velmora::Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
