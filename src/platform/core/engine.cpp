@@ -19,7 +19,7 @@ std::string Where(const Component& c, const char* callback) {
 
 template <class F>
 void Call(Component& c, const char* callback, F&& f) {
-    RunGuarded(Where(c, callback), std::forward<F>(f));
+    RunGuardedAt([&] { return Where(c, callback); }, std::forward<F>(f));
 }
 
 // Parent first, then children; the children are copied first, since callbacks may reparent them.
@@ -379,7 +379,8 @@ void Engine::EndOfFrame() {
         std::any prepared;
         LoadProgress progress;
         if (const auto& prepare = sceneDefinitions_[index].prepare)
-            RunGuarded("preparing scene '" + sceneDefinitions_[index].name + "'", [&] { prepared = prepare(progress); });
+            RunGuardedAt([&] { return "preparing scene '" + sceneDefinitions_[index].name + "'"; },
+                         [&] { prepared = prepare(progress); });
         ApplySceneSwitch(index, std::move(prepared));
     }
 
@@ -473,8 +474,8 @@ void Engine::ApplySceneSwitch(int buildIndex, std::any prepared) {
     activeScene_ = SceneInfo{sceneDefinitions_[buildIndex].name, buildIndex};
     time.timeSinceLevelLoad = 0;
     BeginBuild();
-    RunGuarded("building scene '" + activeScene_.name + "'",
-               [&] { sceneDefinitions_[buildIndex].build(*this, prepared); });
+    RunGuardedAt([&] { return "building scene '" + activeScene_.name + "'"; },
+                 [&] { sceneDefinitions_[buildIndex].build(*this, prepared); });
     EndBuild();
 }
 

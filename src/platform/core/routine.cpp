@@ -63,8 +63,8 @@ bool RoutineScheduler::RunChild(Routine::Handle parent, Routine::Handle child) {
     e.running = false;
     if (e.stopRequested || child.done()) {
         if (child.done() && child.promise().error) {
-            RunGuarded("a routine of " + (owner ? TypeName(typeid(*owner)) : std::string("?")),
-                       [&] { std::rethrow_exception(child.promise().error); });
+            RunGuardedAt([&] { return "a routine of " + (owner ? TypeName(typeid(*owner)) : std::string("?")); },
+                         [&] { std::rethrow_exception(child.promise().error); });
         }
         const bool finished = child.done() && !e.stopRequested;
         Kill(e);
@@ -107,8 +107,8 @@ void RoutineScheduler::Step(Entry& e) {
     }
     if (!e.handle.done()) return;
     if (e.handle.promise().error) {
-        RunGuarded("a routine of " + (e.owner ? TypeName(typeid(*e.owner)) : std::string("?")),
-                   [&] { std::rethrow_exception(e.handle.promise().error); });
+        RunGuardedAt([&] { return "a routine of " + (e.owner ? TypeName(typeid(*e.owner)) : std::string("?")); },
+                     [&] { std::rethrow_exception(e.handle.promise().error); });
     }
     const uint64_t parentId = e.waitingParent;
     Kill(e);

@@ -1,0 +1,42 @@
+// Setting up one running game.
+#include "app/game_host.h"
+
+#include "platform/core/log.h"
+#include "platform/sdk/local_notifications.h"
+#include "scenes/scenes.h"
+
+namespace velmora::app {
+
+GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>()) {
+    const std::filesystem::path configFile =
+        options.configFile.empty() ? DefaultConfigFile() : std::filesystem::path(options.configFile);
+    config_->LoadFile(configFile);
+    if (options.earningsUrl) config_->Set("earnings_url", *options.earningsUrl);
+
+    const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
+    EngineOptions engineOptions;
+    engineOptions.settings = SettingsStore::Open(dataDir / "settings.db");
+    engineOptions.seed = options.seed;
+    engine_ = std::make_unique<Engine>(std::move(engineOptions));
+
+    Engine& e = *engine_;
+    if (options.offline) e.application.internetReachability = NetworkReachability::NotReachable;
+    e.Provide<Config>(config_);
+
+    auto notifications = std::make_shared<LocalNotificationCenter>(e);
+    e.Provide<LocalNotifications>(notifications);
+    e.Provide<LocalNotificationCenter>(notifications);
+    e.AddSystem(notifications.get());
+    systems_.push_back(notifications);
+
+    scenes::RegisterScenes(e);
+}
+
+GameHost::~GameHost() {
+    engine_.reset();  // the scenes go before the services they use
+    systems_.clear();
+}
+
+void GameHost::Boot() { engine_->LoadScene(0); }
+
+}  // namespace velmora::app

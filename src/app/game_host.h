@@ -1,0 +1,27 @@
+// One running game: the engine with its settings store, settings file and platform services.
+#pragma once
+
+#include <memory>
+
+#include "app/options.h"
+#include "platform/core/config.h"
+#include "platform/core/engine.h"
+
+namespace velmora::app {
+
+class GameHost {
+public:
+    explicit GameHost(const Options& options);
+    ~GameHost();
+
+    Engine& engine() { return *engine_; }
+    // Loads the first scene of the build (the timed loading screen).
+    void Boot();
+
+private:
+    std::shared_ptr<Config> config_;
+    std::unique_ptr<Engine> engine_;
+    std::vector<std::shared_ptr<void>> systems_;  // services that also take part in the frame
+};
+
+}  // namespace velmora::app

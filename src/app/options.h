@@ -1,0 +1,30 @@
+// The command line of the velmora executable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velmora::app {
+
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames;      // quit after this many frames
+    std::string dataDir;                // the player's data folder; empty: the default one
+    std::string configFile;             // the settings file; empty: the default one
+    std::optional<std::string> earningsUrl;
+    bool offline = false;               // the network reads as not reachable
+    uint64_t seed = 1;
+    bool help = false;
+};
+
+struct ParseError {
+    std::string message;
+};
+
+std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace velmora::app

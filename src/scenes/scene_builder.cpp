@@ -1,0 +1,54 @@
+// Helpers shared by the scene builders.
+#include "scenes/scene_builder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/ui/canvas.h"
+
+namespace velmora::scenes {
+
+std::filesystem::path AssetsDir() {
+    if (const char* dir = std::getenv("VELMORA_ASSETS_DIR"); dir && *dir) return dir;
+    return VELMORA_ASSETS_DIR;
+}
+
+nlohmann::json LoadAsset(const std::string& relativePath) {
+    const auto path = AssetsDir() / relativePath;
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read asset " + path.string());
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("asset " + path.string() + " is not valid JSON: " + e.what());
+    }
+}
+
+GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 anchor, Vec2 offset, Vec2 size) {
+    GameObject* o = engine.CreateObject(std::move(name), parent);
+    o->layer = 5;  // UI
+    auto* rect = o->AddComponent<UiRect>();
+    rect->anchor = anchor;
+    rect->offset = offset;
+    rect->size = size;
+    return o;
+}
+
+Text* AddText(GameObject* object, std::string text, int fontSize, Color color, TextAlignment alignment) {
+    auto* t = object->AddComponent<Text>();
+    t->text = std::move(text);
+    t->fontSize = fontSize;
+    t->color = color;
+    t->alignment = alignment;
+    return t;
+}
+
+Image* AddImage(GameObject* object, Color color, std::string sprite) {
+    auto* i = object->AddComponent<Image>();
+    i->color = color;
+    i->sprite = std::move(sprite);
+    return i;
+}
+
+}  // namespace velmora::scenes

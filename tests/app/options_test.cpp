@@ -1,0 +1,36 @@
+// The command line of the velmora executable.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::app {
+namespace {
+
+TEST(OptionsTest, ReadsTheHeadlessBoot) {
+    auto parsed = ParseOptions({"--headless", "--frames", "240", "--data-dir", "/tmp/x", "--earnings-url",
+                                "http://127.0.0.1:9000", "--offline", "--seed", "7"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 240);
+    EXPECT_EQ(o.dataDir, "/tmp/x");
+    EXPECT_EQ(o.earningsUrl, "http://127.0.0.1:9000");
+    EXPECT_TRUE(o.offline);
+    EXPECT_EQ(o.seed, 7u);
+}
+
+TEST(OptionsTest, RejectsWhatItCannotUse) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--frames"},
+                                                                   {"--frames", "ten"},
+                                                                   {"--frames", "-1"},
+                                                                   {"--data-dir"},
+                                                                   {"--earnings-url", "ftp://x"},
+                                                                   {"--bogus"},
+                                                                   {"--frames", "--headless"}}) {
+        auto parsed = ParseOptions(args);
+        EXPECT_TRUE(std::holds_alternative<ParseError>(parsed)) << args[0];
+    }
+}
+
+}  // namespace
+}  // namespace velmora::app
