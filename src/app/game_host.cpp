@@ -1,6 +1,8 @@
 // Setting up one running game.
 #include "app/game_host.h"
 
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/sdk/local_notifications.h"
 #include "scenes/scenes.h"
@@ -23,19 +25,14 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     if (options.offline) e.application.internetReachability = NetworkReachability::NotReachable;
     e.Provide<Config>(config_);
 
-    auto notifications = std::make_shared<LocalNotificationCenter>(e);
-    e.Provide<LocalNotifications>(notifications);
-    e.Provide<LocalNotificationCenter>(notifications);
-    e.AddSystem(notifications.get());
-    systems_.push_back(notifications);
+    // The engine holds its services and ends them after its objects.
+    AudioSystem::Install(e, std::make_shared<NullAudioBackend>());
+    LocalNotificationCenter::Install(e);
 
     scenes::RegisterScenes(e);
 }
 
-GameHost::~GameHost() {
-    engine_.reset();  // the scenes go before the services they use
-    systems_.clear();
-}
+GameHost::~GameHost() = default;
 
 void GameHost::Boot() { engine_->LoadScene(0); }
 

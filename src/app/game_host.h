@@ -21,7 +21,6 @@ public:
 private:
     std::shared_ptr<Config> config_;
     std::unique_ptr<Engine> engine_;
-    std::vector<std::shared_ptr<void>> systems_;  // services that also take part in the frame
 };
 
 }  // namespace velmora::app

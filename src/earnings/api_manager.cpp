@@ -1,5 +1,4 @@
-// The earnings ledger: stored account binding, play-time and cash rules, e-mail checks and the
-// confirming notifications.
+// The earnings ledger: account binding, play-time and cash rules, e-mail checks, notifications.
 #include "earnings/api_manager.h"
 
 #include <algorithm>
@@ -44,7 +43,8 @@ std::string ConfiguredServerAddress() {
     Engine* engine = Engine::Current();
     Config* config = engine ? engine->Get<Config>() : nullptr;
     if (!config) return std::string(ApiManager::kDefaultEarningsUrl);
-    std::string address(TrimWhiteSpace(config->GetString(kEarningsUrlSetting, ApiManager::kDefaultEarningsUrl)));
+    std::string address(
+        TrimWhiteSpace(config->GetString(kEarningsUrlSetting, ApiManager::kDefaultEarningsUrl)));
     if (address.empty()) {
         Debug::LogWarning("earnings_url is empty; using " + std::string(ApiManager::kDefaultEarningsUrl));
         return std::string(ApiManager::kDefaultEarningsUrl);
@@ -121,9 +121,12 @@ float ApiManager::CashOfSeconds(int seconds) {
 }
 
 int64_t ApiManager::EarningsScore(float cash) {
-    constexpr double kLimit = static_cast<double>(std::numeric_limits<int64_t>::max() / 1000);
+    // Beyond this many dollars the score would not fit in 64 bits; it stays at the largest one.
+    constexpr int64_t kMostDollars = std::numeric_limits<int64_t>::max() / 1000;
     if (std::isnan(cash)) return 0;
-    double dollars = std::clamp(std::trunc(static_cast<double>(cash)), -kLimit, kLimit);
+    double dollars = std::trunc(static_cast<double>(cash));
+    if (dollars >= static_cast<double>(kMostDollars)) return kMostDollars * 1000;
+    if (dollars <= -static_cast<double>(kMostDollars)) return -kMostDollars * 1000;
     return static_cast<int64_t>(dollars) * 1000;
 }
 

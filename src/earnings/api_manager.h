@@ -1,5 +1,4 @@
-// The earnings ledger: the process-wide record of the player's earnings account, its play-time
-// and cash rules, the e-mail checks and the notifications that confirm account events.
+// The earnings ledger: the process-wide record of the player's earnings account and its rules.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,7 @@ namespace velmora::Apis {
 // a new engine each); without one, reads give their defaults and writes are dropped with a log
 // line.
 class ApiManager {
-public:
+  public:
     // The server used when the deployment names none (`earnings_url`).
     static constexpr std::string_view kDefaultEarningsUrl = "http://127.0.0.1:8088";
 
@@ -44,15 +43,15 @@ public:
     std::string UpdateTimecashbaseUrl;  // base of the earnings upload
     int32_t gameStaticId = 2;           // this game's number on the earnings server
     bool allowQuitting = false;
-    bool isCalledAPI = false;     // a sign-in or verification reply has been taken in this run
-    bool isGameStartted = false;  // a mission is being played; gates gameRunningTime
+    bool isCalledAPI = false;                    // a sign-in or verification reply has been taken in this run
+    bool isGameStartted = false;                 // a mission is being played; gates gameRunningTime
     std::map<std::string, std::string> headers;  // given to every JSON POST
     int32_t game_id = 0;
     std::string email;
-    int32_t time_played = 0;      // seconds held by the server at the last sign-in
-    float total_cash = 0;         // dollars reported at the last sign-in; nothing reads it
-    int32_t cash_out = 0;         // above 0: a cash-out request is being processed
-    float gameRunningTime = 0;    // seconds of mission play in this process run; never reset
+    int32_t time_played = 0;    // seconds held by the server at the last sign-in
+    float total_cash = 0;       // dollars reported at the last sign-in; nothing reads it
+    int32_t cash_out = 0;       // above 0: a cash-out request is being processed
+    float gameRunningTime = 0;  // seconds of mission play in this process run; never reset
 
     // Total play seconds: time_played plus the whole seconds of gameRunningTime, kept within
     // 0 .. INT32_MAX.
@@ -128,7 +127,7 @@ public:
     // Whole seconds of a play-time float, the fraction dropped; 0 for negative values or NaN.
     static int WholeSeconds(float seconds);
 
-private:
+  private:
     ApiManager();
     SettingsStore* Store() const;
 

@@ -1,5 +1,4 @@
-// The JSON records the earnings client sends: `Person` at registration, `UpdatingPerson` for the
-// earnings upload and the cash-out request.
+// The JSON records the earnings client sends: `Person` and `UpdatingPerson`.
 #pragma once
 
 #include <cstdint>

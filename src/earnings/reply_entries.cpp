@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <system_error>
 
 namespace velmora::Apis {
@@ -17,20 +16,18 @@ bool IsAsciiSpace(char c) {
 }
 
 // The multi-byte UTF-8 spaces that count as white space beside the ASCII ones.
-constexpr std::array<std::string_view, 17> kUnicodeSpaces = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+constexpr std::array<std::string_view, 19> kUnicodeSpaces = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
-constexpr std::array<std::string_view, 2> kMoreUnicodeSpaces = {"\xE2\x81\x9F", "\xE3\x80\x80"};
 
 // Length of the white-space character at the front (or back) of `text`, 0 when there is none.
 std::size_t SpaceAtFront(std::string_view text) {
     if (text.empty()) return 0;
     if (IsAsciiSpace(text.front())) return 1;
     for (auto space : kUnicodeSpaces)
-        if (text.starts_with(space)) return space.size();
-    for (auto space : kMoreUnicodeSpaces)
         if (text.starts_with(space)) return space.size();
     return 0;
 }
@@ -39,8 +36,6 @@ std::size_t SpaceAtBack(std::string_view text) {
     if (text.empty()) return 0;
     if (IsAsciiSpace(text.back())) return 1;
     for (auto space : kUnicodeSpaces)
-        if (text.ends_with(space)) return space.size();
-    for (auto space : kMoreUnicodeSpaces)
         if (text.ends_with(space)) return space.size();
     return 0;
 }
@@ -69,7 +64,8 @@ long long DecimalExponent(std::string_view number) {
     std::string_view mantissa = number.substr(0, e);
     std::size_t point = mantissa.find('.');
     std::string_view whole = mantissa.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
 
     long long leading = 0;
     if (std::size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
@@ -116,10 +112,18 @@ std::string CleanEntry(std::string_view entry, std::span<const CleanStep> steps)
     std::string text(entry);
     for (CleanStep step : steps) {
         switch (step) {
-            case CleanStep::RemoveQuotes: RemoveAll(text, '"'); break;
-            case CleanStep::RemoveOpenBracket: RemoveAll(text, '['); break;
-            case CleanStep::RemoveCloseBracket: RemoveAll(text, ']'); break;
-            case CleanStep::Trim: text = std::string(TrimWhiteSpace(text)); break;
+            case CleanStep::RemoveQuotes:
+                RemoveAll(text, '"');
+                break;
+            case CleanStep::RemoveOpenBracket:
+                RemoveAll(text, '[');
+                break;
+            case CleanStep::RemoveCloseBracket:
+                RemoveAll(text, ']');
+                break;
+            case CleanStep::Trim:
+                text = std::string(TrimWhiteSpace(text));
+                break;
         }
     }
     return text;

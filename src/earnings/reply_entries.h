@@ -1,5 +1,4 @@
-// How the earnings client reads a server reply: comma-split entries, cleaned by the steps each
-// reader names, then read as integers or cash.
+// How the earnings client reads a server reply: comma-split entries, cleaning, integers, cash.
 #pragma once
 
 #include <cstddef>

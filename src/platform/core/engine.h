@@ -181,6 +181,8 @@ private:
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> pendingWake_;  // created while building
     std::vector<TimedCall> timedCalls_;
+    // Declared before services_: services that are also systems leave this list when they end,
+    // which happens after the engine's own destructor body has run.
     std::vector<EngineSystem*> systems_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<SceneDefinition> sceneDefinitions_;

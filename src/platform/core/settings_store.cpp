@@ -1,10 +1,9 @@
 // The settings store on SQLite (WAL, synchronous FULL) with an in-memory copy that serves reads.
 #include "settings_store.h"
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
-
-#include <pwd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -166,10 +165,8 @@ public:
     void DeleteAll() override {
         values_.Clear();
         unsaved_.clear();
-        if (Step(eraseAll_->get()) != SQLITE_DONE) {
-            allUnsaved_ = true;
-            ReportFailure("delete all settings");
-        }
+        allUnsaved_ = Step(eraseAll_->get()) != SQLITE_DONE;
+        if (allUnsaved_) ReportFailure("delete all settings");
     }
 
     bool Healthy() const override { return healthy_; }
@@ -202,7 +199,7 @@ private:
             sqlite3_free(message);
             return false;
         }
-        if (!JournalIsWal(error)) return false;
+        if (!CheckJournal(error)) return false;
         upsert_ = std::make_unique<Statement>();
         erase_ = std::make_unique<Statement>();
         eraseAll_ = std::make_unique<Statement>();
@@ -217,19 +214,19 @@ private:
         return Load(error);
     }
 
-    // WAL cannot be entered on some file systems; the store would then not give the
-    // durability it promises without saying so.
-    bool JournalIsWal(std::string& error) {
+    // WAL cannot be entered on file systems without shared memory. SQLite then keeps its rollback
+    // journal, which with synchronous FULL is as durable, only slower: worth a line, not a failure.
+    bool CheckJournal(std::string& error) {
         Statement mode;
         if (mode.Prepare(db_, "PRAGMA journal_mode") != SQLITE_OK || sqlite3_step(mode.get()) != SQLITE_ROW) {
             error = sqlite3_errmsg(db_);
             return false;
         }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
-        if (!text || std::string_view(text) != "wal") {
-            error = std::string("the file could not be put in WAL mode (journal mode is ") + (text ? text : "?") + ")";
-            return false;
-        }
+        const std::string journal = text ? text : "unknown";
+        if (journal != "wal")
+            Debug::LogWarning("Settings store: " + file_.string() + " could not use WAL mode (journal mode is " +
+                              journal + "); every write is still saved at once, more slowly");
         return true;
     }
 

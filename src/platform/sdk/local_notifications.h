@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,36 +41,47 @@ struct DeliveredNotification {
 class LocalNotifications {
 public:
     virtual ~LocalNotifications() = default;
-    // Schedules `params.delaySeconds` ahead; returns the id (params.id).
+    // Schedules `params.delaySeconds` ahead (a negative or NaN delay counts as 0); returns the
+    // id (params.id). Notifications with the same id are all kept.
     virtual int Schedule(const NotificationParams& params) = 0;
+    // Drops every notification not yet delivered.
     virtual void CancelAll() = 0;
 };
 
 // The local implementation: an engine system that, each frame, delivers what is due to the log
-// ("Notification: <title>: <message>") and to the list the front end shows.
+// ("Notification: <title>: <message>") and to the list the front end shows. Due times are in the
+// engine's real time, so a paused game still delivers. Must not outlive its engine.
 class LocalNotificationCenter final : public LocalNotifications, public EngineSystem {
 public:
     explicit LocalNotificationCenter(Engine& engine);
     ~LocalNotificationCenter() override;
+    LocalNotificationCenter(const LocalNotificationCenter&) = delete;
+    LocalNotificationCenter& operator=(const LocalNotificationCenter&) = delete;
+
+    // Makes a center, provides it to the engine (as LocalNotifications and as itself) and adds it
+    // to the frame.
+    static std::shared_ptr<LocalNotificationCenter> Install(Engine& engine);
 
     int Schedule(const NotificationParams& params) override;
     void CancelAll() override;
 
     const std::vector<NotificationParams>& Scheduled() const { return scheduled_; }
     const std::vector<DeliveredNotification>& Delivered() const { return delivered_; }
-    // Delivers everything scheduled now, whatever its delay (tests).
+    // Delivers everything still pending now, whatever its delay (tests).
     void DeliverAllNow();
-    // The front end takes the notifications it has shown.
+    // The front end takes what was delivered since it last took (Delivered() is emptied).
     std::vector<DeliveredNotification> TakeDelivered();
 
+    // Delivers what has come due, earliest first (in scheduling order among equal times).
     void PostUpdate() override;
 
 private:
     struct Pending {
         NotificationParams params;
-        double due;
+        double due;  // realtimeSinceStartup
     };
     void Deliver(const NotificationParams& params);
+    void DeliverDue(bool everything);
 
     Engine& engine_;
     std::vector<NotificationParams> scheduled_;  // every request, in order (tests read them)

@@ -1,0 +1,41 @@
+// Where a widget sits on the screen: an anchor in its parent's rectangle, an offset and a size.
+#pragma once
+
+#include "canvas.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace velmora {
+
+class GameObject;
+
+// A rectangle in pixels of the reference canvas; x grows right, y grows down from the top-left.
+struct PixelRect {
+    Vec2 min{0, 0};
+    Vec2 size{0, 0};
+
+    Vec2 max() const { return min + size; }
+    Vec2 center() const { return min + size * 0.5f; }
+    bool Contains(Vec2 point) const {
+        return point.x >= min.x && point.y >= min.y && point.x <= min.x + size.x && point.y <= min.y + size.y;
+    }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Anchor and pivot are fractions (0..1) of the parent's rectangle and of this one, from the
+// top-left: the pivot point of this rectangle sits at the parent's anchor point plus `offset`.
+// Scaling (transform.localScale x and y) is about the pivot and carries to the children.
+class UiRect final : public Component {
+public:
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 offset{0, 0};     // pixels
+    Vec2 size{100, 100};   // pixels
+};
+
+// The rectangle `object` covers on the reference canvas, from its chain of UiRect parents up to
+// the nearest Canvas (or the top of the hierarchy), which covers the whole canvas. Objects on the
+// way without a UiRect take their parent's rectangle.
+PixelRect ScreenRect(const GameObject& object);
+
+}  // namespace velmora
