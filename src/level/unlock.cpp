@@ -1,0 +1,19 @@
+// The lock overlays of the mission select.
+#include "level/unlock.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+
+namespace velmora {
+
+void unlock::Awake() {
+    SettingsStore& store = Settings();
+    // The highest completed mission only ever rises, whatever mission was replayed last.
+    if (store.GetInt("UnlockStatus") < store.GetInt("Unlock")) store.SetInt("UnlockStatus", store.GetInt("Unlock"));
+    const int open = store.GetInt("UnlockStatus");
+    const int last = std::min(open, static_cast<int>(Locks.size()) - 1);
+    for (int i = 0; i <= last; ++i) Locks[static_cast<size_t>(i)]->SetActive(false);
+}
+
+}  // namespace velmora

@@ -1,0 +1,143 @@
+// The weapon shop and the mission select.
+#include "menus/gun_selection.h"
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace velmora {
+
+int GunSelection::PriceAt(int index) const {
+    return index >= 0 && index < static_cast<int>(_pricesGUN.size()) ? _pricesGUN[static_cast<size_t>(index)] : 0;
+}
+
+void GunSelection::OnEnable() {
+    _coinsCash = Settings().GetInt("Coin");
+    _coins->text = " " + std::to_string(_coinsCash);
+}
+
+void GunSelection::Start() {
+    Debug::Log("-->> OnStart Method of GunSelection is Called\n\n");
+    _leftButton->SetActive(false);
+    _rightButton->SetActive(true);
+    _current = 0;
+    for (auto& gun : _guns) gun->SetActive(false);
+    if (!_guns.empty()) _guns.front()->SetActive(true);
+    _priceButton->SetActive(false);
+    _buy->SetActive(false);
+    _select->SetActive(true);
+    Settings().SetInt(GunKey(0), 1);
+    Debug::Log("CurrentGunIndex-->>: 0 Price--->> 0");
+}
+
+void GunSelection::ApplyBuyOrSelect(int index) {
+    const int owned = Settings().GetInt(GunKey(index));
+    Debug::Log("GetIntGun_current" + std::to_string(owned));
+    if (owned <= 0) {
+        _priceButton->SetActive(true);
+        Transform* priceText = _priceButton->transform.GetChild(0);
+        if (priceText)
+            if (auto* text = priceText->gameObject().GetComponent<Text>()) text->text = std::to_string(PriceAt(index));
+        _select->SetActive(false);
+        _buy->SetActive(true);
+    } else {
+        _priceButton->SetActive(false);
+        _buy->SetActive(false);
+        _select->SetActive(true);
+    }
+}
+
+void GunSelection::right() {
+    buttonClicked();
+    _notEnoughPanel->SetActive(false);
+    const int last = static_cast<int>(_guns.size()) - 1;
+    if (_current >= last) return;  // browsing does not wrap
+    const auto at = [](int i) { return static_cast<size_t>(i); };
+    _guns[at(_current)]->SetActive(false);
+    _itemCharacteristics.at(at(_current))->SetActive(false);
+    ++_current;
+    _leftButton->SetActive(true);
+    _rightButton->SetActive(true);
+    _guns[at(_current)]->SetActive(true);
+    _itemCharacteristics.at(at(_current))->SetActive(true);
+    _gunNames->text = gunNames.at(at(_current));
+    _gunsAndPropsDescription->text = gunsAndPropsDescriptions.at(at(_current));
+    if (_current == last) _rightButton->SetActive(false);
+    ApplyBuyOrSelect(_current);
+}
+
+void GunSelection::left() {
+    buttonClicked();
+    _notEnoughPanel->SetActive(false);
+    if (_current <= 0) return;  // the back button is hidden at the first weapon
+    const auto at = [](int i) { return static_cast<size_t>(i); };
+    _guns.at(at(_current))->SetActive(false);
+    _itemCharacteristics.at(at(_current))->SetActive(false);
+    _guns.at(at(_current - 1))->SetActive(true);
+    _itemCharacteristics.at(at(_current - 1))->SetActive(true);
+    _gunNames->text = gunNames.at(at(_current - 1));
+    _gunsAndPropsDescription->text = gunsAndPropsDescriptions.at(at(_current - 1));
+    --_current;
+    if (_current > 0) {
+        _leftButton->SetActive(true);
+        _rightButton->SetActive(true);
+    } else {
+        _leftButton->SetActive(false);
+    }
+    ApplyBuyOrSelect(_current);
+    Debug::Log("CurrentGunIndex-->>: " + std::to_string(_current) + " Price--->> " + std::to_string(PriceAt(_current)));
+}
+
+void GunSelection::buy() {
+    const int price = PriceAt(_current);
+    if (_coinsCash < price) {
+        _notEnoughPanel->SetActive(true);
+        return;
+    }
+    _buy->SetActive(false);
+    _select->SetActive(true);
+    _priceButton->SetActive(false);
+    _coinsCash -= price;
+    _coins->text = std::to_string(_coinsCash);
+    Debug::Log("The Gun Index: " + std::to_string(_current) + " Price: " + std::to_string(price) + "IsPurchased");
+    Settings().SetInt("Coin", _coinsCash);
+    Debug::Log("Now TotalCash is: " + std::to_string(Settings().GetInt("Coin")));
+    Settings().SetInt(GunKey(_current), 1);
+}
+
+void GunSelection::select() {
+    buttonClicked();
+    Debug::Log("Gun " + std::to_string(_current) + " Selected ");
+    if (_current >= 0 && _current < static_cast<int>(weaponOrder.size()))
+        Settings().SetInt("EquipeItem", weaponOrder[static_cast<size_t>(_current)]);
+    Debug::Log("SelectedGun Player pref value: " + std::to_string(_current));
+    levelSelectionPanel->SetActive(true);
+    gameObject().SetActive(false);
+}
+
+void GunSelection::Level_Select(int level) {
+    Settings().SetInt("Levels", level);
+    levelSelectionPanel->SetActive(false);
+    LoadingScreen->gameObject().SetActive(true);
+    LoadingScreen->GamePlay();
+}
+
+void GunSelection::Level_Back() {
+    Store->SetActive(true);
+    levelSelectionPanel->SetActive(false);
+}
+
+void GunSelection::back() {
+    gameObject().SetActive(false);
+    mainMenu->SetActive(true);
+}
+
+void GunSelection::exitNotEnough() { _notEnoughPanel->SetActive(false); }
+
+void GunSelection::buttonClicked() {
+    if (auto* source = GetComponent<AudioSource>()) source->Play();
+}
+
+void GunRotate::Update() { transform().Rotate(rotate * Clock().deltaTime, Space::Self); }
+
+}  // namespace velmora
