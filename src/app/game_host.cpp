@@ -4,6 +4,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/log.h"
+#include "platform/http/http_client.h"
 #include "platform/sdk/local_notifications.h"
 #include "scenes/scenes.h"
 
@@ -24,6 +25,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     Engine& e = *engine_;
     if (options.offline) e.application.internetReachability = NetworkReachability::NotReachable;
     e.Provide<Config>(config_);
+    HttpClient::Install(e);
 
     // The engine holds its services and ends them after its objects.
     AudioSystem::Install(e, std::make_shared<NullAudioBackend>());

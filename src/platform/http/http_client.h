@@ -21,6 +21,7 @@ class HttpClient {
 public:
     static constexpr std::string_view kAbortedError = "Request aborted";
     static constexpr std::string_view kReplyTooLargeError = "Reply too large";
+    static constexpr std::string_view kNotRunningError = "The HTTP client could not start";
     static constexpr std::size_t kMaximumReplyBytes = std::size_t{16} << 20;
     static constexpr long kMaximumRedirects = 8;
 
@@ -35,16 +36,17 @@ public:
     // installed as the engine's HttpClient.
     static std::shared_ptr<HttpClient> Install(Engine& engine);
 
-    // Hands the request's transfer to the worker. Requests normally come here through
-    // HttpRequest::Send, which makes sure each is started once.
-    void Start(std::shared_ptr<HttpRequest> request);
-
     const HttpSettings& settings() const { return settings_; }
     // Transfers handed over that have not ended yet.
     int ActiveCount() const;
 
 private:
+    friend class HttpRequest;
     struct Worker;
+
+    // Hands the request's transfer to the worker; HttpRequest::Send makes sure it happens once.
+    void Start(std::shared_ptr<HttpRequest> request);
+
     const HttpSettings settings_;
     std::unique_ptr<Worker> worker_;
 };
