@@ -5,19 +5,38 @@
 
 #include "app/game_host.h"
 #include "app/options.h"
+#include "app/screen_dump.h"
+#include "scenes/scenes.h"
 #include "platform/core/log.h"
 
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60;
 
+constexpr int kFramesAfterPress = 30;  // half a second for what a press starts to show
+
+// Boots and runs the frames; with presses, waits for the main menu, presses each button in turn
+// and prints the screen after each.
 int RunHeadless(velmora::app::GameHost& host, const velmora::app::Options& options) {
     velmora::Engine& engine = host.engine();
     host.Boot();
     const int64_t frames = options.frames.value_or(600);
-    for (int64_t i = 0; i < frames && !engine.application.QuitRequested(); ++i) engine.Frame(kHeadlessFrame);
+    auto running = [&] { return engine.time.frameCount < frames && !engine.application.QuitRequested(); };
+    int failedPresses = 0;
+    if (!options.presses.empty()) {
+        while (running() && engine.activeScene().name != velmora::scenes::kMainMenuScene) engine.Frame(kHeadlessFrame);
+        engine.Frame(kHeadlessFrame);
+        for (const std::string& name : options.presses) {
+            const bool pressed = velmora::app::PressButton(engine, name);
+            failedPresses += pressed ? 0 : 1;
+            for (int i = 0; i < kFramesAfterPress && !engine.application.QuitRequested(); ++i) engine.Frame(kHeadlessFrame);
+            std::cout << "--- after pressing " << name << (pressed ? "" : " (not on the screen)") << "\n"
+                      << velmora::app::DumpScreen(engine);
+        }
+    }
+    while (running()) engine.Frame(kHeadlessFrame);
     std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount << " frames\n";
-    return 0;
+    return failedPresses == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -17,14 +17,16 @@ bool ParseNumber(const std::string& text, T& out) {
 
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
-           "               [--earnings-url URL] [--offline] [--seed S]\n"
+           "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
            "  --data-dir DIR      keep the player's data in DIR (default: ~/.local/share/velmora)\n"
            "  --config FILE       read settings from FILE (default: ~/.config/velmora/velmora.conf)\n"
            "  --earnings-url URL  the earnings server (default: http://127.0.0.1:8088)\n"
            "  --offline           play as if the network were not reachable\n"
-           "  --seed S            seed of the game's random source\n";
+           "  --seed S            seed of the game's random source\n"
+           "  --press BUTTON      headless: once the main menu is up, press BUTTON (repeatable)\n"
+           "                      and print what the screen shows\n";
 }
 
 std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& args) {
@@ -52,6 +54,9 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             if (!value(v) || !ParseNumber(v, o.seed)) return ParseError{"--seed needs a whole number"};
         } else if (a == "--data-dir") {
             if (!value(o.dataDir) || o.dataDir.empty()) return ParseError{"--data-dir needs a folder"};
+        } else if (a == "--press") {
+            if (!value(v) || v.empty()) return ParseError{"--press needs the name of a button"};
+            o.presses.push_back(v);
         } else if (a == "--config") {
             if (!value(o.configFile) || o.configFile.empty()) return ParseError{"--config needs a file"};
         } else if (a == "--earnings-url") {

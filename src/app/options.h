@@ -17,6 +17,7 @@ struct Options {
     std::optional<std::string> earningsUrl;
     bool offline = false;               // the network reads as not reachable
     uint64_t seed = 1;
+    std::vector<std::string> presses;  // buttons pressed in order once the main menu is up
     bool help = false;
 };
 
