@@ -5,7 +5,10 @@
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/http/http_client.h"
+#include "platform/sdk/ads_local_network.h"
+#include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
+#include "services/gpgs_ids.h"
 #include "scenes/scenes.h"
 
 namespace velmora::app {
@@ -30,6 +33,10 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     // The engine holds its services and ends them after its objects.
     AudioSystem::Install(e, std::make_shared<NullAudioBackend>());
     LocalNotificationCenter::Install(e);
+    LocalAdNetwork::Install(e);
+    auto games = LocalGamesServices::Install(e);
+    games->DefineAchievement(GPGSIds::achievement_high_cash_achiever(), "High Cash Achiever");
+    games->DefineAchievement(GPGSIds::achievement_highscoreposted(), "Highscore Posted");
 
     scenes::RegisterScenes(e);
 }
