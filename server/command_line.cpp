@@ -1,0 +1,114 @@
+// Reading the command line of velmora-earnings-server.
+#include "server/command_line.h"
+
+#include <charconv>
+
+#include "server/records.h"
+
+namespace velmora::server {
+
+const char* const kUsage =
+    "usage:\n"
+    "  velmora-earnings-server [--listen HOST:PORT] [--db URL] [--threads N]\n"
+    "      serve the earnings protocol (defaults: 127.0.0.1:8080, sqlite:velmora-earnings.db, 16)\n"
+    "  velmora-earnings-server accounts [--db URL]\n"
+    "  velmora-earnings-server notice [--db URL] --account ID --text TEXT\n"
+    "  velmora-earnings-server cashouts [--db URL] [--all]\n"
+    "  velmora-earnings-server settle [--db URL] --account ID\n"
+    "URL is sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE (a password is better kept in\n"
+    "PGPASSWORD or ~/.pgpass than in the URL, which other users can see in the process list).\n";
+
+namespace {
+
+bool ParseNumber(std::string_view text, long long& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseListenAddress(std::string_view text, std::string& host, int& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    std::string_view hostText = text.substr(0, colon);
+    if (hostText.front() == '[') {
+        if (hostText.size() < 3 || hostText.back() != ']') return false;
+        hostText = hostText.substr(1, hostText.size() - 2);
+    } else if (hostText.find(':') != std::string_view::npos) {
+        return false;
+    }
+    long long number = 0;
+    if (!ParseNumber(text.substr(colon + 1), number) || number < 0 || number > 65535) return false;
+    host = std::string(hostText);
+    port = static_cast<int>(number);
+    return true;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+    CommandLine line;
+    std::size_t next = 0;
+    if (!arguments.empty() && !arguments[0].starts_with("-")) {
+        const std::string_view name = arguments[0];
+        if (name == "accounts")
+            line.command = Command::Accounts;
+        else if (name == "notice")
+            line.command = Command::Notice;
+        else if (name == "cashouts")
+            line.command = Command::CashOuts;
+        else if (name == "settle")
+            line.command = Command::Settle;
+        else if (name == "help")
+            line.command = Command::Help;
+        else {
+            line.error = "unknown command \"" + std::string(name) + "\"";
+            return line;
+        }
+        next = 1;
+    }
+    const auto fail = [&line](std::string message) {
+        line.error = std::move(message);
+        return line;
+    };
+    const bool serving = line.command == Command::Serve;
+    for (std::size_t i = next; i < arguments.size(); ++i) {
+        const std::string_view option = arguments[i];
+        if (option == "--help" || option == "-h") {
+            line.command = Command::Help;
+            return line;
+        }
+        if (option == "--all") {
+            if (line.command != Command::CashOuts) return fail("--all belongs to cashouts");
+            line.all = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) return fail("missing value after " + std::string(option));
+        const std::string_view value = arguments[++i];
+        long long number = 0;
+        if (option == "--db") {
+            line.database = std::string(value);
+        } else if (option == "--listen" && serving) {
+            if (!ParseListenAddress(value, line.host, line.port)) return fail("--listen takes HOST:PORT");
+        } else if (option == "--threads" && serving) {
+            if (!ParseNumber(value, number) || number < 1 || number > 256)
+                return fail("--threads takes 1 to 256");
+            line.threads = static_cast<std::size_t>(number);
+        } else if (option == "--account" &&
+                   (line.command == Command::Notice || line.command == Command::Settle)) {
+            const auto id = ParseAccountId(value);
+            if (!id || *id.value == 0) return fail("--account takes an account id");
+            line.account = *id.value;
+        } else if (option == "--text" && line.command == Command::Notice) {
+            line.text = std::string(value);
+        } else {
+            return fail("unknown option " + std::string(option));
+        }
+    }
+    if ((line.command == Command::Notice || line.command == Command::Settle) && !line.account) {
+        return fail("--account is required");
+    }
+    if (line.command == Command::Notice && !line.text) return fail("--text is required");
+    return line;
+}
+
+}  // namespace velmora::server

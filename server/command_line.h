@@ -1,0 +1,35 @@
+// The command line of velmora-earnings-server: serving (the default) or one operator command.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::server {
+
+enum class Command { Serve, Accounts, Notice, CashOuts, Settle, Help };
+
+struct CommandLine {
+    Command command = Command::Serve;
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string database = "sqlite:velmora-earnings.db";
+    std::size_t threads = 16;
+    std::optional<std::int32_t> account;  // notice, settle
+    std::optional<std::string> text;      // notice
+    bool all = false;                     // cashouts: settled requests too
+    std::string error;                    // set when the arguments are not understood
+};
+
+// argv without the program name.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// "HOST:PORT" or "[IPv6]:PORT", port 0 to 65535.
+bool ParseListenAddress(std::string_view text, std::string& host, int& port);
+
+extern const char* const kUsage;
+
+}  // namespace velmora::server

@@ -1,0 +1,37 @@
+// The earnings rules: the credit cap of uploads and the cash text of play time.
+#include "server/credit_policy.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace velmora::server {
+
+std::int64_t CreditedSeconds(std::int64_t serverSeconds, std::int64_t claimedTotalSeconds,
+                             std::int64_t anchorMs, std::int64_t nowMs) {
+    const std::int64_t growth = claimedTotalSeconds - serverSeconds;
+    if (growth <= 0 || nowMs <= anchorMs) return 0;
+    const std::int64_t elapsedSeconds = (nowMs - anchorMs) / 1000;
+    return std::min(growth, elapsedSeconds);
+}
+
+std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t nowMs) {
+    return std::max(anchorMs, nowMs);
+}
+
+std::string CashText(std::int64_t seconds) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+    seconds = std::clamp<std::int64_t>(seconds, 0, kLimit);
+    // Micro-dollars, rounded to nearest: seconds / 60000 * 10^6 = seconds * 50 / 3, split so the
+    // product cannot overflow.
+    const std::int64_t micro = seconds / 3 * 50 + ((seconds % 3) * 50 + 1) / 3;
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, micro / 1'000'000).ptr;
+    std::string text(buffer, static_cast<std::size_t>(end - buffer));
+    const std::string fraction = std::to_string(micro % 1'000'000);
+    text += '.';
+    text.append(6 - fraction.size(), '0');
+    text += fraction;
+    return text;
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,35 @@
+// The earnings rules the server enforces: what play time one upload may add, what play time is
+// worth, and the cash-out minimum.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora::server {
+
+// One minute of play is worth $0.001, so one dollar is 60,000 seconds of play.
+inline constexpr std::int64_t kSecondsPerDollar = 60'000;
+// A cash-out needs a balance of at least $10.
+inline constexpr std::int64_t kCashOutMinimumSeconds = 10 * kSecondsPerDollar;
+// The game counts play time in a signed 32-bit integer; no account holds more.
+inline constexpr std::int64_t kMaxPlaySeconds = 2'147'483'647;
+
+// Seconds of play one upload adds to an account. The game uploads its running total, not the
+// play since its last upload, so only the growth of that total over the server's figure counts:
+// a retried or duplicated upload adds nothing, a smaller total adds nothing (play time never goes
+// down). The growth is capped by the whole wall-clock seconds since `anchorMs`, the account's
+// previous accepted upload or its registration; a clock reading before the anchor allows nothing.
+// [Limit: result in 0 .. max(0, claimedTotalSeconds - serverSeconds)]
+std::int64_t CreditedSeconds(std::int64_t serverSeconds, std::int64_t claimedTotalSeconds,
+                             std::int64_t anchorMs, std::int64_t nowMs);
+
+// The anchor after an accepted upload at `nowMs`: that moment, but never earlier than the previous
+// anchor, so a clock that steps back cannot hand out the same seconds twice.
+std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t nowMs);
+
+// The dollars `seconds` of play are worth, as the replies carry them: fixed-point with six
+// decimals ("0.001000" for one minute), never an exponent, so that the game's decimal-float
+// reader takes it. [Limit: seconds in 0 .. 2^40; below 0 reads as 0]
+std::string CashText(std::int64_t seconds);
+
+}  // namespace velmora::server

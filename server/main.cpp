@@ -1,0 +1,132 @@
+// velmora-earnings-server: serves the earnings protocol, or runs one operator command on its
+// database.
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "server/api.h"
+#include "server/command_line.h"
+#include "server/earnings_store.h"
+#include "server/http_server.h"
+#include "server/operator_commands.h"
+
+namespace {
+
+using namespace velmora::server;
+
+int Serve(const CommandLine& line) {
+    // Blocked before any thread starts, so every thread inherits the mask and only the waiter
+    // below receives the signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto logger = spdlog::stderr_logger_mt("velmora-earnings-server");
+    logger->set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
+    spdlog::set_default_logger(logger);
+
+    auto database = sql::OpenDatabase(line.database, line.threads);
+    EarningsStore store(*database);
+    const SystemClock clock;
+    const Api api(store, clock);
+    HttpServer server(api, HttpOptions{line.host, line.port, line.threads});
+
+    const int port = server.Bind();
+    if (port < 0) {
+        std::cerr << "velmora-earnings-server: cannot listen on " << line.host << ":" << line.port << "\n";
+        return 1;
+    }
+    // Tests and scripts wait for this line; it names the port when the system chose it.
+    std::printf("velmora-earnings-server listening on %s:%d (storage: %s)\n", line.host.c_str(), port,
+                std::string(database->EngineName()).c_str());
+    std::fflush(stdout);
+
+    std::atomic<bool> served{false};
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (served) return;
+        spdlog::info("stopping on signal {}", signal);
+        // A stop that lands before the listening loop has started is lost, so it is repeated
+        // until the loop has ended.
+        while (!served) {
+            server.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool ran = server.Run();
+    served = true;
+    // Wakes the waiter when the loop ended on its own; the signal is one it waits for, so it
+    // only ends the wait.
+    pthread_kill(waiter.native_handle(), SIGINT);
+    waiter.join();
+    if (!ran) {
+        std::cerr << "velmora-earnings-server: the server could not run\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunOperatorCommand(const CommandLine& line) {
+    // Serving creates a missing database; an operator command on a mistyped path would only
+    // create an empty one and list nothing.
+    constexpr std::string_view kSqlite = "sqlite:";
+    if (line.database.starts_with(kSqlite) &&
+        !std::filesystem::exists(line.database.substr(kSqlite.size()))) {
+        std::cerr << "velmora-earnings-server: no database at " << line.database.substr(kSqlite.size())
+                  << "\n";
+        return 1;
+    }
+    auto database = sql::OpenDatabase(line.database, 1);
+    EarningsStore store(*database);
+    const SystemClock clock;
+    switch (line.command) {
+        case Command::Accounts:
+            return ListAccountsCommand(store, std::cout);
+        case Command::Notice:
+            return PostNoticeCommand(store, clock, *line.account, *line.text, std::cout, std::cerr);
+        case Command::CashOuts:
+            return ListCashOutsCommand(store, line.all, std::cout);
+        case Command::Settle:
+            return SettleCommand(store, clock, *line.account, std::cout, std::cerr);
+        case Command::Serve:
+        case Command::Help:
+            break;
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const CommandLine line = ParseCommandLine(arguments);
+    if (!line.error.empty()) {
+        std::cerr << "velmora-earnings-server: " << line.error << "\n" << kUsage;
+        return 2;
+    }
+    if (line.command == Command::Help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        return line.command == Command::Serve ? Serve(line) : RunOperatorCommand(line);
+    } catch (const sql::Error& error) {
+        std::cerr << "velmora-earnings-server: storage: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,149 @@
+// The operator's commands, printed as aligned plain-text tables.
+#include "server/operator_commands.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iomanip>
+#include <ostream>
+
+#include "server/credit_policy.h"
+
+namespace velmora::server {
+
+namespace {
+
+std::string UtcTime(std::int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// Whole hours, not wrapped at a day: an operator wants the total.
+std::string PlayTime(std::int64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xe0) == 0xc0) {
+            length = 2;
+            code = lead & 0x1f;
+        } else if ((lead & 0xf0) == 0xe0) {
+            length = 3;
+            code = lead & 0x0f;
+        } else if ((lead & 0xf8) == 0xf0) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+        i += length;
+    }
+    return true;
+}
+
+int ListAccountsCommand(EarningsStore& store, std::ostream& out) {
+    const auto accounts = store.ListAccounts();
+    out << std::left << std::setw(12) << "id" << std::setw(6) << "game" << std::setw(40) << "e-mail"
+        << std::setw(14) << "play time" << std::setw(16) << "cash ($)" << std::setw(16) << "balance ($)"
+        << std::setw(10) << "cash-out"
+        << "registered (UTC)\n";
+    for (const auto& account : accounts) {
+        out << std::setw(12) << account.id << std::setw(6) << account.gameId << std::setw(40) << account.email
+            << std::setw(14) << PlayTime(account.playSeconds) << std::setw(16)
+            << CashText(account.playSeconds) << std::setw(16) << CashText(account.BalanceSeconds())
+            << std::setw(10) << (account.cashOutPending ? "pending" : "none")
+            << UtcTime(account.registeredAtMs) << "\n";
+    }
+    out << accounts.size() << (accounts.size() == 1 ? " account\n" : " accounts\n");
+    return 0;
+}
+
+int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::string_view text,
+                      std::ostream& out, std::ostream& err) {
+    if (IsBlank(text)) {
+        err << "the notice text is empty\n";
+        return 2;
+    }
+    if (text.size() > kMaxNoticeBytes) {
+        err << "the notice text is longer than " << kMaxNoticeBytes << " bytes\n";
+        return 2;
+    }
+    if (!IsValidUtf8(text) || text.find('\0') != std::string_view::npos) {
+        err << "the notice text is not UTF-8 text\n";
+        return 2;
+    }
+    const auto id = store.PostNotice(accountId, text, clock.NowMs());
+    if (!id) {
+        err << "no account " << accountId << "\n";
+        return 1;
+    }
+    out << "posted notice " << *id << " to account " << accountId << "\n";
+    if (text.find(',') != std::string_view::npos) {
+        out << "note: the game shows a notice only up to its first comma\n";
+    }
+    return 0;
+}
+
+int ListCashOutsCommand(EarningsStore& store, bool includeSettled, std::ostream& out) {
+    const auto cashOuts = store.ListCashOuts(includeSettled);
+    out << std::left << std::setw(9) << "request" << std::setw(12) << "account" << std::setw(40) << "e-mail"
+        << std::setw(16) << "amount ($)" << std::setw(14) << "play time" << std::setw(21) << "requested (UTC)"
+        << "settled (UTC)\n";
+    for (const auto& cashOut : cashOuts) {
+        out << std::setw(9) << cashOut.id << std::setw(12) << cashOut.accountId << std::setw(40)
+            << cashOut.email << std::setw(16) << CashText(cashOut.seconds) << std::setw(14)
+            << PlayTime(cashOut.seconds) << std::setw(21) << UtcTime(cashOut.requestedAtMs)
+            << (cashOut.settledAtMs ? UtcTime(*cashOut.settledAtMs) : "pending") << "\n";
+    }
+    out << cashOuts.size() << (cashOuts.size() == 1 ? " request\n" : " requests\n");
+    return 0;
+}
+
+int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::ostream& out,
+                  std::ostream& err) {
+    const auto settlement = store.SettleCashOut(accountId, clock.NowMs());
+    switch (settlement.outcome) {
+        case SettleOutcome::NoAccount:
+            err << "no account " << accountId << "\n";
+            return 1;
+        case SettleOutcome::NothingPending:
+            err << "account " << accountId << " has no pending cash-out request\n";
+            return 1;
+        case SettleOutcome::Settled:
+            break;
+    }
+    const auto& cashOut = settlement.cashOut;
+    out << "settled request " << cashOut.id << " of account " << accountId << " (" << cashOut.email << "): $"
+        << CashText(cashOut.seconds) << "\n";
+    return 0;
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,28 @@
+// The operator's commands on the earnings database: list accounts, post a notice, list and settle
+// cash-out requests. Plain text on `out`, problems on `err`; each returns the process exit code.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string_view>
+
+#include "server/clock.h"
+#include "server/earnings_store.h"
+
+namespace velmora::server {
+
+// The longest notice text, in bytes.
+inline constexpr std::size_t kMaxNoticeBytes = 1000;
+
+int ListAccountsCommand(EarningsStore& store, std::ostream& out);
+// The text must be UTF-8 without NUL bytes, not blank, at most kMaxNoticeBytes.
+int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::string_view text,
+                      std::ostream& out, std::ostream& err);
+int ListCashOutsCommand(EarningsStore& store, bool includeSettled, std::ostream& out);
+int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::ostream& out,
+                  std::ostream& err);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace velmora::server

@@ -1,0 +1,204 @@
+// The SQLite storage engine: one file in WAL mode, a busy timeout for other processes on the same
+// file, and one writer at a time.
+#include <sqlite3.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "server/connection_pool.h"
+#include "server/sql.h"
+
+namespace velmora::server::sql {
+
+namespace {
+
+// How long a statement waits for another process's write lock before it fails.
+constexpr int kBusyTimeoutMs = 5000;
+
+// "$12" becomes "?12": SQLite numbers its parameters with "?", PostgreSQL with "$".
+std::string SqliteStatementText(std::string_view statement) {
+    std::string text(statement);
+    for (char& c : text) {
+        if (c == '$') c = '?';
+    }
+    return text;
+}
+
+class SqliteConnection {
+  public:
+    explicit SqliteConnection(const std::string& path) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw Error("cannot open " + path + ": " + message);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        // The timeout first: switching to WAL needs a lock another process may hold.
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        Run("PRAGMA journal_mode=WAL");
+        // Every commit reaches the disk before the reply leaves: accounts hold money.
+        Run("PRAGMA synchronous=FULL");
+        Run("PRAGMA foreign_keys=ON");
+    }
+    ~SqliteConnection() {
+        for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Runs a statement without parameters, results dropped.
+    void Run(const char* statement) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, statement, nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message ? message : sqlite3_errmsg(db_);
+            sqlite3_free(message);
+            throw Error(std::string("sqlite: ") + text);
+        }
+    }
+
+    // A prepared statement kept for the connection's lifetime; the server runs a few dozen texts.
+    sqlite3_stmt* Prepare(std::string_view statement) {
+        std::string key(statement);
+        if (auto it = statements_.find(key); it != statements_.end()) return it->second;
+        const std::string text = SqliteStatementText(statement);
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &prepared, nullptr) !=
+            SQLITE_OK) {
+            throw Error(std::string("sqlite: ") + sqlite3_errmsg(db_));
+        }
+        statements_.emplace(std::move(key), prepared);
+        return prepared;
+    }
+
+    sqlite3* Handle() const { return db_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+class SqliteSession final : public Session {
+  public:
+    explicit SqliteSession(SqliteConnection& connection) : connection_(connection) {}
+
+    std::vector<Row> Query(std::string_view statement, std::span<const Value> params) override {
+        std::vector<Row> rows;
+        Step(statement, params, &rows);
+        return rows;
+    }
+
+    std::int64_t Execute(std::string_view statement, std::span<const Value> params) override {
+        Step(statement, params, nullptr);
+        return sqlite3_changes64(connection_.Handle());
+    }
+
+  private:
+    void Step(std::string_view statement, std::span<const Value> params, std::vector<Row>* rows) {
+        sqlite3_stmt* prepared = connection_.Prepare(statement);
+        // Reset whatever happens, so a failed step leaves no statement holding a lock.
+        struct Resetter {
+            sqlite3_stmt* statement;
+            ~Resetter() {
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+            }
+        } resetter{prepared};
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            int rc = SQLITE_OK;
+            if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
+                rc = sqlite3_bind_int64(prepared, index, *number);
+            } else if (const auto* text = std::get_if<std::string>(&params[i])) {
+                rc = sqlite3_bind_text(prepared, index, text->data(), static_cast<int>(text->size()),
+                                       SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_null(prepared, index);
+            }
+            if (rc != SQLITE_OK) throw Error(std::string("sqlite: ") + sqlite3_errmsg(connection_.Handle()));
+        }
+        while (true) {
+            const int rc = sqlite3_step(prepared);
+            if (rc == SQLITE_DONE) return;
+            if (rc != SQLITE_ROW) throw Error(std::string("sqlite: ") + sqlite3_errmsg(connection_.Handle()));
+            if (!rows) continue;
+            const int columns = sqlite3_column_count(prepared);
+            std::vector<Value> values;
+            values.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(prepared, c)) {
+                    case SQLITE_NULL:
+                        values.emplace_back(std::monostate{});
+                        break;
+                    case SQLITE_INTEGER:
+                        values.emplace_back(std::int64_t{sqlite3_column_int64(prepared, c)});
+                        break;
+                    default: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, c));
+                        const int bytes = sqlite3_column_bytes(prepared, c);
+                        values.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
+                    }
+                }
+            }
+            rows->emplace_back(std::move(values));
+        }
+    }
+
+    SqliteConnection& connection_;
+};
+
+class SqliteDatabase final : public Database {
+  public:
+    SqliteDatabase(std::string path, std::size_t poolSize)
+        : path_(std::move(path)),
+          pool_(poolSize, [this] { return std::make_unique<SqliteConnection>(path_); }) {
+        // Open one connection now, so a bad path fails at start and not at the first request.
+        auto lease = pool_.Acquire();
+    }
+
+    void Transact(Access access, const std::function<void(Session&)>& work) override {
+        // SQLite has one writer per file anyway; waiting here rather than in its busy handler
+        // keeps the writers of this process in order and leaves the timeout for other processes.
+        std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
+        if (access == Access::Write) writing.lock();
+        auto lease = pool_.Acquire();
+        // IMMEDIATE takes the write lock at once: a deferred transaction that reads and then
+        // writes can fail with a busy snapshot instead of waiting.
+        lease->Run(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            SqliteSession session(*lease);
+            work(session);
+            lease->Run("COMMIT");
+        } catch (...) {
+            try {
+                lease->Run("ROLLBACK");
+            } catch (const Error&) {
+                lease.Discard();
+            }
+            throw;
+        }
+    }
+
+    std::string_view RowLock() const override { return ""; }
+    std::string_view SerialKey() const override { return "INTEGER PRIMARY KEY"; }
+    void CreateSchema(std::span<const std::string> statements) override {
+        Transact(Access::Write, [&](Session& session) {
+            for (const auto& statement : statements) session.Execute(statement);
+        });
+    }
+    std::string_view EngineName() const override { return "sqlite"; }
+
+  private:
+    std::string path_;
+    ConnectionPool<SqliteConnection> pool_;
+    std::mutex writeMutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqlite(const std::string& path, std::size_t poolSize) {
+    return std::make_unique<SqliteDatabase>(path, poolSize);
+}
+
+}  // namespace velmora::server::sql
