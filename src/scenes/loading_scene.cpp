@@ -3,6 +3,7 @@
 #include "platform/ui/canvas.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "services/ad_mob.h"
 
 namespace velmora::scenes {
 
@@ -29,6 +30,18 @@ void BuildLoadingScene(Engine& engine) {
     screen->SliderImg = fill;
     screen->maxtime = data.value("maxtime", 3.0f);
     screen->LoadingSceneName = data.value("next", std::string(kMainMenuScene));
+
+    // The advert wrapper starts here and stays for the whole run.
+    const nlohmann::json ads = data.value("adverts", nlohmann::json::object());
+    auto* adMob = engine.CreateObject("AdMob")->AddComponent<AdMob>();
+    adMob->appId = ads.value("appId", "");
+    adMob->bannerID = ads.value("bannerID", "");
+    adMob->interstitialID = ads.value("interstitialID", "");
+    adMob->rewardedVideoAdId = ads.value("rewardedVideoAdId", "");
+    adMob->bannerPosition = ads.value("bannerPosition", "Bottom") == "Top" ? AdMob::BannerPosition::Top
+                                                                           : AdMob::BannerPosition::Bottom;
+    adMob->bannerSize = ads.value("bannerSize", "Banner") == "SmartBanner" ? AdMob::BannerSize::SmartBanner
+                                                                           : AdMob::BannerSize::Banner;
 }
 
 }  // namespace velmora::scenes

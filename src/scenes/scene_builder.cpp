@@ -51,4 +51,23 @@ Image* AddImage(GameObject* object, Color color, std::string sprite) {
     return i;
 }
 
+Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::string label, Vec2 anchor, Vec2 offset,
+                  Vec2 size, std::function<void()> onClick, Color background) {
+    GameObject* o = UiObject(engine, parent, std::move(name), anchor, offset, size);
+    AddImage(o, background);
+    auto* button = o->AddComponent<Button>();
+    if (onClick) button->onClick.AddListener(std::move(onClick));
+    if (!label.empty())
+        AddText(UiObject(engine, o, "Label", {0.5f, 0.5f}, {0, 0}, size), std::move(label),
+                static_cast<int>(std::min(size.y * 0.45f, 30.0f)));
+    return button;
+}
+
+GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size, Color background) {
+    GameObject* o = UiObject(engine, parent, std::move(name), {0.5f, 0.5f}, {0, 0}, size);
+    if (background.a > 0) AddImage(o, background);
+    o->SetActive(shown);
+    return o;
+}
+
 }  // namespace velmora::scenes

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
@@ -25,5 +27,20 @@ GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 
 Text* AddText(GameObject* object, std::string text, int fontSize, Color color = Color::White(),
               TextAlignment alignment = TextAlignment::MiddleCenter);
 Image* AddImage(GameObject* object, Color color, std::string sprite = {});
+// A button with a plain background and a centred label; `onClick` runs on each press.
+Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::string label, Vec2 anchor, Vec2 offset,
+                  Vec2 size, std::function<void()> onClick, Color background = Color{0.16f, 0.18f, 0.22f, 0.95f});
+// A full-screen panel of its own (a page or a dialog), inactive when `shown` is false.
+GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size = {1280, 720},
+                  Color background = Color{0, 0, 0, 0});
+
+// The colours of the game's UI.
+namespace palette {
+inline constexpr Color kGold{0.95f, 0.78f, 0.25f, 1};
+inline constexpr Color kNight{0.06f, 0.07f, 0.09f, 1};
+inline constexpr Color kDialog{0.09f, 0.1f, 0.13f, 0.97f};
+inline constexpr Color kPrimary{0.78f, 0.2f, 0.16f, 1};
+inline constexpr Color kDim{0.7f, 0.72f, 0.76f, 1};
+}  // namespace palette
 
 }  // namespace velmora::scenes

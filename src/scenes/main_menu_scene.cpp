@@ -1,0 +1,251 @@
+// The main-menu scene: the menu, the earnings account, the weapon shop, the mission select with
+// its locks, the exit and sound dialogs and the loading screen, every reference wired.
+#include <memory>
+
+#include "earnings/api_ui.h"
+#include "earnings/recieve_data_api.h"
+#include "earnings/send_data_api.h"
+#include "level/unlock.h"
+#include "menus/asyn_loading_screen.h"
+#include "menus/gun_selection.h"
+#include "menus/hornsound.h"
+#include "menus/implementationn_script.h"
+#include "menus/main_menu_controller.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/input_field.h"
+#include "scenes/scene_builder.h"
+#include "scenes/scenes.h"
+#include "services/leaderboard_manager.h"
+
+namespace velmora::scenes {
+namespace {
+
+using namespace palette;
+
+AudioClipPtr Clip(std::string name, float seconds) {
+    return std::make_shared<AudioClip>(AudioClip{std::move(name), seconds, {}});
+}
+
+InputField* AddInput(Engine& e, GameObject* parent, std::string name, std::string placeholder, Vec2 anchor) {
+    GameObject* o = UiObject(e, parent, std::move(name), anchor, {0, 0}, {520, 56});
+    AddImage(o, Color{0.95f, 0.95f, 0.97f, 1});
+    auto* field = o->AddComponent<InputField>();
+    field->placeholder = std::move(placeholder);
+    field->characterLimit = 254;
+    return field;
+}
+
+// The dialog frame shared by the earnings, already-registered, exit and sound panels.
+GameObject* Dialog(Engine& e, GameObject* canvas, std::string name, std::string title, Vec2 size) {
+    GameObject* shade = Panel(e, canvas, std::move(name), false, {1280, 720}, Color{0, 0, 0, 0.6f});
+    AddImage(UiObject(e, shade, "Frame", {0.5f, 0.5f}, {0, 0}, size), kDialog);
+    AddText(UiObject(e, shade, "Title", {0.5f, 0.5f}, {0, -size.y / 2 + 40}, {size.x, 50}), std::move(title), 34, kGold);
+    return shade;
+}
+
+}  // namespace
+
+void BuildMainMenuScene(Engine& e) {
+    const nlohmann::json data = LoadAsset("scenes/main_menu.json");
+
+    GameObject* canvas = e.CreateObject("Canvas");
+    canvas->layer = 5;
+    canvas->AddComponent<Canvas>();
+    AddImage(UiObject(e, canvas, "Background", {0.5f, 0.5f}, {0, 0}, {1280, 720}), kNight, "menu_background");
+
+    // The menu's own object carries the controller, its click sound and the account components.
+    GameObject* director = e.CreateObject("MainMenuController");
+    auto* menu = director->AddComponent<MainMenuController>();
+    Ref<MainMenuController> m = menu;
+    auto* click = director->AddComponent<AudioSource>();
+    click->clip = Clip("click", 0.12f);
+    click->playOnAwake = false;
+    auto* send = director->AddComponent<Apis::SendDataAPI>();
+    auto* receive = director->AddComponent<Apis::RecieveDataAPI>();
+    Ref<Apis::SendDataAPI> sendRef = send;
+    Ref<Apis::RecieveDataAPI> receiveRef = receive;
+    director->AddComponent<LeaderboardManager>();
+    director->AddComponent<ImplementationnScript>()->reciveDataScrpit = receive;
+    menu->coinstoStart = data.value("coinsToStart", 100);
+    menu->AddCoinOnAwake = data.value("addCoinOnAwake", false);
+
+    // The coin bar and the title stand above every page.
+    AddText(UiObject(e, canvas, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
+    GameObject* coinBar = UiObject(e, canvas, "CoinBar", {1.0f, 0.0f}, {-150, 40}, {240, 52});
+    AddImage(coinBar, Color{0, 0, 0, 0.45f});
+    AddImage(UiObject(e, coinBar, "CoinIcon", {0.0f, 0.5f}, {30, 0}, {36, 36}), kGold, "coin");
+    menu->coinsText = AddText(UiObject(e, coinBar, "Coins", {0.5f, 0.5f}, {18, 0}, {160, 44}), "0", 30);
+
+    // The button page, which the shop replaces.
+    GameObject* page = Panel(e, canvas, "Main_Menu", true);
+    menu->Main_Menu = page;
+    AddButton(e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
+    Button* freeCoins = AddButton(e, page, "FreeCoins", "FREE COINS", {0.5f, 0.5f}, {-170, 70}, {300, 64}, nullptr);
+    Ref<Button> freeCoinsRef = freeCoins;
+    freeCoins->onClick.AddListener([m, freeCoinsRef] { m->FreeCoin(freeCoinsRef); });
+    AddButton(e, page, "Leaderboard", "LEADERBOARD", {0.5f, 0.5f}, {170, 70}, {300, 64}, [m] {
+        m->buttonClick();
+        if (auto* board = m->GetEngine().FindObjectOfType<LeaderboardManager>()) board->showLeaderboard();
+    });
+    AddButton(e, page, "Sound", "SOUND", {0.5f, 0.5f}, {-255, 160}, {160, 56}, [m] { m->sOUNDpENAL(); });
+    AddButton(e, page, "Rate", "RATE", {0.5f, 0.5f}, {-85, 160}, {160, 56}, [m] { m->Rate(); });
+    AddButton(e, page, "More", "MORE", {0.5f, 0.5f}, {85, 160}, {160, 56}, [m] { m->More(); });
+    AddButton(e, page, "Exit", "EXIT", {0.5f, 0.5f}, {255, 160}, {160, 56}, [m] { m->Exit(); });
+    for (const auto& link : data.value("storeLinks", nlohmann::json::array())) {
+        const std::string url = link.value("link", "");
+        AddButton(e, page, link.value("button", "Link"), link.value("label", "LINK"), {0.5f, 1.0f}, {0, -40},
+                  {200, 44}, [m, url] { m->MoreLink(url); });
+    }
+    // A horn that sounds its own clip, for the players who like pressing it.
+    Button* horn = AddButton(e, page, "Horn", "", {0.0f, 1.0f}, {70, -70}, {72, 72}, nullptr);
+    horn->gameObject().AddComponent<hornsound>()->Sound = Clip("horn", 1.2f);
+
+    // The signed-in page: the way to the earnings panel.
+    GameObject* signedIn = Panel(e, canvas, "mainMenu", false, {420, 64});
+    menu->mainMenu = signedIn;
+    AddButton(e, signedIn, "Earnings", "MY EARNINGS", {0.5f, 0.5f}, {0, 250}, {300, 56}, [m] { m->ShowEarnedPanel(); });
+
+    // What the signed-out look adds: a word on the earnings account.
+    GameObject* info = Panel(e, canvas, "ExitInfoPanel", false, {560, 50});
+    menu->exitInfoPanel = info;
+    AddText(UiObject(e, info, "Info", {0.5f, 0.5f}, {0, 250}, {560, 40}),
+            "Register your e-mail to turn play time into cash", 20, kDim);
+
+    // The earnings panel.
+    GameObject* cash = Dialog(e, canvas, "CashPanel", "EARNINGS", {640, 520});
+    menu->CashPanel = cash;
+    auto* ui = cash->AddComponent<Apis::APIui>();
+    menu->Ui = ui;
+    ui->timePalyedText = AddText(UiObject(e, cash, "TimePlayed", {0.5f, 0.5f}, {-140, -150}, {260, 50}), "00:00:00", 34);
+    ui->cashPalyedText = AddText(UiObject(e, cash, "Cash", {0.5f, 0.5f}, {140, -150}, {260, 50}), " 0.001$", 34, kGold);
+    ui->EmailInput = AddInput(e, cash, "EmailInput", "your e-mail address", {0.5f, 0.5f});
+    ui->infoText = AddText(UiObject(e, cash, "Info", {0.5f, 0.5f}, {0, -80}, {600, 40}), "", 22);
+    ui->RegisterButton = AddButton(e, cash, "Register", "REGISTER", {0.5f, 0.5f}, {-150, 90}, {260, 60},
+                                   [sendRef] { sendRef->Click_SignUp(); }, kPrimary);
+    Button* already = AddButton(e, cash, "AlreadyRegistered", "ALREADY REGISTERED", {0.5f, 0.5f}, {150, 90},
+                                {260, 60}, [m] { m->ShowAlreadyPanel(); });
+    ui->CashOutButton = AddButton(e, cash, "CashOut", "CASH OUT", {0.5f, 0.5f}, {-150, 170}, {260, 60},
+                                  [sendRef] { sendRef->Click_CashOut(); }, kPrimary);
+    ui->logOutButton = AddButton(e, cash, "LogOut", "SIGN OUT", {0.5f, 0.5f}, {150, 170}, {260, 60},
+                                 [receiveRef] { receiveRef->Click_SingnOut(); });
+    AddButton(e, cash, "Refresh", "REFRESH", {0.5f, 0.5f}, {-150, 235}, {200, 44},
+              [receiveRef] { receiveRef->Click_SingnIn(); });
+    AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {150, 235}, {200, 44}, [m] { m->HideEarnedPanel(); });
+    send->Ui = ui;
+    send->MMC = menu;
+    receive->Ui = ui;
+    receive->MMC = menu;
+    menu->loginButton = &ui->RegisterButton->gameObject();
+    menu->alreadyButton = &already->gameObject();
+    menu->cashOutButton = &ui->CashOutButton->gameObject();
+    menu->LogoutButton = &ui->logOutButton->gameObject();
+
+    // The already-registered panel: binds this device to an existing account.
+    GameObject* alreadyPanel = Dialog(e, canvas, "AlreadyPanel", "ALREADY REGISTERED", {640, 400});
+    menu->AlreadyPanel = alreadyPanel;
+    ui->AlreadyEmailInput = AddInput(e, alreadyPanel, "AlreadyEmailInput", "the e-mail of your account", {0.5f, 0.5f});
+    ui->emailVerifyinfoText = AddText(UiObject(e, alreadyPanel, "VerifyInfo", {0.5f, 0.5f}, {0, -70}, {600, 40}), "", 22);
+    AddButton(e, alreadyPanel, "Verify", "SIGN IN", {0.5f, 0.5f}, {-130, 110}, {230, 60},
+              [receiveRef] { receiveRef->Click_emailVerify(); }, kPrimary);
+    AddButton(e, alreadyPanel, "CloseAlready", "BACK", {0.5f, 0.5f}, {130, 110}, {230, 60}, [m] { m->HideAlreadyPanel(); });
+
+    // The sound question.
+    GameObject* sound = Dialog(e, canvas, "Sound_Penal", "SOUND", {520, 300});
+    menu->Sound_Penal = sound;
+    AddText(UiObject(e, sound, "Question", {0.5f, 0.5f}, {0, -20}, {480, 40}), "Turn the sound off?", 26);
+    AddButton(e, sound, "SoundYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [m] { m->SoundYes(); });
+    AddButton(e, sound, "SoundNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->SoundNo(); });
+
+    // The exit dialog: its children 0 and 1 are its buttons, 2 the notice while the upload runs,
+    // 3 the earnings line.
+    GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720}, Color{0, 0, 0, 0.6f});
+    menu->ExitPanel = exit;
+    Button* yes = AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
+    Ref<Button> yesRef = yes;
+    yes->onClick.AddListener([m, yesRef] { m->ExitYes(yesRef); });
+    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->ExitNo(); });
+    GameObject* wait = UiObject(e, exit, "Uploading", {0.5f, 0.5f}, {0, 150}, {520, 40});
+    AddText(wait, "Saving your earnings...", 22, kDim);
+    wait->SetActive(false);
+    AddText(UiObject(e, exit, "ExitEarnings", {0.5f, 0.5f}, {0, -40}, {520, 50}), "", 30, kGold);
+    AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
+
+    // The weapon shop: its own object is the store page; the weapon display lives inside it.
+    GameObject* store = Panel(e, canvas, "Store", false);
+    auto* shop = store->AddComponent<GunSelection>();
+    store->AddComponent<AudioSource>()->clip = Clip("click", 0.12f);
+    menu->store = store;
+    GameObject* guns = UiObject(e, store, "Guns", {0.5f, 0.45f}, {0, 0}, {560, 300});
+    menu->guns = guns;
+    const auto prices = data.value("weaponPrices", std::vector<int>{0, 600, 1500, 2500});
+    const auto spin = data.value("weaponSpinDegreesPerSecond", std::vector<float>{0, 40, 0});
+    for (int i = 0; i < 4; ++i) {
+        GameObject* model = UiObject(e, guns, "Weapon" + std::to_string(shop->weaponOrder[static_cast<size_t>(i)]),
+                                     {0.5f, 0.5f}, {0, 0}, {520, 260});
+        AddImage(model, Color::White(), "weapon_" + shop->gunNames[static_cast<size_t>(i)]);
+        model->AddComponent<GunRotate>()->rotate = Vec3{spin.at(0), spin.at(1), spin.at(2)};
+        shop->_guns.emplace_back(model);
+        GameObject* stats = UiObject(e, store, "Characteristics" + std::to_string(i), {0.85f, 0.45f}, {0, 0}, {300, 200});
+        AddImage(stats, Color{0, 0, 0, 0.4f});
+        AddImage(UiObject(e, stats, "Bars", {0.5f, 0.5f}, {0, 0}, {260, 160}), kDim, "stats_" + std::to_string(i));
+        stats->SetActive(i == 0);
+        shop->_itemCharacteristics.emplace_back(stats);
+    }
+    shop->_pricesGUN = prices;
+    shop->_gunNames = AddText(UiObject(e, store, "GunName", {0.5f, 0.16f}, {0, 0}, {600, 60}), shop->gunNames[0], 44, kGold);
+    shop->_gunsAndPropsDescription = AddText(UiObject(e, store, "GunDescription", {0.5f, 0.23f}, {0, 0}, {800, 40}),
+                                             shop->gunsAndPropsDescriptions[0], 22, kDim);
+    shop->_coins = AddText(UiObject(e, store, "ShopCoins", {0.0f, 0.0f}, {140, 40}, {200, 44}), "", 28, kGold);
+    menu->StoreCointText = shop->_coins;
+    Ref<GunSelection> s = shop;
+    shop->_leftButton = &AddButton(e, store, "Left", "<", {0.12f, 0.45f}, {0, 0}, {80, 80}, [s] { s->left(); })->gameObject();
+    shop->_rightButton = &AddButton(e, store, "Right", ">", {0.68f, 0.45f}, {0, 0}, {80, 80}, [s] { s->right(); })->gameObject();
+    shop->_buy = &AddButton(e, store, "Buy", "BUY", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->buy(); }, kPrimary)->gameObject();
+    shop->_select = &AddButton(e, store, "Select", "SELECT", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->select(); }, kPrimary)
+                         ->gameObject();
+    GameObject* price = UiObject(e, store, "PriceTag", {0.5f, 0.72f}, {0, 0}, {200, 44});
+    AddText(UiObject(e, price, "Price", {0.5f, 0.5f}, {0, 0}, {200, 44}), "", 30, kGold);
+    AddImage(UiObject(e, price, "CoinIcon", {0.0f, 0.5f}, {-10, 0}, {30, 30}), kGold, "coin");
+    shop->_priceButton = price;
+    AddButton(e, store, "Back", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->back(); });
+    GameObject* notEnough = Dialog(e, store, "NotEnoughPanel", "NOT ENOUGH COINS", {520, 260});
+    AddText(UiObject(e, notEnough, "Hint", {0.5f, 0.5f}, {0, -10}, {480, 40}), "Win missions or watch a video for coins", 22);
+    AddButton(e, notEnough, "NotEnoughOk", "OK", {0.5f, 0.5f}, {0, 70}, {180, 56}, [s] { s->exitNotEnough(); });
+    shop->_notEnoughPanel = notEnough;
+    shop->mainMenu = page;
+
+    // The mission select: twenty missions, each under its lock until the one before is won.
+    GameObject* levels = Panel(e, canvas, "LevelSelection", false);
+    shop->levelSelectionPanel = levels;
+    shop->Store = store;
+    auto* locks = levels->AddComponent<unlock>();
+    AddText(UiObject(e, levels, "Heading", {0.5f, 0.2f}, {0, 0}, {600, 50}), "CHOOSE A MISSION", 36, kGold);
+    const int missions = data.value("missions", 20);
+    for (int n = 1; n <= missions; ++n) {
+        const int column = (n - 1) % 5, row = (n - 1) / 5;
+        Button* b = AddButton(e, levels, "Mission" + std::to_string(n), std::to_string(n), {0.5f, 0.5f},
+                              {-300.0f + 150.0f * column, -110.0f + 95.0f * row}, {120, 76}, [s, n] { s->Level_Select(n); });
+        GameObject* lock = UiObject(e, &b->gameObject(), "Lock", {0.5f, 0.5f}, {0, 0}, {120, 76});
+        AddImage(lock, Color{0, 0, 0, 0.75f}, "lock");
+        lock->AddComponent<Button>();  // takes the tap, so a locked mission cannot be started
+        locks->Locks.emplace_back(lock);
+    }
+    AddButton(e, levels, "LevelBack", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->Level_Back(); });
+
+    // The loading screen for entering a mission.
+    GameObject* loading = Panel(e, canvas, "LoadingPanel", false, {1280, 720}, kNight);
+    auto* loader = loading->AddComponent<AsynLoadingScreen>();
+    loader->GamePlaySceneName = kGameplayScene;
+    loader->LoadingSceneMainMenu = kMainMenuScene;
+    AddText(UiObject(e, loading, "Loading", {0.5f, 0.45f}, {0, 0}, {600, 60}), "LOADING MISSION", 40, kGold);
+    AddImage(UiObject(e, loading, "BarBack", {0.5f, 0.6f}, {0, 0}, {720, 28}), Color{0.2f, 0.2f, 0.22f, 1});
+    Image* bar = AddImage(UiObject(e, loading, "Bar", {0.5f, 0.6f}, {0, 0}, {720, 28}), kGold);
+    bar->filled = true;
+    bar->SetFillAmount(0);
+    loader->LoadingImage = bar;
+    loader->LoadingPercentageText = AddText(UiObject(e, loading, "Percent", {0.5f, 0.66f}, {0, 0}, {200, 40}), "0%", 28);
+    shop->LoadingScreen = loader;
+}
+
+}  // namespace velmora::scenes
