@@ -1,0 +1,81 @@
+// The requests that read the player's account from the earnings server: sign-in, e-mail
+// verification, sign-out and server notices.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "earnings/api_ui.h"
+#include "platform/core/component.h"
+
+namespace velmora {
+class HttpRequest;
+class LeaderboardManager;
+class MainMenuController;
+}  // namespace velmora
+
+namespace velmora::Apis {
+
+// A component of the main-menu scene. All four requests are GETs; each runs as its own routine
+// and the last reply handled wins.
+class RecieveDataAPI : public Component {
+public:
+    bool callOnStart = false;
+    float delay1stCall = 2.0f;  // seconds of game time from creation to the first sign-in
+    Ref<APIui> Ui;                          // the first APIui of the scene when not set
+    Ref<MainMenuController> MMC;            // the first MainMenuController of the scene when not set
+    Ref<LeaderboardManager> _leaderBoard;   // the first LeaderboardManager of the scene when not set
+    std::string RecieveDataApiUrl = "display/";
+    std::string EmailVerifyDataApiUrl = "display_email/";
+    std::string notificationDataApiUrl = "notification_msg/";
+    std::string NotifyDataApiUrl = "notify/";
+    std::vector<std::string> entries;  // of the last verification, sign-in or notice reply
+    // The cleaned entries of the last verification or sign-in reply, before conversion.
+    std::string game_id;
+    std::string email;
+    std::string time_played;
+    std::string total_cash;
+    std::string cash_out;
+
+    void Awake() override;
+
+    // Signs the stored account in (nothing is sent while the device is unbound).
+    void Click_SingnIn();
+    // Signs in once per run, whatever account id is stored.
+    void Click_SingnIn_Exit();
+    void LoginMethod(int GameId);
+    // The verify button of the "already registered" panel.
+    void Click_emailVerify();
+    void AlreadyEmailVerify(std::string email);
+    // Unbinds the device; nothing is sent to the server.
+    void Click_SingnOut();
+    // Fetches a waiting server notice for a bound account and shows it as a local notification.
+    void CallCheckNotification();
+    void NotifyCheck(int gameId);
+    // Tells the server that the notice was delivered.
+    void UpdateNotifyFlag();
+
+    Routine WaitForLogin(std::shared_ptr<HttpRequest> request);
+    Routine WaitForverify(std::shared_ptr<HttpRequest> request);
+    Routine WaitForNotify(std::shared_ptr<HttpRequest> request);
+    Routine WaitForUpdateNotifyFlag(std::shared_ptr<HttpRequest> request);
+
+    void FormatLoginCredentials(std::string_view reply);
+    void FormatverifyCredentials(std::string_view reply);
+    void FormatNotifyCredentials(std::string_view reply);
+
+    // `segment` with every byte other than letters, digits, "-._~" and "@" percent-encoded, so that
+    // an address ("a@[10.0.0.1]") stays one path segment of the verification URL.
+    static std::string EncodePathSegment(std::string_view segment);
+
+private:
+    void EnsureUi();
+    void EnsureMMC();
+    void EnsureLeaderBoard();
+    // Posts the earnings score when the player is signed in to the games service.
+    void PostEarningsScore();
+};
+
+}  // namespace velmora::Apis

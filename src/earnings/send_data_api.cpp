@@ -1,0 +1,206 @@
+// Registration, earnings upload and cash-out requests of the main menu.
+#include "earnings/send_data_api.h"
+
+#include <utility>
+
+#include "earnings/api_manager.h"
+#include "earnings/person.h"
+#include "earnings/reply_entries.h"
+#include "menus/main_menu_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/http/http.h"
+
+namespace velmora::Apis {
+
+namespace {
+
+constexpr const char* kInternetNotAvailable = "Internet Not available";
+constexpr const char* kRegistrationFailed = "Failed to connect to the server. Try Again";
+
+}  // namespace
+
+void SendDataAPI::Awake() {
+    EnsureUi();
+    EnsureMMC();
+    ApiManager::Instance().headers = HttpForm{}.headers();
+}
+
+void SendDataAPI::EnsureUi() {
+    if (!Ui) Ui = GetEngine().FindObjectOfType<APIui>();
+}
+
+void SendDataAPI::EnsureMMC() {
+    if (!MMC) MMC = GetEngine().FindObjectOfType<MainMenuController>();
+}
+
+void SendDataAPI::SetJsonHeaders() {
+    auto& headers = ApiManager::Instance().headers;
+    headers["Content-Type"] = "application/json";
+    headers["Accept"] = "application/json";
+}
+
+void SendDataAPI::ShowRegistrationFailure() {
+    // The red stays on the line for later messages that bring no colour of their own.
+    Ui->infoText->color = Color::Red();
+    Ui->infoText->text = kRegistrationFailed;
+}
+
+// Registration.
+
+void SendDataAPI::Click_SignUp() {
+    EnsureUi();
+    if (!ApiManager::Instance().isInternetAvailable()) {
+        Ui->infoText->text = kInternetNotAvailable;
+        return;
+    }
+    CallSignUp();
+}
+
+void SendDataAPI::CallSignUp() {
+    EnsureUi();
+    const std::string typed(TrimWhiteSpace(Ui->EmailInput->text));
+    if (ApiManager::isEmailInputNull(typed)) {
+        Ui->infoText->text = nullFieldMessage;
+        return;
+    }
+    if (!ApiManager::IsValid(typed)) {
+        Ui->infoText->text = invalidEmailMessage;
+        return;
+    }
+    email = typed;
+    AddNewUser(ApiManager::Instance().gameStaticId, email, 10, 0.001f, 0);
+}
+
+void SendDataAPI::AddNewUser(int _game_id, std::string _email, int _time_played, float _total_cash,
+                             int _cash_out) {
+    ApiManager& ledger = ApiManager::Instance();
+    SetJsonHeaders();
+    const Person person{_game_id, _email, _time_played, _total_cash, _cash_out};
+    auto request = Http::Post(ledger.SendDatabaseUrl + sendDataApiUrl, person.ToJson(), ledger.headers);
+    StartCoroutine(WaitForRequest(std::move(request), std::move(_email)));
+}
+
+// `registeredEmail` is the address the request carries: the one stored when the server accepts it,
+// even if the player has typed something else into the field meanwhile.
+Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::string registeredEmail) {
+    EnsureUi();
+    Ui->infoText->text = " <color=green>You are Registering...</color>";
+    co_await request->Send();
+
+    if (!request->error().empty()) {
+        Debug::Log("WWW Error: " + request->error());
+        ShowRegistrationFailure();
+        co_return;
+    }
+
+    const std::vector<std::string> entries = SplitReplyEntries(request->text());
+    // The comparison keeps the double quotes: the server writes the word as a JSON string.
+    const std::string outcome =
+        entries.empty() ? std::string() : CleanEntry(entries[0], {CleanStep::RemoveOpenBracket, CleanStep::Trim});
+    if (outcome == "\"UnSuccessfully\"") {
+        Ui->infoText->text = "You are Already Registered";
+        co_return;
+    }
+    // Only an account the server says it created, with a usable id, binds the device: binding it
+    // to id 0 would report a failed registration as a success.
+    const int id = entries.size() > 1
+                       ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
+                       : 0;
+    if (outcome != "\"Successfully\"" || id <= 0) {
+        Debug::Log("Registration reply not taken: " + request->text());
+        ShowRegistrationFailure();
+        co_return;
+    }
+
+    Debug::Log("sign up true");
+    Ui->infoText->text = "<color=green >Succesully Registered</color>";
+    ApiManager& ledger = ApiManager::Instance();
+    ledger.SetUserGameId(id);
+    ledger.SetEmail(registeredEmail);
+    ledger.SetApiPanelCalled(1);
+    Ui->setInteractionFalse();
+    ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");
+    EnsureMMC();
+    MMC->StartUpStep();
+}
+
+// Earnings upload.
+
+void SendDataAPI::UpdateTimeAndCash(int userId, int _time_played, float _total_cash, bool isquit) {
+    ApiManager& ledger = ApiManager::Instance();
+    SetJsonHeaders();
+    const UpdatingPerson record{userId, _time_played, _total_cash};
+    auto request = Http::Post(ledger.UpdateTimecashbaseUrl + updateDataApiUrl, record.ToJson(), ledger.headers);
+    StartCoroutine(WaitForUpdateRequest(std::move(request), isquit));
+}
+
+Routine SendDataAPI::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool isquit) {
+    EnsureUi();
+    EnsureMMC();
+    co_await request->Send();
+
+    if (request->error().empty())
+        Debug::Log(request->text());
+    else
+        Debug::Log("WWW Error: " + request->error());
+    request.reset();
+
+    if (isquit) {
+        Debug::Log("Exiting on gameplay exit");
+        App().Quit();
+    }
+}
+
+// Cash-out.
+
+void SendDataAPI::Click_CashOut() {
+    EnsureUi();
+    ApiManager& ledger = ApiManager::Instance();
+    if (ledger.cash_out > 0) {
+        Ui->infoText->text = "You Cash Out Request is Under Process";
+        Ui->cashOutInteractionFalse();
+        return;
+    }
+    // GetCash still runs for the offline counter it stores; the minimum itself is tested against
+    // the cash the player is shown, which counts the server's play time and this run's at $0.001
+    // a minute, as the server does when it decides.
+    ledger.GetCash();
+    const float balance = ledger.GetCashConverted() + Settings().GetFloat(kStoredCashKey);
+    if (balance >= kMinimumCashOut) {
+        CashOutRequest(ledger.GetUserGameId());
+        return;
+    }
+    Ui->cashOutInteractionFalse();
+    Ui->infoText->text = "Minimum balance should be \"$10\"";
+}
+
+void SendDataAPI::CashOutRequest(int userId) {
+    ApiManager& ledger = ApiManager::Instance();
+    SetJsonHeaders();
+    const UpdatingPerson record{userId, 0, 0};
+    auto request =
+        Http::Post(ledger.CashOutRequesbaseUrl + std::to_string(userId), record.ToJson(), ledger.headers);
+    StartCoroutine(WaitForcashOutRequest(std::move(request)));
+}
+
+Routine SendDataAPI::WaitForcashOutRequest(std::shared_ptr<HttpRequest> request) {
+    EnsureUi();
+    Ui->infoText->text = "You are requesting...";
+    co_await request->Send();
+
+    if (!request->error().empty()) {
+        Ui->infoText->text = request->error();
+    } else if (request->text() == "1") {
+        Ui->infoText->text = "You submitted your Cash Out request!";
+        ApiManager::Instance().cash_out = 2;
+    } else {
+        // The server did not take the request (its own balance is below the minimum): saying it
+        // was submitted would report a refusal as a success.
+        Ui->cashOutInteractionFalse();
+        Ui->infoText->text = "Minimum balance should be \"$10\"";
+    }
+    Debug::Log(request->text());
+}
+
+}  // namespace velmora::Apis

@@ -1,0 +1,174 @@
+// Starting, stopping and operating the real earnings server from a test.
+#include "support/earnings_server_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace velmora::test {
+
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr std::string_view kListening = "listening on 127.0.0.1:";
+
+// Spawns `program` with `arguments`, its output on `outFd` (when >= 0) and its error output
+// appended to `errPath`.
+pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments, int outFd,
+            const std::filesystem::path& errPath) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Waits for the child to end, at most `limit`; true when it did.
+bool WaitFor(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int local = 0;
+    while (true) {
+        const pid_t done = waitpid(pid, status ? status : &local, WNOHANG);
+        if (done == pid || done < 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+std::filesystem::path EarningsServerProcess::Executable() {
+    if (const char* fromEnvironment = std::getenv("VELMORA_EARNINGS_SERVER"); fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+#ifdef VELMORA_EARNINGS_SERVER_EXE
+    return VELMORA_EARNINGS_SERVER_EXE;
+#else
+    // The game is built at <build>/src/app/velmora, the server at <build>/server/.
+    return std::filesystem::path(VELMORA_EXE).parent_path().parent_path().parent_path() / "server" /
+           "velmora-earnings-server";
+#endif
+}
+
+EarningsServerProcess::EarningsServerProcess() : database_(dir_ / "earnings.db") {
+    const std::filesystem::path program = Executable();
+    if (!std::filesystem::exists(program)) {
+        failure_ = "the earnings server is not built at " + program.string() +
+                   " (./scripts/build debug velmora-earnings-server)";
+        return;
+    }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        failure_ = "pipe failed";
+        return;
+    }
+    pid_ = Spawn(program, {"--listen", "127.0.0.1:0", "--db", DatabaseUrl(), "--threads", "4"}, pipeFds[1],
+                 dir_ / "server.log");
+    close(pipeFds[1]);
+    if (pid_ < 0) {
+        close(pipeFds[0]);
+        failure_ = "could not start " + program.string();
+        return;
+    }
+
+    // The server prints one line once it listens; it names the port the system chose.
+    std::string printed;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (port_ < 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{pipeFds[0], POLLIN, 0};
+        if (poll(&readable, 1, 50) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        printed.append(buffer, static_cast<std::size_t>(n));
+        if (auto at = printed.find(kListening); at != std::string::npos) {
+            const std::size_t digits = at + kListening.size();
+            const std::size_t end = printed.find_first_not_of("0123456789", digits);
+            if (end != std::string::npos) port_ = std::atoi(printed.substr(digits, end - digits).c_str());
+        }
+    }
+    close(pipeFds[0]);
+    if (port_ <= 0) {
+        port_ = -1;
+        failure_ = "the earnings server did not start: " + printed + ReadFile(dir_ / "server.log");
+    }
+}
+
+EarningsServerProcess::~EarningsServerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!WaitFor(pid_, std::chrono::seconds(5))) {
+        kill(pid_, SIGKILL);
+        WaitFor(pid_, std::chrono::seconds(5));
+    }
+}
+
+int EarningsServerProcess::Operator(const std::vector<std::string>& arguments, std::string* output) const {
+    if (arguments.empty()) return -1;
+    std::vector<std::string> words{arguments.front(), "--db", DatabaseUrl()};
+    words.insert(words.end(), arguments.begin() + 1, arguments.end());
+    const std::filesystem::path outPath = dir_ / "operator.out";
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Spawn(Executable(), words, outFd, dir_ / "operator.log");
+    if (outFd >= 0) close(outFd);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (!WaitFor(pid, std::chrono::seconds(10), &status)) {
+        kill(pid, SIGKILL);
+        WaitFor(pid, std::chrono::seconds(5));
+        return -1;
+    }
+    if (output) *output = ReadFile(outPath) + ReadFile(dir_ / "operator.log");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void EarningsServerProcess::BackdateLastUpload(int accountId, std::int64_t seconds) const {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database_.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + database_.string());
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE accounts SET last_upload_at_ms = last_upload_at_ms - ?1 WHERE id = ?2", -1,
+                       &statement, nullptr);
+    sqlite3_bind_int64(statement, 1, seconds * 1000);
+    sqlite3_bind_int(statement, 2, accountId);
+    const int rc = sqlite3_step(statement);
+    const int changed = sqlite3_changes(db);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (rc != SQLITE_DONE || changed != 1)
+        throw std::runtime_error("could not backdate account " + std::to_string(accountId));
+}
+
+}  // namespace velmora::test
