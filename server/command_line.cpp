@@ -10,7 +10,7 @@ namespace velmora::server {
 const char* const kUsage =
     "usage:\n"
     "  velmora-earnings-server [--listen HOST:PORT] [--db URL] [--threads N]\n"
-    "      serve the earnings protocol (defaults: 127.0.0.1:8080, sqlite:velmora-earnings.db, 16)\n"
+    "      serve the earnings protocol (defaults: 127.0.0.1:8088, sqlite:velmora-earnings.db, 16)\n"
     "  velmora-earnings-server accounts [--db URL]\n"
     "  velmora-earnings-server notice [--db URL] --account ID --text TEXT\n"
     "  velmora-earnings-server cashouts [--db URL] [--all]\n"

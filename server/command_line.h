@@ -15,7 +15,7 @@ enum class Command { Serve, Accounts, Notice, CashOuts, Settle, Help };
 struct CommandLine {
     Command command = Command::Serve;
     std::string host = "127.0.0.1";
-    int port = 8080;
+    int port = 8088;
     std::string database = "sqlite:velmora-earnings.db";
     std::size_t threads = 16;
     std::optional<std::int32_t> account;  // notice, settle

@@ -13,7 +13,7 @@ class ListeningServer;
 
 struct HttpOptions {
     std::string host = "127.0.0.1";
-    int port = 8080;  // 0: any free port
+    int port = 8088;  // 0: any free port
     // Each open keep-alive connection holds one worker while it lasts.
     std::size_t threads = 16;
 };

@@ -15,7 +15,7 @@ TEST(ServerCommandLine, ServesWithDefaults) {
     EXPECT_TRUE(line.error.empty());
     EXPECT_EQ(line.command, Command::Serve);
     EXPECT_EQ(line.host, "127.0.0.1");
-    EXPECT_EQ(line.port, 8080);
+    EXPECT_EQ(line.port, 8088);
     EXPECT_EQ(line.database, "sqlite:velmora-earnings.db");
 }
 
