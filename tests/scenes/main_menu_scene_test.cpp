@@ -1,0 +1,243 @@
+// The main-menu scene as the game builds it, driven as a player would: by pressing its buttons.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "app/game_host.h"
+#include "app/screen_dump.h"
+#include "earnings/api_manager.h"
+#include "earnings/api_ui.h"
+#include "level/unlock.h"
+#include "menus/gun_selection.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
+#include "platform/sdk/ads_local_network.h"
+#include "platform/ui/button.h"
+#include "platform/ui/input_field.h"
+#include "scenes/scenes.h"
+#include "services/ad_mob.h"
+#include "services/leaderboard_manager.h"
+#include "support/earnings_server_process.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+class MainMenuSceneTest : public ::testing::Test {
+protected:
+    MainMenuSceneTest() {
+        Debug::SetConsoleEnabled(false);
+        Apis::ApiManager::ResetForTests();
+        AdMob::ResetForTests();
+        LeaderboardManager::ResetForTests();
+    }
+    ~MainMenuSceneTest() override {
+        host.reset();
+        Apis::ApiManager::ResetForTests();
+        AdMob::ResetForTests();
+        LeaderboardManager::ResetForTests();
+        Debug::SetConsoleEnabled(true);
+    }
+
+    // Starts the game on the player's data folder, as a new run would.
+    void Start(const std::string& earningsUrl = "http://127.0.0.1:9") {
+        host.reset();
+        Apis::ApiManager::ResetForTests();
+        AdMob::ResetForTests();
+        LeaderboardManager::ResetForTests();
+        app::Options options;
+        options.headless = true;
+        options.dataDir = data.path().string();
+        options.configFile = (data / "no-such.conf").string();
+        options.earningsUrl = earningsUrl;
+        host = std::make_unique<app::GameHost>(options);
+        host->Boot();
+        FramesUntil([&] { return engine().activeScene().name == scenes::kMainMenuScene; });
+        Frames(2);
+    }
+    // Stores a setting before the game starts, as an earlier run would have.
+    void Seed(const std::string& key, int value) { SettingsStore::Open(data / "settings.db")->SetInt(key, value); }
+    Engine& engine() { return host->engine(); }
+    SettingsStore& settings() { return engine().settings(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine().Frame(kFrame);
+    }
+    // Steps frames (with a little real time for transfers and loads) until `done` holds.
+    template <class F>
+    bool FramesUntil(F done, int limit = 3000) {
+        for (int i = 0; i < limit && !done(); ++i) {
+            engine().Frame(kFrame);
+            if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    void Press(const std::string& name) {
+        ASSERT_TRUE(app::PressButton(engine(), name)) << name << " is not on the screen:\n" << app::DumpScreen(engine());
+        Frames(1);
+    }
+    bool Shown(const std::string& path) {
+        GameObject* o = engine().Find(path);
+        return o != nullptr;
+    }
+    GunSelection& Shop() { return *engine().FindObjectOfType<GunSelection>(true); }
+
+    test::TempDir data;
+    std::unique_ptr<app::GameHost> host;
+};
+
+TEST_F(MainMenuSceneTest, AFreshInstallOpensTheShopOwningTheFirstWeapon) {
+    Start();
+    EXPECT_EQ(settings().GetInt("Coin"), 100);  // the starting coins
+    Press("Play");
+    EXPECT_TRUE(Shown("Canvas/Store"));
+    EXPECT_FALSE(Shown("Canvas/Main_Menu"));
+    EXPECT_EQ(settings().GetInt("Gun0"), 1);
+    EXPECT_TRUE(Shown("Canvas/Store/Select"));
+    EXPECT_FALSE(Shown("Canvas/Store/Buy"));
+    EXPECT_FALSE(Shown("Canvas/Store/Left"));
+
+    for (int i = 0; i < 3; ++i) Press("Right");
+    EXPECT_FALSE(app::PressButton(engine(), "Right"));  // hidden at the last weapon: no wrap
+    EXPECT_EQ(Shop()._current, 3);
+    EXPECT_EQ(Shop()._gunNames->text, "M4");
+    for (int i = 0; i < 3; ++i) Press("Left");
+    EXPECT_EQ(Shop()._current, 0);
+    EXPECT_FALSE(Shown("Canvas/Store/Left"));
+}
+
+TEST_F(MainMenuSceneTest, BuyingTakesExactlyThePriceAndRefusesTooLittle) {
+    Start();
+    settings().SetInt("Coin", 600);
+    Press("Play");
+    Press("Back");
+    Press("Play");  // the shop takes its copy of the coins when shown
+    Press("Right");
+    Press("Buy");
+    EXPECT_EQ(settings().GetInt("Coin"), 0);
+    EXPECT_EQ(settings().GetInt("Gun1"), 1);
+    EXPECT_TRUE(Shown("Canvas/Store/Select"));
+
+    Press("Right");
+    Press("Buy");
+    EXPECT_TRUE(Shown("Canvas/Store/NotEnoughPanel"));
+    EXPECT_EQ(settings().GetInt("Gun2"), 0);
+    Press("NotEnoughOk");
+    EXPECT_FALSE(Shown("Canvas/Store/NotEnoughPanel"));
+}
+
+TEST_F(MainMenuSceneTest, ChoosingTheSniperAndAMissionLoadsTheGameplayScene) {
+    Seed("Gun2", 1);
+    Start();
+    Press("Play");
+    Press("Right");
+    Press("Right");
+    Press("Select");
+    EXPECT_EQ(settings().GetInt("EquipeItem"), 6);
+    EXPECT_TRUE(Shown("Canvas/LevelSelection"));
+
+    Press("Mission1");
+    EXPECT_EQ(settings().GetInt("Levels"), 1);
+    EXPECT_TRUE(Shown("Canvas/LoadingPanel"));
+    Text* percent = engine().Find("Canvas/LoadingPanel/Percent")->GetComponent<Text>();
+    EXPECT_EQ(percent->text.back(), '%');
+    ASSERT_TRUE(FramesUntil([&] { return engine().activeScene().name == scenes::kGameplayScene; }));
+}
+
+TEST_F(MainMenuSceneTest, LocksOpenOneMissionMoreThanTheHighestWon) {
+    auto openMissions = [&] {
+        int open = 0;
+        for (int n = 1; n <= 20; ++n) open += Shown("Canvas/LevelSelection/Mission" + std::to_string(n) + "/Lock") ? 0 : 1;
+        return open;
+    };
+    Start();
+    Press("Play");
+    Press("Select");
+    EXPECT_EQ(openMissions(), 1);
+
+    host.reset();
+    Seed("Unlock", 3);  // mission 3 won
+    Start();
+    Press("Play");
+    Press("Select");
+    EXPECT_EQ(openMissions(), 4);
+    EXPECT_EQ(settings().GetInt("UnlockStatus"), 3);
+}
+
+TEST_F(MainMenuSceneTest, FreeCoinsPayOnlyForAWatchedVideoAndTheButtonComesBackAfterThreeSeconds) {
+    Start();
+    auto* ads = engine().Get<LocalAdNetwork>();
+    ASSERT_NE(ads, nullptr);
+    Button* button = engine().Find("Canvas/Main_Menu/FreeCoins")->GetComponent<Button>();
+    FramesUntil([&] { return AdMob::Instance()->IsRewardedAdReady(); });
+
+    Press("FreeCoins");
+    EXPECT_FALSE(button->interactable);
+    ASSERT_TRUE(ads->CurrentOverlay().has_value());
+    ads->CloseShownAd();  // closed early: nothing paid
+    Frames(5);
+    EXPECT_EQ(settings().GetInt("Coin"), 100);
+    Frames(180);
+    EXPECT_TRUE(button->interactable);
+
+    FramesUntil([&] { return AdMob::Instance()->IsRewardedAdReady(); });
+    Press("FreeCoins");
+    ads->FinishShownVideo();
+    Frames(2);
+    EXPECT_EQ(settings().GetInt("Coin"), 600);
+    EXPECT_EQ(engine().Find("Canvas/CoinBar/Coins")->GetComponent<Text>()->text, "600");
+}
+
+TEST_F(MainMenuSceneTest, TheSoundChoiceLastsUntilTheMenuStartsAgain) {
+    Start();
+    Press("Sound");
+    Press("SoundYes");
+    EXPECT_FLOAT_EQ(engine().Get<AudioSystem>()->globalVolume(), 0.0f);
+    engine().LoadScene(scenes::kMainMenuScene);  // back from a mission
+    Frames(2);
+    EXPECT_FLOAT_EQ(engine().Get<AudioSystem>()->globalVolume(), 1.0f);
+}
+
+TEST_F(MainMenuSceneTest, TheExitUploadsThePlayTimeToTheServerAndThenQuits) {
+    test::EarningsServerProcess server;
+    ASSERT_TRUE(server.Started()) << server.Failure();
+    Start(server.Address());
+    ASSERT_TRUE(Shown("Canvas/CashPanel"));  // signed out: the earnings panel shows
+    InputField* email = engine().Find("Canvas/CashPanel/EmailInput")->GetComponent<InputField>();
+    ASSERT_TRUE(email->Type("runner@velmora.com")) << email->interactable << email->isActiveAndEnabled();
+    auto* ui = engine().FindObjectOfType<Apis::APIui>(true);
+    ASSERT_EQ(&*ui->EmailInput, email);
+    Press("Register");
+    ASSERT_TRUE(FramesUntil([&] { return settings().GetInt("UserGameId") > 0; }))
+        << engine().Find("Canvas/CashPanel/Info")->GetComponent<Text>()->text;
+    const int id = settings().GetInt("UserGameId");
+
+    Apis::ApiManager::Instance().gameRunningTime = 95.5f;  // a mission's play in this run
+    server.BackdateLastUpload(id, 3600);
+    Press("Exit");
+    Press("ExitYes");
+    ASSERT_TRUE(FramesUntil([&] { return engine().application.QuitRequested(); }));
+    std::string accounts;
+    ASSERT_EQ(server.Operator({"accounts"}, &accounts), 0);
+    std::istringstream lines(accounts);
+    std::string line;
+    bool found = false;
+    while (std::getline(lines, line))
+        if (line.find("runner@velmora.com") != std::string::npos) found = line.find(" 0:01:35 ") != std::string::npos;  // 95 whole seconds
+    EXPECT_TRUE(found) << accounts;
+}
+
+TEST_F(MainMenuSceneTest, TheExitQuitsEvenWhenTheServerIsDown) {
+    Start("http://127.0.0.1:9");  // nothing listens there
+    Press("Exit");
+    EXPECT_NE(engine().Find("Canvas/ExitPanel/ExitEarnings")->GetComponent<Text>()->text.find("Your Earning $:"),
+              std::string::npos);
+    Press("ExitYes");
+    ASSERT_TRUE(FramesUntil([&] { return engine().application.QuitRequested(); }));
+}
+
+}  // namespace
+}  // namespace velmora
