@@ -131,7 +131,8 @@ int64_t ApiManager::EarningsScore(float cash) {
 }
 
 int ApiManager::GetTotalseconds() const {
-    return std::max(0, ClampedSum(time_played, WholeSeconds(gameRunningTime)));
+    const int unsentRunSeconds = std::max(0, WholeSeconds(gameRunningTime) - runSecondsInServerTime);
+    return std::max(0, ClampedSum(time_played, unsentRunSeconds));
 }
 
 float ApiManager::GetCashConverted() const {

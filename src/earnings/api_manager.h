@@ -52,9 +52,14 @@ class ApiManager {
     float total_cash = 0;       // dollars reported at the last sign-in; nothing reads it
     int32_t cash_out = 0;       // above 0: a cash-out request is being processed
     float gameRunningTime = 0;  // seconds of mission play in this process run; never reset
+    // Whole seconds of this run's play that the server accepted in the latest successful upload,
+    // and how many of them time_played already holds (set when a sign-in reply is taken), so
+    // that a sign-in after an upload does not count the run's play twice.
+    int uploadedRunSeconds = 0;
+    int runSecondsInServerTime = 0;
 
-    // Total play seconds: time_played plus the whole seconds of gameRunningTime, kept within
-    // 0 .. INT32_MAX.
+    // Total play seconds: time_played plus the whole seconds of gameRunningTime that time_played
+    // does not already hold, kept within 0 .. INT32_MAX.
     int GetTotalseconds() const;
     // Dollars of the total play seconds: $0.001 per minute, in single precision.
     float GetCashConverted() const;
@@ -62,6 +67,13 @@ class ApiManager {
     int GetHours() const;
     int GetMints() const;
     int GetSeconds() const;
+    // Whole seconds of this run's play (the part of gameRunningTime an upload carries).
+    int RunSeconds() const { return WholeSeconds(gameRunningTime); }
+    // An upload carrying `runSeconds` of this run's play was accepted by the server.
+    void UploadAccepted(int runSeconds) { uploadedRunSeconds = runSeconds; }
+    // A sign-in or verification reply was taken: time_played now holds what was uploaded.
+    void ServerTimeTaken() { runSecondsInServerTime = uploadedRunSeconds; }
+
     // The score posted to the leaderboard: the converted cash cut to whole dollars, times 1000.
     int64_t GetEarningsScore() const;
     // "Your Earning $:" and the converted cash with three decimals.

@@ -1,5 +1,6 @@
 // Sign-in, e-mail verification, sign-out and notices of the main menu.
 #include "earnings/recieve_data_api.h"
+#include "earnings/sign_in_reply.h"
 
 #include <charconv>
 #include <utility>
@@ -24,12 +25,6 @@ constexpr CleanStep kQuotes = CleanStep::RemoveQuotes;
 constexpr CleanStep kOpen = CleanStep::RemoveOpenBracket;
 constexpr CleanStep kClose = CleanStep::RemoveCloseBracket;
 constexpr CleanStep kTrim = CleanStep::Trim;
-
-std::string FloatText(float value) {
-    char digits[32];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    return error == std::errc{} ? std::string(digits, end) : std::string("?");
-}
 
 }  // namespace
 
@@ -116,33 +111,14 @@ Routine RecieveDataAPI::WaitForLogin(std::shared_ptr<HttpRequest> request) {
 }
 
 void RecieveDataAPI::FormatLoginCredentials(std::string_view reply) {
-    entries = SplitReplyEntries(reply);
-    // Entry 0 (the account id) is not read: the device already knows which account it asked for.
-    auto e1 = CleanedEntry(entries, 1, Steps{kQuotes, kTrim});
-    if (!e1) return;
-    email = *e1;
-    auto e2 = CleanedEntry(entries, 2, Steps{kQuotes, kTrim});
-    if (!e2) return;
-    time_played = *e2;
-    auto e3 = CleanedEntry(entries, 3, Steps{kQuotes, kTrim});
-    if (!e3) return;
-    total_cash = *e3;
-    auto e4 = CleanedEntry(entries, 4, Steps{kQuotes, kTrim, kClose, kTrim});
-    if (!e4) return;
-    cash_out = *e4;
-
-    ApiManager& ledger = ApiManager::Instance();
-    ledger.time_played = ParseIntEntry(time_played);
-    Debug::Log(std::to_string(ledger.time_played));
-    const auto cash = ParseCashEntry(total_cash);
-    if (!cash) {
-        Debug::Log("Sign-in reply with a cash entry that is not a number: " + total_cash);
-        return;
-    }
-    ledger.total_cash = *cash;
-    Debug::Log(FloatText(ledger.total_cash));
-    ledger.cash_out = ParseIntEntry(cash_out);
-    ledger.isCalledAPI = true;
+    SignInReply read;
+    const bool taken = TakeSignInReply(reply, read);
+    entries = std::move(read.entries);
+    email = std::move(read.email);
+    time_played = std::move(read.time_played);
+    total_cash = std::move(read.total_cash);
+    cash_out = std::move(read.cash_out);
+    if (!taken) return;
 
     PostEarningsScore();
     Ui->infoText->text = "<color=green>Logged In Successfully</color>";
@@ -240,6 +216,7 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     ledger.SetEmail(TrimWhiteSpace(email));
     ledger.SetApiPanelCalled(1);
     ledger.isCalledAPI = true;
+    ledger.ServerTimeTaken();
     ledger.CustomeNotification(5, App().productName, "You are Verified & LogedIn Succesfully");
 
     PostEarningsScore();

@@ -1,0 +1,90 @@
+// Winning a mission and the finish zone.
+#include "level/complete_condition.h"
+
+#include "earnings/api_manager.h"
+#include "level/level_manager.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/physics/collider.h"
+#include "services/ad_mob.h"
+
+namespace velmora {
+
+std::string Complete_Condition::GroupDigits(int value) {
+    std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    return value < 0 ? "-" + digits : digits;
+}
+
+void Complete_Condition::Awake() { a = Settings().GetInt("Levels"); }
+
+void Complete_Condition::FixedUpdate() {
+    if (!check) return;
+    const int mission = Level_Manager::LevelNumber;
+    if (mission < 1 || mission > 20) return;
+    if (Level_Manager::deathCount != kKillTargets[static_cast<size_t>(mission - 1)]) return;
+    complete();
+    Level_Manager::levelmanager->instruction_Complete();
+    DisplayTotal();
+    check = false;
+}
+
+void Complete_Condition::complete() {
+    if (a >= 1 && a <= 20) Settings().SetInt("Unlock", a);
+    // The win is recorded: the countdown, which runs on for the result delay, fails nothing now.
+    if (Level_Manager* level = Level_Manager::levelmanager.Get()) level->missionWon = true;
+    StartCoroutine(wait());
+}
+
+void Complete_Condition::DisplayTotal() {
+    const int kills = Level_Manager::deathCount;
+    const int heads = Level_Manager::headSots;
+    const int bonus = Settings().GetInt("mission");
+    Deathcount->text = std::to_string(10 * kills);
+    HeadShot->text = std::to_string(20 * heads);
+    const int total = bonus + 10 * kills + 20 * heads + mission_completion_coin;
+    grand_totaltext->text = GroupDigits(total);
+    Settings().SetInt("Coin", Settings().GetInt("Coin") + total);
+}
+
+Routine Complete_Condition::wait() {
+    earnedInfoTexxt->text = Apis::ApiManager::Instance().EarningsLine();
+    co_await WaitForSeconds{2.0f};
+    Complete_penal->SetActive(true);
+    Settings().SetInt("mission", 200);
+    GetEngine().time.timeScale = 0;
+    Apis::ApiManager::Instance().isGameStartted = false;
+    if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(1);
+    if (AdMob* ads = AdMob::Instance()) {
+        ads->HideBanner();
+        ads->ShowInterstitial();
+    }
+}
+
+void LevelComplete::OnTriggerEnter(Collider& other) {
+    if (!other.gameObject().CompareTag("Player")) return;
+    particals->SetActive(true);
+    completesound->Play();
+    StartCoroutine(Finish());
+    a = Settings().GetInt("Levels");
+    Debug::Log("a = " + std::to_string(a));
+    if (a >= 1 && a <= 20) Settings().SetInt("Unlock", a);
+}
+
+Routine LevelComplete::Finish() {
+    if (Settings().GetInt("chk") != 0) co_return;
+    co_await WaitForSeconds{1.0f};
+    GetEngine().time.timeScale = 0;
+    Settings().SetInt("Secore", Settings().GetInt("Secore") + 200);
+    if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(0);
+    complete->SetActive(true);
+}
+
+void DeathAnimation::Skullanimation() {
+    GameObject* holder = GetEngine().FindWithTag("levelManager");
+    if (!holder) return;
+    if (auto* level = holder->GetComponent<Level_Manager>()) level->animateSkull();
+}
+
+}  // namespace velmora

@@ -1,0 +1,60 @@
+// Winning a mission: the win test, the payout, the progress and the result panel; the finish zone.
+#pragma once
+
+#include <array>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/text.h"
+
+namespace velmora {
+
+// The kills that win each mission, 1 to 20 (the same numbers as the level table's enemy totals,
+// kept apart because the run loop may overwrite its total with the live count).
+inline constexpr std::array<int, 20> kKillTargets{2, 5, 5, 6, 6, 6, 8, 12, 9, 10, 10, 11, 13, 14, 15, 13, 15, 16, 18, 18};
+
+class Complete_Condition : public Component {
+public:
+    Ref<GameObject> Complete_penal;
+    Ref<Text> HeadShot;
+    Ref<Text> Deathcount;
+    Ref<Text> grand_totaltext;
+    Ref<Text> earnedInfoTexxt;
+    int mission_completion_coin = 150;
+    bool check = true;
+    int a = 0;
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void complete();
+    void DisplayTotal();
+
+    // "1,234": digits grouped by thousands, no decimals.
+    static std::string GroupDigits(int value);
+
+private:
+    Routine wait();
+};
+
+// A finish zone: walking into it completes the mission (without pay) after a second.
+class LevelComplete : public Component {
+public:
+    Ref<GameObject> complete;
+    Ref<GameObject> particals;
+    Ref<AudioSource> completesound;
+    int a = 0;
+
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    Routine Finish();
+};
+
+// Called by the skull animation's event: the level shows the normal or the head-shot skull.
+class DeathAnimation : public Component {
+public:
+    void Skullanimation();
+};
+
+}  // namespace velmora

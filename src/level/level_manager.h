@@ -1,0 +1,126 @@
+// The spine of a mission: set-up from the level table, the countdown and play-time accounting,
+// the in-level menus, and the earnings sync of the mission's panels.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "menus/asyn_loading_screen.h"
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "shooter/npc_registry.h"
+
+namespace velmora {
+
+class HttpRequest;
+
+// One mission's row of the level table.
+struct LevelRow {
+    float timeSeconds;
+    int totalEnemy;
+    bool environment1;
+    bool environment2;
+    const char* trace;  // the line written to the debug log after the row is applied; may be null
+};
+
+// Missions 1 to 20, in order.
+extern const std::array<LevelRow, 20> kLevelTable;
+
+class Level_Manager : public Component {
+public:
+    // Process-wide: they keep their values across scene loads.
+    static bool IsHeadshot;
+    static int deathCount;
+    static int totalEnemy;
+    static int headSots;
+    static Ref<Level_Manager> levelmanager;
+    static Ref<Text> _enemyCountTxt;
+    static int LevelNumber;
+    // Sets the statics back to a fresh process's values (test fixtures).
+    static void ResetStatics();
+
+    bool callOnStart = false;
+    float delay1stCall = 2.0f;  // seconds of game time before the sign-in at mission start
+    Ref<GameObject> skull;
+    std::vector<Ref<GameObject>> instructionfalse;
+    Ref<AsynLoadingScreen> loadingScreen;
+    Ref<GameObject> headShotSkullAnimationImage;
+    Ref<NpcRegistry> npcCount;
+    Ref<GameObject> instructionPanel;
+    Ref<GameObject> Fail_Penal;
+    Ref<Text> failEarnigInfoText;
+    Ref<Text> pauseEarnigInfoText;
+    Ref<Text> completeEarnigInfoText;
+    Ref<Text> exitEarnigInfoText;
+    Ref<Button> failEarnigSubmitButton;
+    Ref<Button> pauseEarnigSubmitButton;
+    Ref<Button> completeEarnigSubmitButton;
+    Ref<GameObject> ExitPanel;
+    Ref<GameObject> _pauseButton;
+    Ref<GameObject> pause_Penal;
+    Ref<GameObject> _enemyCount;
+    Ref<GameObject> _crossHair;
+    Ref<GameObject> _hitMark;
+    Ref<GameObject> _grenadeAmmo;
+    Ref<GameObject> _miniMap;
+    Ref<GameObject> _cf2Canvas;
+    Ref<GameObject> Cf2_penal;
+    Ref<GameObject> Player;
+    std::array<Ref<GameObject>, 20> L;  // enemy groups of missions 1..20 (L1..L20)
+    Ref<GameObject> envirnment1;
+    Ref<GameObject> envirnment2;
+    std::array<Ref<GameObject>, 20> RL;  // spawn markers of missions 1..20 (RL1..RL20)
+    Ref<Text> Timertext;
+    float time = 0;  // seconds left in the mission
+    int counter = 0;  // back-key frame counter
+    // Set by the win: from then on the countdown no longer fails the mission.
+    bool missionWon = false;
+
+    void Awake() override;
+    void Update() override;
+
+    static void OnDeath();
+    void EnableZombie();
+
+    void instruction_ok();
+    void instruction_Complete();
+    void Exit();
+    void animateSkull();
+    void hideplayer();
+    void useHealthKit();
+    void Pause();
+    void Resume();
+    void ExitYes();
+    void ExitNo();
+    void next();
+    void restart();
+    void Home();
+
+    // The earnings sync of the mission's panels.
+    void UpdateCashAndTime(bool exit);
+    void UpdateTimeAndCash(int userId, int _time_played, float _total_cash, bool exit);
+    void CallLogin();
+    void ShowmessageOnInfoText(const std::string& message);
+    void EarningButtonsOn(bool onOff);
+
+    // "m:s" of the countdown: whole minutes, then the seconds left over, rounded.
+    static std::string CountdownText(float secondsLeft);
+
+private:
+    void Fail();
+    void SetGlobalVolume(float volume);
+    Routine delay();
+    Routine wait();
+    Routine WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame, int runSeconds);
+    Routine WaitForLogin(std::shared_ptr<HttpRequest> request);
+    void FormatLoginCredentials(std::string_view reply);
+    // The exit panel, when its confirmation did not end the game: the status and its buttons back.
+    void ExitPanelGiveBack(const std::string& message);
+    bool exitPending_ = false;
+};
+
+}  // namespace velmora

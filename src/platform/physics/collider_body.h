@@ -1,0 +1,36 @@
+// The Bullet side of a collider: its collision object, its shape and what was last sent to Bullet.
+// Private to the physics layer.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <memory>
+
+#include "collider.h"
+
+namespace velmora {
+
+struct ColliderBody {
+    btCollisionObject object;
+    std::unique_ptr<btCollisionShape> shape;
+    ColliderShape sentShape;
+    Vec3 sentPosition{0, 0, 0};
+    Quat sentRotation{1, 0, 0, 0};
+    bool sentTrigger = false;
+    bool sentStatic = false;
+    bool inBullet = false;
+    size_t slot = 0;        // index in the world's list of colliders
+    size_t movingSlot = 0;  // index in its list of moving colliders, or size_t(-1)
+    bool warnedUnusable = false;
+    uint64_t serial = 0;  // registration order, for a stable order of trigger entries
+};
+
+inline btVector3 ToBullet(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBullet(Quat q) { return {q.x, q.y, q.z, q.w}; }
+
+inline Collider* ColliderOf(const btCollisionObject* object) {
+    return object ? static_cast<Collider*>(object->getUserPointer()) : nullptr;
+}
+
+}  // namespace velmora

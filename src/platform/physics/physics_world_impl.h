@@ -1,0 +1,38 @@
+// The inside of a physics world: Bullet's objects and the lists of colliders. Private to physics/.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <utility>
+#include <vector>
+
+#include "collider_body.h"
+#include "physics_world.h"
+
+namespace velmora {
+
+struct PhysicsWorldImpl {
+    explicit PhysicsWorldImpl(Engine& engine);
+    ~PhysicsWorldImpl();
+
+    // Sends `collider`'s placement, volume and flags to Bullet where they changed.
+    void Sync(Collider& collider);
+    void SyncMoving();
+    void SyncAll();
+    void SetMoving(Collider& collider, bool isMoving);
+    // OnTriggerEnter(other) on the enabled components of `object`.
+    void NotifyEntry(GameObject& object, const Ref<Collider>& other);
+
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world;
+    std::vector<Collider*> colliders;  // in the world, any order (swap-removed)
+    std::vector<Collider*> moving;     // the non-static ones among them
+    // (trigger, other) pairs in contact at the latest fixed step, sorted.
+    std::vector<std::pair<Collider*, Collider*>> overlaps;
+    uint64_t nextSerial = 1;
+};
+
+}  // namespace velmora
