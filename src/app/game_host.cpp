@@ -5,6 +5,8 @@
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/http/http_client.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/physics/physics_world.h"
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
@@ -31,6 +33,8 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     HttpClient::Install(e);
 
     // The engine holds its services and ends them after its objects.
+    PhysicsWorld::Install(e);
+    NavigationSystem::Install(e);
     AudioSystem::Install(e, std::make_shared<NullAudioBackend>());
     LocalNotificationCenter::Install(e);
     LocalAdNetwork::Install(e);
