@@ -10,27 +10,14 @@
 #include "menus/loading_screen.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "support/gate.h"
 
 namespace velmora {
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
 
-// Lets a scene's preparation through in stages chosen by the test.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    int allowed = 0;
-    void Allow(int stage) {
-        std::lock_guard l(m);
-        allowed = stage;
-        cv.notify_all();
-    }
-    void WaitFor(int stage) {
-        std::unique_lock l(m);
-        cv.wait(l, [&] { return allowed >= stage; });
-    }
-};
+using test::Gate;
 
 TEST(AsynLoadingScreenTest, PercentOfTheBarFollowsTheLoad) {
     struct Case {

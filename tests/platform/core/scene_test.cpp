@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "support/gate.h"
 
 namespace velmora {
 namespace {
@@ -23,21 +24,7 @@ struct Marker : Component {
     }
 };
 
-// A preparation step that the test lets through at chosen points.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    int allowed = 0;
-    void Allow(int stage) {
-        std::lock_guard l(m);
-        allowed = stage;
-        cv.notify_all();
-    }
-    void WaitFor(int stage) {
-        std::unique_lock l(m);
-        cv.wait(l, [&] { return allowed >= stage; });
-    }
-};
+using test::Gate;
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -1,0 +1,109 @@
+// The weapon table: the game's assets/weapons.json and what a faulty table turns into.
+#include "shooter/weapon_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace velmora {
+namespace {
+
+std::string ReadAssets(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_ASSETS_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WeaponTableTest : public ::testing::Test {
+protected:
+    WeaponTableTest() { Debug::SetConsoleEnabled(false); }
+    ~WeaponTableTest() override { Debug::SetConsoleEnabled(true); }
+};
+
+TEST_F(WeaponTableTest, TheGamesTableHoldsTheFourShopWeaponsThePistolAndGrenades) {
+    Debug::LogCapture log;
+    const WeaponTable table = ParseWeaponTable(std::string_view(ReadAssets("weapons.json")));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    ASSERT_EQ(table.weapons.size(), 5u);
+    for (int number : {4, 3, 6, 7, 2}) EXPECT_NE(table.Find(number), nullptr) << number;
+    EXPECT_EQ(table.Find(4)->name, "MP5");
+    EXPECT_EQ(table.Find(3)->name, "SHOTGUN");
+    EXPECT_EQ(table.Find(6)->name, "SNIPER");
+    EXPECT_EQ(table.Find(7)->name, "M4");
+    EXPECT_EQ(table.Find(2)->name, "M1911");
+    // What sets them apart in play.
+    EXPECT_GT(table.Find(3)->pellets, 1);
+    EXPECT_TRUE(table.Find(6)->zoomForcesFirstPerson);
+    EXPECT_LT(table.Find(6)->zoomFov, table.Find(7)->zoomFov);
+    EXPECT_FALSE(table.Find(2)->automatic);
+    EXPECT_TRUE(table.Find(4)->automatic);
+    EXPECT_GT(table.Find(6)->damage, 100);
+    EXPECT_GT(table.Find(7)->range, table.Find(4)->range);
+    for (const WeaponStats& w : table.weapons) {
+        EXPECT_GT(w.reloadTime, 0) << w.name;
+        EXPECT_GE(w.magazine, 1) << w.name;
+    }
+    EXPECT_EQ(table.grenade.count, 3);
+    EXPECT_GT(table.grenade.radius, 0);
+}
+
+TEST_F(WeaponTableTest, MissingFieldsKeepTheirDefaultsAndOutOfRangeOnesAreBroughtInWithALogLine) {
+    Debug::LogCapture log;
+    const WeaponTable table = ParseWeaponTable(std::string_view(R"({"weapons": [
+        {"number": 4, "name": "MP5", "damage": -3, "magazine": 0, "pellets": 0, "fireInterval": 0},
+        {"number": 5, "damage": "lots", "automatic": 1}
+    ]})"));
+    ASSERT_EQ(table.weapons.size(), 2u);
+    const WeaponStats& mp5 = *table.Find(4);
+    EXPECT_FLOAT_EQ(mp5.damage, 0);
+    EXPECT_EQ(mp5.magazine, 1);
+    EXPECT_EQ(mp5.pellets, 1);
+    EXPECT_FLOAT_EQ(mp5.fireInterval, 0.01f);
+    EXPECT_FLOAT_EQ(mp5.reloadTime, WeaponStats{}.reloadTime);
+    EXPECT_TRUE(log.Contains("weapon 0 (MP5): \"damage\" is below 0"));
+    EXPECT_TRUE(log.Contains("weapon 0 (MP5): \"magazine\" is below 1; it is taken as 1"));
+    const WeaponStats& five = *table.Find(5);
+    EXPECT_FLOAT_EQ(five.damage, WeaponStats{}.damage);
+    EXPECT_EQ(five.automatic, WeaponStats{}.automatic);
+    EXPECT_TRUE(log.Contains("weapon 1: \"damage\" has the wrong kind of value"));
+    EXPECT_TRUE(log.Contains("weapon 1: \"automatic\" has the wrong kind of value"));
+    EXPECT_EQ(table.grenade, GrenadeStats{});
+}
+
+TEST_F(WeaponTableTest, WeaponsWithoutANumberOrWithARepeatedOneAreLeftOut) {
+    Debug::LogCapture log;
+    const WeaponTable table = ParseWeaponTable(std::string_view(R"({"weapons": [
+        {"number": 4, "name": "First"}, {"number": 4, "name": "Second"}, {"name": "Nameless"},
+        {"number": 2.5, "name": "Half"}, 7
+    ]})"));
+    ASSERT_EQ(table.weapons.size(), 1u);
+    EXPECT_EQ(table.weapons[0].name, "First");
+    EXPECT_TRUE(log.Contains("weapon 1 (Second) repeats weapon number 4"));
+    EXPECT_TRUE(log.Contains("weapon 2 (Nameless) has no whole \"number\""));
+    EXPECT_TRUE(log.Contains("weapon 3 (Half) has no whole \"number\""));
+    EXPECT_TRUE(log.Contains("weapon 4 has no whole \"number\""));
+}
+
+TEST_F(WeaponTableTest, TextThatIsNotATableGivesNoWeapons) {
+    for (const char* text : {"", "{", "[1, 2]", "\"weapons\""}) {
+        Debug::LogCapture log;
+        const WeaponTable table = ParseWeaponTable(std::string_view(text));
+        EXPECT_TRUE(table.weapons.empty()) << text;
+        EXPECT_FALSE(log.Lines().empty()) << text;
+    }
+}
+
+TEST_F(WeaponTableTest, GrenadeNumbersAreReadAndKeptInRange) {
+    const WeaponTable table =
+        ParseWeaponTable(std::string_view(R"({"weapons": [], "grenade": {"count": -1, "fuse": 2.5, "radius": 0}})"));
+    EXPECT_EQ(table.grenade.count, 0);
+    EXPECT_FLOAT_EQ(table.grenade.fuse, 2.5f);
+    EXPECT_FLOAT_EQ(table.grenade.radius, 0.1f);
+}
+
+}  // namespace
+}  // namespace velmora
