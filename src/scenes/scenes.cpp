@@ -2,6 +2,7 @@
 #include "scenes/scenes.h"
 
 #include "platform/ui/canvas.h"
+#include "scenes/gameplay_scene.h"
 #include "scenes/scene_builder.h"
 
 namespace velmora::scenes {
@@ -9,14 +10,8 @@ namespace velmora::scenes {
 void RegisterScenes(Engine& engine) {
     engine.RegisterScene({kLoadingScene, nullptr, [](Engine& e, std::any&) { BuildLoadingScene(e); }});
     engine.RegisterScene({kMainMenuScene, nullptr, [](Engine& e, std::any&) { BuildMainMenuScene(e); }});
-    engine.RegisterScene({kGameplayScene, nullptr, [](Engine& e, std::any&) { BuildGameplayScene(e); }});
+    engine.RegisterScene({kGameplayScene, PrepareGameplayScene, BuildGameplayScene});
 }
 
-// The gameplay scene as it stands until the missions are built.
-void BuildGameplayScene(Engine& engine) {
-    GameObject* canvas = engine.CreateObject("Canvas");
-    canvas->layer = 5;
-    canvas->AddComponent<Canvas>();
-}
 
 }  // namespace velmora::scenes

@@ -14,6 +14,5 @@ void RegisterScenes(Engine& engine);
 
 void BuildLoadingScene(Engine& engine);
 void BuildMainMenuScene(Engine& engine);
-void BuildGameplayScene(Engine& engine);
 
 }  // namespace velmora::scenes

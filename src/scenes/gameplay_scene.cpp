@@ -1,0 +1,347 @@
+// The gameplay scene: the city with its two environment roots, twenty spawn markers and enemy
+// groups, the player rig with the view rig, the heads-up display and every mission panel, all
+// wired to the Level_Manager. One scene serves all twenty missions.
+#include <cstdlib>
+#include <memory>
+
+#include "camera/camera_control.h"
+#include "level/complete_condition.h"
+#include "level/kill_feedback.h"
+#include "level/level_manager.h"
+#include "level/objective_script.h"
+#include "menus/asyn_loading_screen.h"
+#include "platform/audio/audio_source.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/navmesh.h"
+#include "platform/navigation/navmesh_geometry.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/layers.h"
+#include "platform/ui/canvas.h"
+#include "scenes/gameplay_scene.h"
+#include "scenes/scene_builder.h"
+#include "scenes/scene_props.h"
+#include "scenes/scenes.h"
+#include "services/leaderboard_manager.h"
+#include "shooter/npc_registry.h"
+#include "shooter/player_rig.h"
+#include "shooter/waypoint_group.h"
+#include "shooter/weapon_table.h"
+
+namespace velmora::scenes {
+namespace {
+
+using namespace palette;
+
+Vec3 Vec(const nlohmann::json& a) { return {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>()}; }
+
+GameObject* Solid(Engine& e, GameObject* parent, const std::string& name, Vec3 center, Vec3 size, const char* kind,
+                  Color color, bool isStatic) {
+    GameObject* o = e.CreateObject(name, parent);
+    o->layer = isStatic ? Layers::Environment : Layers::Obstacles;
+    o->transform.SetPosition(center);
+    auto* box = o->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isStatic = isStatic;
+    auto* prop = o->AddComponent<Prop>();
+    prop->kind = kind;
+    prop->color = color;
+    return o;
+}
+
+AudioClipPtr Clip(std::string name, float seconds) {
+    return std::make_shared<AudioClip>(AudioClip{std::move(name), seconds, {}});
+}
+
+// An end-of-mission panel: a title, the earnings line, a save button and the way on.
+struct EndPanel {
+    GameObject* panel;
+    Text* earnings;
+    Button* save;
+};
+
+EndPanel MakeEndPanel(Engine& e, GameObject* canvas, const char* name, const char* title, Color titleColor) {
+    GameObject* p = Panel(e, canvas, name, false, {1280, 720}, Color{0, 0, 0, 0.65f});
+    AddImage(UiObject(e, p, "Frame", {0.5f, 0.5f}, {0, 0}, {640, 460}), kDialog);
+    AddText(UiObject(e, p, "Title", {0.5f, 0.5f}, {0, -180}, {600, 60}), title, 44, titleColor);
+    Text* earnings = AddText(UiObject(e, p, "Earning", {0.5f, 0.5f}, {0, 60}, {600, 40}), "", 24, kGold);
+    Button* save = AddButton(e, p, "SaveEarning", "SAVE EARNINGS", {0.5f, 0.5f}, {0, 115}, {300, 52}, nullptr);
+    return {p, earnings, save};
+}
+
+}  // namespace
+
+Color ParseHexColor(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#') return Color::White();
+    const long v = std::strtol(text.c_str() + 1, nullptr, 16);
+    return Color{((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1};
+}
+
+NavMeshGeometry CityGeometry(const nlohmann::json& city) {
+    NavMeshGeometry geometry;
+    geometry.AddBox(Vec(city.at("ground").at("center")), Vec(city.at("ground").at("size")));
+    for (const auto& list : {"walls", "buildings"})
+        for (const auto& b : city.at(list)) geometry.AddBox(Vec(b.at("center")), Vec(b.at("size")));
+    return geometry;
+}
+
+std::any PrepareGameplayScene(LoadProgress& progress) {
+    GameplayData data;
+    data.city = LoadAsset("city.json");
+    data.missions = LoadAsset("missions.json");
+    data.weapons = LoadAsset("weapons.json");
+    progress.Report(0.3f);
+    NavMeshBuildSettings settings;
+    data.navMesh = NavMesh::LoadOrBuild(CityGeometry(data.city), settings, AssetsDir() / "city.navcache");
+    progress.Report(1.0f);
+    return data;
+}
+
+void BuildGameplayScene(Engine& e, std::any& prepared) {
+    if (!prepared.has_value()) {
+        LoadProgress progress;
+        prepared = PrepareGameplayScene(progress);
+    }
+    const auto& data = std::any_cast<const GameplayData&>(prepared);
+    if (auto* navigation = e.Get<NavigationSystem>()) navigation->SetNavMesh(data.navMesh);
+
+    // The city: static geometry that the navigation mesh was built from.
+    GameObject* city = e.CreateObject("City");
+    Solid(e, city, "Ground", Vec(data.city.at("ground").at("center")), Vec(data.city.at("ground").at("size")), "ground",
+          Color{0.22f, 0.23f, 0.25f, 1}, true);
+    int n = 0;
+    for (const auto& w : data.city.at("walls"))
+        Solid(e, city, "Wall" + std::to_string(++n), Vec(w.at("center")), Vec(w.at("size")), "wall",
+              Color{0.3f, 0.3f, 0.32f, 1}, true);
+    n = 0;
+    for (const auto& b : data.city.at("buildings"))
+        Solid(e, city, "Building" + std::to_string(++n), Vec(b.at("center")), Vec(b.at("size")), "building",
+              ParseHexColor(b.value("color", "")), true);
+
+    // The two environment roots, switched on by the mission's row of the level table.
+    GameObject* environments[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string key = "environment" + std::to_string(i + 1);
+        environments[i] = e.CreateObject("envirnment" + std::to_string(i + 1));
+        int k = 0;
+        for (const auto& p : data.city.at(key)) {
+            const std::string kind = p.value("kind", "crate");
+            const Color color = kind == "car" ? Color{0.55f, 0.12f, 0.1f, 1} : Color{0.25f, 0.4f, 0.55f, 1};
+            Solid(e, environments[i], kind + std::to_string(++k), Vec(p.at("center")), Vec(p.at("size")), kind.c_str(),
+                  color, false);
+        }
+        environments[i]->SetActive(false);
+    }
+
+    // The NPC registry, the spawn markers and the enemy groups (filled by the enemies' builder).
+    auto* registry = e.CreateObject("NPC Manager")->AddComponent<NpcRegistry>();
+    GameObject* markers = e.CreateObject("SpawnMarkers");
+    GameObject* groups = e.CreateObject("EnemyGroups");
+
+    // The player rig, off until the mission places the player.
+    const WeaponTable weapons = ParseWeaponTable(data.weapons);
+    PlayerRig rig = BuildPlayerRig(e, weapons, {0, 1, 0});
+    rig.rig->SetActive(false);
+    auto* view = rig.mainCamera->AddComponent<CameraControl>();
+    view->playerObj = rig.player;
+
+    // The mission controller.
+    GameObject* director = e.CreateObject("LevelManager");
+    director->tag = "levelManager";
+    auto* level = director->AddComponent<Level_Manager>();
+    auto* condition = director->AddComponent<Complete_Condition>();
+    director->AddComponent<LeaderboardManager>();
+    level->npcCount = registry;
+    level->Player = rig.player;
+    level->envirnment1 = environments[0];
+    level->envirnment2 = environments[1];
+    Ref<Level_Manager> lm = level;
+
+    for (const auto& m : data.missions.at("missions")) {
+        const int mission = m.at("mission").get<int>();
+        if (mission < 1 || mission > 20) continue;
+        const size_t i = static_cast<size_t>(mission - 1);
+        GameObject* marker = e.CreateObject("RL" + std::to_string(mission), markers);
+        marker->transform.SetPosition(Vec(m.at("spawn").at("position")));
+        marker->transform.SetEulerAngles({0, m.at("spawn").value("yaw", 0.0f), 0});
+        level->RL[i] = marker;
+
+        const auto& enemies = m.at("enemies");
+        GameObject* group = e.CreateObject("L" + std::to_string(mission), groups);
+        group->transform.SetPosition(Vec(enemies.at("centre")));
+        if (enemies.contains("waypoints")) {
+            GameObject* route = e.CreateObject("Waypoints", group);
+            int w = 0;
+            for (const auto& p : enemies.at("waypoints"))
+                e.CreateObject("Waypoint" + std::to_string(++w), route)->transform.SetPosition(Vec(p));
+            route->AddComponent<WaypointGroup>();
+        }
+        PlaceEnemyGroup(e, *group, enemies, *registry, rig.player);
+        group->SetActive(false);
+        level->L[i] = group;
+    }
+
+    // ---- the heads-up display and the mission's panels ----
+    GameObject* canvas = e.CreateObject("Canvas");
+    canvas->layer = Layers::UI;
+    canvas->AddComponent<Canvas>();
+
+    GameObject* hud = UiObject(e, canvas, "Hud", {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    level->Timertext = AddText(UiObject(e, hud, "Timer", {0.5f, 0.0f}, {0, 36}, {200, 50}), "", 38, Color::White());
+    GameObject* counter = UiObject(e, hud, "EnemyCount", {1.0f, 0.0f}, {-110, 36}, {180, 50});
+    AddText(UiObject(e, counter, "Count", {0.5f, 0.5f}, {0, 0}, {180, 50}), "0/0", 34, kGold);
+    AddImage(UiObject(e, counter, "SkullIcon", {0.0f, 0.5f}, {-20, 0}, {34, 34}), Color::White(), "skull_small");
+    level->_enemyCount = counter;
+    auto hudPiece = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, const char* sprite, Color color) {
+        GameObject* o = UiObject(e, hud, name, anchor, offset, size);
+        AddImage(o, color, sprite);
+        o->SetActive(false);
+        return o;
+    };
+    level->_crossHair = hudPiece("CrossHair", {0.5f, 0.5f}, {0, 0}, {36, 36}, "crosshair", Color::White());
+    level->_hitMark = hudPiece("HitMark", {0.5f, 0.5f}, {0, 0}, {44, 44}, "hitmark", Color{1, 0.3f, 0.2f, 0});
+    level->_grenadeAmmo = hudPiece("GrenadeAmmo", {0.0f, 1.0f}, {180, -60}, {90, 44}, "grenade", kDim);
+    level->_miniMap = hudPiece("MiniMap", {0.0f, 0.0f}, {110, 110}, {180, 180}, "minimap", Color{0, 0, 0, 0.5f});
+    level->skull = hudPiece("Skull", {0.5f, 0.3f}, {0, 0}, {90, 90}, "skull", Color::White());
+    level->headShotSkullAnimationImage = hudPiece("HeadShotSkull", {0.5f, 0.3f}, {0, 0}, {110, 110}, "skull_headshot", kGold);
+    GameObject* pauseButton = &AddButton(e, hud, "PauseButton", "II", {1.0f, 0.0f}, {-40, 100}, {56, 56},
+                                         [lm] { lm->Pause(); })->gameObject();
+    pauseButton->SetActive(false);
+    level->_pauseButton = pauseButton;
+    GameObject* kits = &AddButton(e, hud, "HealthKit", "+", {1.0f, 1.0f}, {-60, -260}, {70, 70},
+                                  [lm] { lm->useHealthKit(); }, Color{0.15f, 0.5f, 0.2f, 0.9f})->gameObject();
+    level->instructionfalse.emplace_back(kits);
+    kits->SetActive(false);
+
+    // The kill popups.
+    GameObject* killPopup = UiObject(e, hud, "KillPopup", {0.5f, 0.4f}, {0, 0}, {160, 60});
+    auto* points = killPopup->AddComponent<PointsCount>();
+    points->points = AddText(UiObject(e, killPopup, "Points", {0.5f, 0.5f}, {0, 0}, {160, 60}), "+1", 40, kGold);
+    killPopup->SetActive(false);
+    GameObject* headPopup = UiObject(e, hud, "HeadShotPopup", {0.5f, 0.35f}, {0, 0}, {200, 60});
+    auto* headPoints = headPopup->AddComponent<HeadShootPointsCountAnimation>();
+    headPoints->points = AddText(UiObject(e, headPopup, "Points", {0.5f, 0.5f}, {0, 0}, {200, 60}), "+1", 44, kPrimary);
+    headPopup->SetActive(false);
+    Ref<GameObject> killPopupRef = killPopup, headPopupRef = headPopup;
+    registry->onEnemyUnregistered.AddListener([killPopupRef, headPopupRef, lm](NpcState&, bool headShot) {
+        GameObject* popup = headShot ? headPopupRef.Get() : killPopupRef.Get();
+        if (popup) {
+            popup->SetActive(false);  // shown again: the count restarts
+            popup->SetActive(true);
+        }
+        lm->animateSkull();
+    });
+
+    // The touch controls' canvas and panel; the front end draws the overlay while they are on.
+    GameObject* touchCanvas = Panel(e, canvas, "TouchControls", false);
+    GameObject* touchPanel = Panel(e, touchCanvas, "Cf2_penal", false);
+    level->_cf2Canvas = touchCanvas;
+    level->Cf2_penal = touchPanel;
+
+    // The briefing: typed out, then OK starts the mission.
+    GameObject* briefing = Panel(e, canvas, "InstructionPanel", true, {1280, 720}, Color{0, 0, 0, 0.55f});
+    AddImage(UiObject(e, briefing, "Frame", {0.5f, 0.5f}, {0, 0}, {800, 380}), kDialog);
+    AddText(UiObject(e, briefing, "Heading", {0.5f, 0.5f}, {0, -150}, {700, 50}), "MISSION BRIEFING", 36, kGold);
+    Text* briefingText = AddText(UiObject(e, briefing, "Objective", {0.5f, 0.5f}, {0, -20}, {720, 180}), "", 26,
+                                 Color::White(), TextAlignment::UpperLeft);
+    GameObject* typing = e.CreateObject("TypingSound", briefing);
+    auto* typingSource = typing->AddComponent<AudioSource>();
+    typingSource->clip = Clip("typing", 0.4f);
+    typingSource->loop = true;
+    typingSource->playOnAwake = true;
+    auto* objective = briefing->AddComponent<objectiveScript>();
+    Ref<objectiveScript> objectiveRef = objective;
+    Button* ok = AddButton(e, briefing, "BriefingOK", "OK", {0.5f, 0.5f}, {0, 130}, {220, 60},
+                           [objectiveRef, lm] {
+                               objectiveRef->okButton();
+                               lm->instruction_ok();
+                           },
+                           kPrimary);
+    ok->interactable = false;
+    objective->textComp = briefingText;
+    objective->ok = ok;
+    objective->objectivePanel = briefing;
+    objective->typingSound = typing;
+    level->instructionPanel = briefing;
+    const int stored = e.settings().GetInt("Levels");
+    for (const auto& m : data.missions.at("missions"))
+        if (m.at("mission").get<int>() == stored && m.contains("briefing"))
+            briefingText->text = m.at("briefing").get<std::string>();
+
+    // The fail, pause and result panels, each with its earnings line and save button.
+    EndPanel fail = MakeEndPanel(e, canvas, "FailPanel", "MISSION FAILED", kPrimary);
+    level->Fail_Penal = fail.panel;
+    level->failEarnigInfoText = fail.earnings;
+    level->failEarnigSubmitButton = fail.save;
+    AddButton(e, fail.panel, "Restart", "RETRY", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->restart(); }, kPrimary);
+    AddButton(e, fail.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
+
+    EndPanel pause = MakeEndPanel(e, canvas, "PausePanel", "PAUSED", kGold);
+    level->pause_Penal = pause.panel;
+    level->pauseEarnigInfoText = pause.earnings;
+    level->pauseEarnigSubmitButton = pause.save;
+    AddButton(e, pause.panel, "Resume", "RESUME", {0.5f, 0.5f}, {0, -60}, {260, 60}, [lm] { lm->Resume(); }, kPrimary);
+    AddButton(e, pause.panel, "Restart", "RESTART", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->restart(); });
+    AddButton(e, pause.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
+
+    EndPanel result = MakeEndPanel(e, canvas, "ResultPanel", "MISSION COMPLETE", kGold);
+    level->completeEarnigInfoText = result.earnings;
+    level->completeEarnigSubmitButton = result.save;
+    condition->Complete_penal = result.panel;
+    condition->earnedInfoTexxt = result.earnings;
+    AddText(UiObject(e, result.panel, "KillsLabel", {0.5f, 0.5f}, {-120, -100}, {220, 40}), "KILLS", 24, kDim);
+    condition->Deathcount = AddText(UiObject(e, result.panel, "Kills", {0.5f, 0.5f}, {120, -100}, {220, 40}), "", 28);
+    AddText(UiObject(e, result.panel, "HeadShotsLabel", {0.5f, 0.5f}, {-120, -55}, {220, 40}), "HEAD SHOTS", 24, kDim);
+    condition->HeadShot = AddText(UiObject(e, result.panel, "HeadShots", {0.5f, 0.5f}, {120, -55}, {220, 40}), "", 28);
+    AddText(UiObject(e, result.panel, "TotalLabel", {0.5f, 0.5f}, {-120, 0}, {220, 40}), "COINS", 24, kDim);
+    condition->grand_totaltext = AddText(UiObject(e, result.panel, "Total", {0.5f, 0.5f}, {120, 0}, {220, 40}), "", 32, kGold);
+    AddButton(e, result.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); }, kPrimary);
+    AddButton(e, result.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
+    for (Button* save : {fail.save, pause.save, result.save}) save->onClick.AddListener([lm] { lm->UpdateCashAndTime(false); });
+
+    // The exit panel: children 0 and 1 its buttons, 2 the notice while saving.
+    GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720}, Color{0, 0, 0, 0.65f});
+    AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [lm] { lm->ExitYes(); }, kPrimary);
+    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [lm] { lm->ExitNo(); });
+    GameObject* notice = UiObject(e, exit, "Saving", {0.5f, 0.5f}, {0, 150}, {640, 40});
+    AddText(notice, "Saving your earnings...", 22, kDim);
+    notice->SetActive(false);
+    level->exitEarnigInfoText = AddText(UiObject(e, exit, "Earning", {0.5f, 0.5f}, {0, -40}, {600, 50}), "", 30, kGold);
+    AddText(UiObject(e, exit, "Question", {0.5f, 0.5f}, {0, -110}, {600, 50}), "Leave the game?", 34);
+    level->ExitPanel = exit;
+
+    // The finish zone of the missions that have one.
+    for (const auto& m : data.missions.at("missions")) {
+        if (!m.contains("finishZone") || m.at("mission").get<int>() < 1 || m.at("mission").get<int>() > 20) continue;
+        GameObject* zone = e.CreateObject("FinishZone", level->L[static_cast<size_t>(m.at("mission").get<int>() - 1)].Get());
+        zone->transform.SetPosition(Vec(m.at("finishZone").at("center")));
+        auto* trigger = zone->AddComponent<BoxCollider>();
+        trigger->size = Vec(m.at("finishZone").at("size"));
+        trigger->isTrigger = true;
+        zone->AddComponent<Prop>()->kind = "zone";
+        auto* finish = zone->AddComponent<LevelComplete>();
+        GameObject* particles = e.CreateObject("Particles", zone);
+        particles->SetActive(false);
+        finish->particals = particles;
+        finish->completesound = zone->AddComponent<AudioSource>();
+        finish->completesound->clip = Clip("mission_complete", 2.0f);
+        EndPanel done = MakeEndPanel(e, canvas, "FinishPanel", "AREA REACHED", kGold);
+        AddButton(e, done.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); }, kPrimary);
+        AddButton(e, done.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
+        finish->complete = done.panel;
+    }
+
+    // The loading screen for next, restart and home.
+    GameObject* loading = Panel(e, canvas, "LoadingPanel", false, {1280, 720}, kNight);
+    auto* loader = loading->AddComponent<AsynLoadingScreen>();
+    loader->GamePlaySceneName = kGameplayScene;
+    loader->LoadingSceneMainMenu = kMainMenuScene;
+    AddText(UiObject(e, loading, "Loading", {0.5f, 0.45f}, {0, 0}, {600, 60}), "LOADING", 40, kGold);
+    Image* bar = AddImage(UiObject(e, loading, "Bar", {0.5f, 0.6f}, {0, 0}, {720, 28}), kGold);
+    bar->filled = true;
+    bar->SetFillAmount(0);
+    loader->LoadingImage = bar;
+    loader->LoadingPercentageText = AddText(UiObject(e, loading, "Percent", {0.5f, 0.66f}, {0, 0}, {200, 40}), "0%", 28);
+    level->loadingScreen = loader;
+}
+
+}  // namespace velmora::scenes

@@ -1,0 +1,36 @@
+// The data the gameplay scene is built from, read (and its navigation mesh made) in the background.
+#pragma once
+
+#include <any>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+
+namespace velmora {
+class NavMesh;
+class NpcRegistry;
+struct NavMeshGeometry;
+}  // namespace velmora
+
+namespace velmora::scenes {
+
+struct GameplayData {
+    nlohmann::json city, missions, weapons;
+    std::shared_ptr<NavMesh> navMesh;
+};
+
+// Reads the city, the missions and the weapons and loads or builds the city's navigation mesh
+// (cached beside the assets). Touches no engine: it runs on the background loader.
+std::any PrepareGameplayScene(LoadProgress& progress);
+void BuildGameplayScene(Engine& engine, std::any& prepared);
+// The static geometry of the city: the ground, its edge walls and the buildings.
+NavMeshGeometry CityGeometry(const nlohmann::json& city);
+
+// Fills a mission's enemy group with its enemies (their kind, number and orders from `enemies`).
+void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, NpcRegistry& registry,
+                     GameObject* player);
+
+}  // namespace velmora::scenes
