@@ -254,6 +254,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
                            [objectiveRef, lm] {
                                objectiveRef->okButton();
                                lm->instruction_ok();
+                               lm->hideplayer();  // the whole heads-up display, and a recount
                            },
                            kPrimary);
     ok->interactable = false;
