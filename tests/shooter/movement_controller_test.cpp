@@ -87,7 +87,7 @@ TEST_F(MovementTest, SprintingIsFasterButNotWhileAimingOrBackwards) {
     EXPECT_NEAR(Body().velocity.z, Body().sprintSpeed, 0.05f);
     engine.input.TapButton("Aim");
     Frames(30);
-    EXPECT_TRUE(rig.controller->zoomed == false);  // sprinting keeps the sights down
+    EXPECT_FALSE(rig.controller->zoomed);  // sprinting keeps the sights down
     engine.input.SetButton("Sprint", false);
     engine.input.TapButton("Aim");
     Frames(30);

@@ -112,6 +112,22 @@ TEST_F(PlayerControllerTest, TheUseActionOrdersOnlyAnAimedNpcThatTakesOrders) {
     EXPECT_EQ(friendNpc.brain->commands, 1);
 }
 
+TEST_F(PlayerControllerTest, ATeleportPlacesThePlayerAtRestFacingTheNewHeading) {
+    Ground();
+    Rig();
+    engine.input.SetAxis("Vertical", 1);
+    Frames(30);
+    engine.input.SetAxis("Vertical", 0);
+    rig.controller->Teleport({20, 1.02f, -10}, Euler(0, 135, 0));
+    EXPECT_EQ(player->transform.position(), Vec3(20, 1.02f, -10));
+    EXPECT_EQ(rig.movement->velocity, Vec3(0, 0, 0));
+    EXPECT_FLOAT_EQ(rig.controller->teleportTime, Now());
+    Frames(2);
+    EXPECT_NEAR(rig.look->yaw, 135, 1e-3f);
+    EXPECT_NEAR(player->transform.eulerAngles().y, 135, 1e-3f);
+    EXPECT_NEAR(glm::distance(player->transform.position(), Vec3(20, 1.02f, -10)), 0, 1e-3f);
+}
+
 TEST_F(PlayerControllerTest, TheWeaponRootFollowsTheView) {
     Ground();
     WeaponTable table;

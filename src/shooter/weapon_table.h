@@ -1,0 +1,68 @@
+// The weapons' numbers as data (assets/weapons.json): what each weapon does and what grenades do.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace velmora {
+
+// One weapon's stats. Times are seconds of game time, distances metres, angles degrees.
+struct WeaponStats {
+    int number = 0;  // the weapon number the shop stores under "EquipeItem"
+    std::string name;
+    float damage = 20;        // hit points per hit (per pellet)
+    float fireInterval = 0.1f;
+    float range = 100;
+    float spread = 1.5f;      // from the hip, standing still
+    float zoomSpread = 0.3f;  // through the sights
+    float spreadPerShot = 0.3f;
+    float maxSpread = 5;
+    int pellets = 1;          // rays per shot (a shotgun fires several)
+    int magazine = 30;
+    int reserve = 120;        // rounds carried besides the magazine
+    float reloadTime = 2;
+    bool automatic = true;    // fires while the trigger is held
+    bool silent = false;      // NPCs do not hear it
+    bool canZoom = true;
+    float zoomFov = 50;
+    bool zoomForcesFirstPerson = false;
+    float recoil = 0.8f;      // upward kick per shot
+    float recoilSide = 0.3f;  // at most this much sideways, either way
+    float readyTime = 0.5f;   // after taking the weapon out
+    float meleeSwingDelay = 0;
+
+    bool operator==(const WeaponStats&) const = default;
+};
+
+// The player's grenades.
+struct GrenadeStats {
+    int count = 3;  // carried at the start of a mission
+    float fuse = 3;
+    float radius = 6;
+    float damage = 180;  // at the centre, falling to 0 at the radius
+    float throwSpeed = 14;
+    float throwDelay = 0.3f;  // from the press to the grenade leaving the hand
+
+    bool operator==(const GrenadeStats&) const = default;
+};
+
+struct WeaponTable {
+    std::vector<WeaponStats> weapons;
+    GrenadeStats grenade;
+
+    // The weapon with this number, or null.
+    const WeaponStats* Find(int number) const;
+};
+
+// Reads the table. A field that is missing keeps its default; a value out of its range (negative
+// damage, an empty magazine, ...) is brought into range; a weapon without a number, or with the
+// number of one before it, is left out. Each such fault is logged with the weapon's name, so that
+// the data can be fixed, and play goes on.
+WeaponTable ParseWeaponTable(const nlohmann::json& data);
+// The same from text; text that is not JSON gives an empty table and a log line.
+WeaponTable ParseWeaponTable(std::string_view text);
+
+}  // namespace velmora
