@@ -1,0 +1,226 @@
+// The bot player.
+#include "app/bot.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "app/screen_dump.h"
+#include "level/level_manager.h"
+#include "platform/core/log.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/navmesh.h"
+#include "platform/ui/button.h"
+#include "scenes/scenes.h"
+#include "shooter/npc_registry.h"
+#include "shooter/npc_state.h"
+
+namespace velmora::app {
+namespace {
+
+constexpr int kReactionFrames = 12;  // a fifth of a second between two presses
+constexpr float kFireAngle = 4;      // degrees off the aim at which the bot still fires
+constexpr float kCloseEnough = 9;    // metres: closer than this it stops walking in
+constexpr float kLookGain = 0.35f;   // share of the aim error corrected per frame
+constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
+
+float YawOf(Vec3 direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
+
+}  // namespace
+
+std::string MissionResult::Json() const {
+    std::ostringstream out;
+    out << "{\"mission\":" << mission << ",\"result\":\"" << (won ? "won" : "failed") << "\",\"kills\":" << kills
+        << ",\"coins\":" << coins << ",\"unlock\":" << unlock << ",\"seconds\":" << static_cast<int>(std::lround(seconds))
+        << "}";
+    return out.str();
+}
+
+Bot::Bot(Engine& engine, BotOptions options) : engine_(engine), options_(options), strafeDirection_(options.seed % 2 ? 1 : -1) {
+    mission_ = options_.allMissions ? 1 : options_.mission.value_or(0);
+}
+
+bool Bot::Visible(const std::string& path) const { return engine_.Find(path) != nullptr; }
+
+bool Bot::Press(const std::string& name) {
+    if (wait_ > 0) return false;
+    if (!PressButton(engine_, name)) return false;
+    wait_ = kReactionFrames;
+    return true;
+}
+
+int Bot::NextMission() const {
+    // The highest open mission: one after the highest won, as the mission select shows it.
+    return std::min(20, engine_.settings().GetInt("UnlockStatus") + 1);
+}
+
+void Bot::ReleaseControls() {
+    Input& in = engine_.input;
+    in.SetAxis("Horizontal", 0);
+    in.SetAxis("Vertical", 0);
+    in.SetButton("Fire", false);
+    in.SetButton("Sprint", false);
+}
+
+void Bot::Think() {
+    if (wait_ > 0) --wait_;
+    const std::string scene = engine_.activeScene().name;
+    switch (phase_) {
+        case Phase::Menu:
+            if (scene != scenes::kMainMenuScene) return;
+            if (Visible("Canvas/CashPanel")) {
+                Press("CloseEarnings");
+                return;
+            }
+            if (mission_ == 0) mission_ = NextMission();
+            if (Press("Play")) phase_ = Phase::Shop;
+            return;
+        case Phase::Shop:
+            // The owned weapon is the one shown first; the bot takes it into the mission.
+            if (Press("Select")) phase_ = Phase::MissionSelect;
+            return;
+        case Phase::MissionSelect: {
+            const std::string button = "Mission" + std::to_string(mission_);
+            if (Visible("Canvas/LevelSelection/" + button + "/Lock")) {
+                Debug::LogWarning("Bot: mission " + std::to_string(mission_) + " is locked");
+                phase_ = Phase::Done;
+                return;
+            }
+            if (Press(button)) phase_ = Phase::Loading;
+            return;
+        }
+        case Phase::Loading:
+            if (scene == scenes::kGameplayScene && engine_.FindObjectOfType<Level_Manager>()) phase_ = Phase::Briefing;
+            return;
+        case Phase::Briefing: {
+            GameObject* ok = engine_.Find("Canvas/InstructionPanel/BriefingOK");
+            if (ok && ok->GetComponent<Button>()->interactable && Press("BriefingOK")) StartMission();
+            return;
+        }
+        case Phase::Fighting:
+            if (Visible("Canvas/ResultPanel")) {
+                Finish(true);
+            } else if (Visible("Canvas/FailPanel")) {
+                Finish(false);
+            } else if (Visible("Canvas/FinishPanel")) {
+                Finish(true);
+            } else if (!options_.idle) {
+                Fight();
+            }
+            return;
+        case Phase::Ending: {
+            if (wait_ > 0) return;
+            const bool won = Visible("Canvas/ResultPanel") || Visible("Canvas/FinishPanel");
+            const bool more = options_.allMissions ? mission_ <= 20 : false;
+            if (!more) {
+                phase_ = Phase::Done;
+                return;
+            }
+            const char* panel = won ? "Next" : (tries_ < options_.retries ? "Restart" : "Home");
+            if (Press(panel)) phase_ = std::string(panel) == "Home" ? Phase::Menu : Phase::Loading;
+            return;
+        }
+        case Phase::Done:
+            return;
+    }
+}
+
+void Bot::StartMission() {
+    phase_ = Phase::Fighting;
+    startedAt_ = engine_.time.time;
+    stuckSince_ = -1;
+}
+
+void Bot::Finish(bool won) {
+    ReleaseControls();
+    MissionResult result;
+    result.mission = mission_;
+    result.won = won;
+    result.kills = Level_Manager::deathCount;
+    result.coins = engine_.settings().GetInt("Coin");
+    result.unlock = engine_.settings().GetInt("Unlock");
+    result.seconds = engine_.time.time - startedAt_;
+    if (onMissionFinished) onMissionFinished(result);
+    if (won) {
+        tries_ = 0;
+        ++mission_;
+    } else if (++tries_ > options_.retries) {
+        tries_ = 0;
+        ++mission_;
+    }
+    wait_ = kReactionFrames * 3;  // a player reads the panel first
+    phase_ = Phase::Ending;
+}
+
+void Bot::Fight() {
+    Input& in = engine_.input;
+    GameObject* player = engine_.FindWithTag("Player");
+    GameObject* camera = engine_.FindWithTag("MainCamera");
+    auto* registry = engine_.FindObjectOfType<NpcRegistry>();
+    if (!player || !camera || !registry) return;
+    const Vec3 eye = camera->transform.position();
+    const Vec3 feet = player->transform.position();
+
+    // The nearest enemy in sight of a player: any live one on the registry's list.
+    NpcState* target = nullptr;
+    float best = 1e9f;
+    for (const auto& ref : registry->Npcs) {
+        NpcState* npc = ref.Get();
+        if (!npc || !npc->gameObject().activeInHierarchy()) continue;
+        const float d = glm::distance(npc->transform().position(), feet);
+        if (d < best) {
+            best = d;
+            target = npc;
+        }
+    }
+    if (!target) {
+        ReleaseControls();
+        return;
+    }
+
+    // Aim: turn the view towards the enemy's chest with the look axes.
+    const Vec3 aimPoint = target->transform().position() + Vec3{0, 1.2f, 0};
+    const Vec3 toTarget = aimPoint - eye;
+    const Vec3 look = camera->transform.forward();
+    const float yawError = Mathf::DeltaAngle(YawOf(look), YawOf(toTarget));
+    const float horizontal = std::sqrt(toTarget.x * toTarget.x + toTarget.z * toTarget.z);
+    const float wantedPitch = glm::degrees(std::atan2(toTarget.y, horizontal));
+    const float pitch = glm::degrees(std::asin(std::clamp(look.y, -1.0f, 1.0f)));
+    in.SetAxis("Mouse X", std::clamp(yawError * kLookGain / kLookSensitivity, -12.0f, 12.0f));
+    in.SetAxis("Mouse Y", std::clamp((wantedPitch - pitch) * kLookGain / kLookSensitivity, -12.0f, 12.0f));
+
+    // Move: along the walkable route while far, sideways in bursts while close.
+    Vec3 moveTo = target->transform().position();
+    if (auto* navigation = engine_.Get<NavigationSystem>(); navigation && navigation->navMesh()) {
+        NavMeshPath path;
+        if (navigation->navMesh()->FindPath(feet, moveTo, path) && path.corners.size() > 1) moveTo = path.corners[1];
+    }
+    const Vec3 toStep = moveTo - feet;
+    const float stepYawError = Mathf::DeltaAngle(YawOf(look), YawOf(toStep));
+    const bool far = best > kCloseEnough;
+    const double now = engine_.time.time;
+    if (now > strafeUntil_) {
+        strafeDirection_ = -strafeDirection_;
+        strafeUntil_ = now + 1.5 + engine_.random.Value();
+    }
+    if (far) {
+        const float r = glm::radians(stepYawError);
+        in.SetAxis("Vertical", std::cos(r));
+        in.SetAxis("Horizontal", std::sin(r));
+    } else {
+        in.SetAxis("Vertical", 0);
+        in.SetAxis("Horizontal", 0.6f * static_cast<float>(strafeDirection_));
+    }
+    // Unstick: a player who walks into a wall sidesteps.
+    if (glm::distance(feet, lastPosition_) < 0.01f && far) {
+        if (stuckSince_ < 0) stuckSince_ = now;
+        if (now - stuckSince_ > 0.5) in.SetAxis("Horizontal", static_cast<float>(strafeDirection_));
+    } else {
+        stuckSince_ = -1;
+    }
+    lastPosition_ = feet;
+
+    const bool onTarget = std::fabs(yawError) < kFireAngle && std::fabs(wantedPitch - pitch) < kFireAngle * 1.5f;
+    in.SetButton("Fire", onTarget && best < 60);
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,68 @@
+// A simple player for tests, demos and benchmarks: it goes through the menus by pressing their
+// buttons, then plays a mission through the touch-controls layer (moves, aims, shoots), as a
+// player would. It reads only what a player sees: the screen's widgets and where enemies stand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace velmora::app {
+
+struct BotOptions {
+    std::optional<int> mission;  // the mission to play; the highest open one when empty
+    bool allMissions = false;    // missions 1 to 20 in order
+    bool idle = false;           // stands still in missions (to see the time-out)
+    uint64_t seed = 1;
+    int retries = 2;             // tries again after a failed mission, this many times
+};
+
+// One finished mission, as the runner prints it.
+struct MissionResult {
+    int mission = 0;
+    bool won = false;
+    int kills = 0;
+    int coins = 0;
+    int unlock = 0;
+    double seconds = 0;  // game time from the briefing's OK to the end panel
+    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S}
+    std::string Json() const;
+};
+
+class Bot {
+public:
+    Bot(Engine& engine, BotOptions options);
+
+    // One frame of the bot's thinking: called before each engine frame.
+    void Think();
+    bool Finished() const { return phase_ == Phase::Done; }
+    // Each mission the bot finishes is reported here.
+    std::function<void(const MissionResult&)> onMissionFinished;
+
+private:
+    enum class Phase { Menu, Shop, MissionSelect, Loading, Briefing, Fighting, Ending, Done };
+    bool Press(const std::string& name);
+    bool Visible(const std::string& path) const;
+    void StartMission();
+    void Fight();
+    void ReleaseControls();
+    void Finish(bool won);
+    int NextMission() const;
+
+    Engine& engine_;
+    BotOptions options_;
+    Phase phase_ = Phase::Menu;
+    int mission_ = 0;
+    int tries_ = 0;
+    int wait_ = 0;  // frames to wait before the next press, as a player's reaction
+    double startedAt_ = 0;
+    int strafeDirection_ = 1;
+    double strafeUntil_ = 0;
+    Vec3 lastPosition_{0, 0, 0};
+    double stuckSince_ = -1;
+};
+
+}  // namespace velmora::app
