@@ -1,19 +1,55 @@
-// The enemies of each mission's group. Until the enemies' brains are in the game a group holds
-// its spawn points only, so a mission can be entered but not yet won.
+// The enemies of each mission's group: zombies or criminals by the mission's data, hunting the
+// player, walking their group's route, or guarding where they stand.
 #include "scenes/gameplay_scene.h"
 
 #include <cmath>
 
+#include "ai/ai.h"
+#include "ai/npc_kinds.h"
+#include "platform/core/log.h"
+#include "scenes/scene_builder.h"
+#include "shooter/waypoint_group.h"
+
 namespace velmora::scenes {
+namespace {
+
+const NpcKinds& Kinds() {
+    static const NpcKinds kinds = LoadNpcKinds(AssetsDir() / "npcs.json");
+    return kinds;
+}
+
+}  // namespace
 
 void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, NpcRegistry& /*registry*/,
-                     GameObject* /*player*/) {
+                     GameObject* player) {
+    const std::string kindName = enemies.value("kind", "zombie");
+    const NpcKind* kind = Kinds().Find(kindName);
+    if (!kind) {
+        Debug::LogError("Mission data names an enemy kind '" + kindName + "' that assets/npcs.json does not have");
+        return;
+    }
+    const std::string mode = enemies.value("mode", "hunt");
     const int count = enemies.value("count", 0);
     const float radius = enemies.value("radius", 6.0f);
+    WaypointGroup* route = group.GetComponentInChildren<WaypointGroup>(true);
+    const Vec3 centre = group.transform.position();
     for (int i = 0; i < count; ++i) {
         const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(std::max(count, 1));
-        GameObject* point = engine.CreateObject("SpawnPoint" + std::to_string(i + 1), &group);
-        point->transform.localPosition = {radius * std::cos(angle), 0, radius * std::sin(angle)};
+        const Vec3 feet = centre + Vec3{radius * std::cos(angle), 0, radius * std::sin(angle)};
+        // Facing out of the group, the way a guard watches the streets.
+        const Quat facing = Euler(0, glm::degrees(std::atan2(std::cos(angle), std::sin(angle))), 0);
+        AI* ai = BuildNpc(engine, *kind, kindName + std::to_string(i + 1), feet, facing, &group);
+        if (!ai) continue;
+        ai->playerObj = player;
+        if (mode == "hunt") {
+            ai->huntPlayer = true;
+        } else if (mode == "patrol" && route) {
+            ai->huntPlayer = false;
+            ai->waypointGroup = route;
+        } else {
+            ai->huntPlayer = false;
+            ai->standWatch = true;
+        }
     }
 }
 

@@ -66,3 +66,19 @@ TEST_F(BotTest, ALockedMissionIsNotPlayed) {
 
 }  // namespace
 }  // namespace velmora::app
+
+namespace velmora::app {
+namespace {
+
+TEST_F(BotTest, TheBotWinsTheFirstMissionFromAFreshStore) {
+    GameHost host(HostOptions());
+    BotOptions bot;
+    bot.mission = 1;
+    std::ostringstream out;
+    EXPECT_EQ(RunBot(host, bot, 60 * 90, out), 0);
+    EXPECT_NE(out.str().find("{\"mission\":1,\"result\":\"won\",\"kills\":2,\"coins\":270,\"unlock\":1,"), std::string::npos)
+        << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::app
