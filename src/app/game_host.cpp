@@ -35,7 +35,9 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     // The engine holds its services and ends them after its objects.
     PhysicsWorld::Install(e);
     NavigationSystem::Install(e);
-    AudioSystem::Install(e, std::make_shared<NullAudioBackend>());
+    std::shared_ptr<AudioBackend> sound = std::make_shared<NullAudioBackend>();
+    if (!options.headless) sound = playerVolume_ = std::make_shared<PlayerVolumeBackend>(sound);
+    AudioSystem::Install(e, sound);
     LocalNotificationCenter::Install(e);
     LocalAdNetwork::Install(e);
     auto games = LocalGamesServices::Install(e);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/options.h"
+#include "app/player_volume_backend.h"
 #include "platform/core/config.h"
 #include "platform/core/engine.h"
 
@@ -17,8 +18,11 @@ public:
     Engine& engine() { return *engine_; }
     // Loads the first scene of the build (the timed loading screen).
     void Boot();
+    // Where the settings panel's sound volume goes; null headless.
+    PlayerVolumeBackend* playerVolume() const { return playerVolume_.get(); }
 
 private:
+    std::shared_ptr<PlayerVolumeBackend> playerVolume_;
     std::shared_ptr<Config> config_;
     std::unique_ptr<Engine> engine_;
 };

@@ -6,6 +6,7 @@
 #include "app/game_host.h"
 #include "app/options.h"
 #include "app/screen_dump.h"
+#include "app/windowed_runner.h"
 #include "scenes/scenes.h"
 #include "platform/core/log.h"
 
@@ -54,7 +55,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     velmora::app::GameHost host(options);
-    if (!options.headless)
-        velmora::Debug::LogWarning("This build has no window yet; running headless");
+    if (!options.headless) {
+        if (auto code = velmora::app::RunWindowed(host, options)) return *code;
+        if (options.screenshot) return 1;
+        velmora::Debug::LogWarning("Running headless");
+    }
     return RunHeadless(host, options);
 }

@@ -18,6 +18,7 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
+           "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
            "  --data-dir DIR      keep the player's data in DIR (default: ~/.local/share/velmora)\n"
@@ -25,8 +26,12 @@ std::string Usage() {
            "  --earnings-url URL  the earnings server (default: http://127.0.0.1:8088)\n"
            "  --offline           play as if the network were not reachable\n"
            "  --seed S            seed of the game's random source\n"
-           "  --press BUTTON      headless: once the main menu is up, press BUTTON (repeatable)\n"
-           "                      and print what the screen shows\n";
+           "  --press BUTTON      once the main menu is up, press BUTTON (repeatable); headless\n"
+           "                      it prints what the screen shows, in the window it is tapped\n"
+           "  --window WxH        size of the window in screen points (default 1280x720)\n"
+           "  --fullscreen        fill the screen\n"
+           "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
+           "  --frame-stats       print how long frames took when the game ends\n";
 }
 
 std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& args) {
@@ -57,6 +62,21 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
         } else if (a == "--press") {
             if (!value(v) || v.empty()) return ParseError{"--press needs the name of a button"};
             o.presses.push_back(v);
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--frame-stats") {
+            o.frameStats = true;
+        } else if (a == "--screenshot") {
+            if (!value(v) || v.empty()) return ParseError{"--screenshot needs a file"};
+            o.screenshot = v;
+        } else if (a == "--window") {
+            const size_t x = value(v) ? v.find('x') : std::string::npos;
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+                w < 320 || h < 180 || w > 16384 || h > 16384)
+                return ParseError{"--window needs a size such as 1280x720 (at least 320x180)"};
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--config") {
             if (!value(o.configFile) || o.configFile.empty()) return ParseError{"--config needs a file"};
         } else if (a == "--earnings-url") {
@@ -67,6 +87,7 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             return ParseError{"unknown option '" + a + "'"};
         }
     }
+    if (o.headless && o.screenshot) return ParseError{"--screenshot needs the window; it cannot be used with --headless"};
     return o;
 }
 

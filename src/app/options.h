@@ -19,6 +19,12 @@ struct Options {
     uint64_t seed = 1;
     std::vector<std::string> presses;  // buttons pressed in order once the main menu is up
     bool help = false;
+    // The window (ignored headless).
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    bool fullscreen = false;
+    std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
+    bool frameStats = false;                // print frame times at the end
 };
 
 struct ParseError {

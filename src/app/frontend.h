@@ -1,0 +1,103 @@
+// The desktop front end: an SDL2 window with an OpenGL 3.3 core context, the player's events turned
+// into taps, typing and controls, and each frame drawn and shown.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/draw_list.h"
+#include "app/frontend_ui.h"
+#include "app/gl_renderer.h"
+#include "platform/core/engine.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace velmora::app {
+
+struct FrontendOptions {
+    int width = 1280;   // window size in screen points
+    int height = 720;
+    bool fullscreen = false;
+    // Links the game opens go to the desktop's browser (off in tests: they are only recorded).
+    bool openLinks = false;
+    std::string title = "Velmora";
+};
+
+// Times of the latest frame, in milliseconds of wall-clock time.
+struct FrameTimes {
+    double layoutMs = 0;  // the picture laid out
+    double renderMs = 0;  // drawn by OpenGL, until the pixels are ready (glFinish)
+    double gameMs = 0;    // the engine's frame
+};
+
+class Frontend {
+public:
+    // Opens the window on SDL's video driver (x11 with a display, else offscreen); null (and
+    // `error` set) when there is no video, no OpenGL 3.3 or no font.
+    static std::unique_ptr<Frontend> Open(Engine& engine, const FrontendOptions& options, std::string* error);
+    ~Frontend();
+    Frontend(const Frontend&) = delete;
+    Frontend& operator=(const Frontend&) = delete;
+
+    // Handles every pending window event (input, focus, close).
+    void PollEvents();
+    void HandleEvent(const SDL_Event& event);
+    // One frame: the controls go into Input, the engine runs `dt` seconds, and the picture is drawn
+    // and shown. With `capture`, the frame's pixels are read back before they are shown.
+    void Frame(float dt, FrameImage* capture = nullptr);
+    // Draws and shows the current state without running the game.
+    void Draw(FrameImage* capture = nullptr);
+
+    // Taps the widget of that name at its centre through the player's own path, as the topmost
+    // region there; false when it is not on screen, is covered or ignores taps now.
+    bool TapWidget(std::string_view name);
+
+    bool CloseRequested() const { return closeRequested_; }
+    FrontendUi& ui() { return *ui_; }
+    SDL_Window* window() const { return window_; }
+    const FrameTimes& times() const { return times_; }
+    // Window coordinates (screen points) of a point of the reference canvas, and back.
+    Vec2 CanvasToWindow(Vec2 canvas) const;
+    Vec2 WindowToCanvas(Vec2 window) const;
+    // The framebuffer's size in pixels.
+    glm::ivec2 DrawableSize() const;
+    // Mouse look: the mouse is held by the window and moves the view until Escape.
+    bool MouseCaptured() const { return mouseCaptured_; }
+
+    // Where the world view plugs in: called each frame with the GL context current, after the
+    // frame is cleared and before the UI is drawn over it, with the framebuffer's size.
+    std::function<void(int width, int height)> worldView;
+
+private:
+    Frontend(Engine& engine, SDL_Window* window, void* context);
+    void KeyEvent(const SDL_Event& event, bool down);
+    void SetMouseCaptured(bool captured);
+    void UpdateKeyMove();
+    void SyncTextInput();
+
+    Engine& engine_;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    std::unique_ptr<FrontendUi> ui_;
+    std::unique_ptr<GlRenderer> renderer_;
+    DrawList list_;
+    FrameTimes times_;
+    bool closeRequested_ = false;
+    bool mouseCaptured_ = false;
+    bool textInputOn_ = false;
+    bool escapeTaken_ = false;  // the front end took the back key's press, so its release too
+    bool moveKeys_[4] = {};     // left, right, back, forward held
+};
+
+// Whether the desktop is asked to open `url`: only web links (http, https) and the store's
+// market links, so that a link in the data cannot start some other handler of the desktop.
+bool IsOpenableLink(std::string_view url);
+
+// Writes the image as a PNG (RGB); false (and `error` set) when the file cannot be written.
+bool SavePng(const FrameImage& image, const std::filesystem::path& file, std::string* error);
+
+}  // namespace velmora::app

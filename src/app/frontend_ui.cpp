@@ -1,0 +1,138 @@
+// One frame of the front end's picture, in the order it is stacked, and the player's input.
+#include "app/frontend_ui.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/ui/button.h"
+#include "scenes/scene_builder.h"
+#include "scenes/scenes.h"
+
+namespace velmora::app {
+namespace {
+
+// The main menu's button page: the gear sits beside it while it is up.
+constexpr const char* kMenuPage = "Main_Menu";
+constexpr Vec2 kGearCentre{62, 52};
+
+std::optional<WeaponTable> LoadWeapons() {
+    std::ifstream in(scenes::AssetsDir() / "weapons.json");
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    return ParseWeaponTable(std::string_view(json));
+}
+
+}  // namespace
+
+FrontendUi::FrontendUi(Engine& engine, std::unique_ptr<Fonts> fonts)
+    : engine_(engine),
+      fonts_(std::move(fonts)),
+      settings_(PlayerSettings::Load(engine.settings())),
+      settingsPanel_(settings_, [this](const PlayerSettings& before) { SettingsChanged(before); }),
+      weapons_(LoadWeapons()) {
+    router_.onAnyDown = [this](uint64_t key) {
+        InputField* field = focused_.Get();
+        if (field && key != KeyOf(static_cast<const void*>(field))) {
+            focused_ = nullptr;
+            field->EndEdit();
+        }
+    };
+}
+
+void FrontendUi::SettingsChanged(const PlayerSettings& before) {
+    settings_.Save(engine_.settings(), &before);
+    if (before.soundVolume != settings_.soundVolume && onSoundVolume) onSoundVolume(settings_.soundVolume);
+}
+
+void FrontendUi::FieldFocused(InputField& field) { focused_ = &field; }
+
+void FrontendUi::TypeText(std::string_view text) {
+    if (InputField* f = focused_.Get()) f->Type(text);
+}
+
+void FrontendUi::Backspace() {
+    if (InputField* f = focused_.Get()) f->Backspace();
+}
+
+void FrontendUi::Submit() {
+    if (InputField* f = focused_.Get()) {
+        focused_ = nullptr;
+        f->EndEdit();
+    }
+}
+
+bool FrontendUi::Back() {
+    if (focused_) {
+        Submit();
+        return true;
+    }
+    if (services_.Back(engine_)) return true;
+    if (settingsPanel_.isOpen()) {
+        settingsPanel_.Close();
+        return true;
+    }
+    return false;
+}
+
+const DrawnText* FrontendUi::FindText(std::string_view visible) const {
+    for (const DrawnText& t : texts_)
+        if (t.text == visible) return &t;
+    return nullptr;
+}
+
+void FrontendUi::BeforeFrame() {
+    // The game may have ended the edit or switched the field off.
+    if (InputField* f = focused_.Get(); f && !f->isFocused()) focused_ = nullptr;
+    services_.Update(engine_);
+    controls_.Apply(engine_.input, settings_);
+}
+
+void FrontendUi::Layout(int width, int height, DrawList& list) {
+    view_ = CanvasView::Fit(width, height);
+    UiPainter painter(list, *fonts_, view_, settings_.quality, router_, engine_.time.realtimeSinceStartup);
+
+    const bool touchWasShown = touchShown_;
+    touchShown_ = false;
+    CanvasHooks hooks;
+    hooks.weapons = weapons_ ? &*weapons_ : nullptr;
+    hooks.fieldFocused = [this](InputField& f) { FieldFocused(f); };
+    hooks.touchControls = [this](UiPainter& p, GameObject&) {
+        touchShown_ = true;
+        touch_.Paint(p, settings_, [this](const std::string& button) {
+            const GameObject* own = engine_.Find(button + "Button");
+            return own && own->GetComponent<Button>();
+        });
+    };
+    PaintCanvases(engine_, painter, hooks);
+    if (touchWasShown && !touchShown_) touch_.Release();
+
+    services_.PaintBanners(painter, engine_);
+    // The gear belongs to the menu's button page: it goes when a dialog covers the page, that is
+    // when anything but the scene's backdrop (its first picture) lies under the gear's spot.
+    const std::vector<HitRegion>& scene = painter.regions();
+    const HitRegion* under = nullptr;
+    for (const HitRegion& r : scene)
+        if (r.Contains(kGearCentre)) under = &r;
+    const bool covered = settingsPanel_.isOpen() || (under && under != &scene.front());
+    gearShown_ = !covered && engine_.activeScene().name == scenes::kMainMenuScene && engine_.Find(kMenuPage);
+    if (gearShown_) settingsPanel_.PaintGear(painter, kGearCentre);
+    settingsPanel_.Paint(painter);
+    services_.PaintGamesScreen(painter, engine_);
+    services_.PaintAdvert(painter, engine_);
+    services_.PaintToasts(painter, engine_.time.realtimeSinceStartup);
+
+    // Whatever spills past the canvas is hidden by the letterbox bars.
+    const Color bar = Color::Black();
+    const Vec2 lo = view_.offset, hi = view_.offset + kReferenceCanvasSize * view_.scale;
+    if (lo.x > 0) list.FillRect({{0, 0}, {lo.x, static_cast<float>(height)}}, bar);
+    if (hi.x < static_cast<float>(width)) list.FillRect({{hi.x, 0}, {static_cast<float>(width) - hi.x, static_cast<float>(height)}}, bar);
+    if (lo.y > 0) list.FillRect({{0, 0}, {static_cast<float>(width), lo.y}}, bar);
+    if (hi.y < static_cast<float>(height)) list.FillRect({{0, hi.y}, {static_cast<float>(width), static_cast<float>(height) - hi.y}}, bar);
+
+    texts_ = std::move(painter.texts());
+    router_.SetRegions(std::move(painter.regions()));
+}
+
+}  // namespace velmora::app

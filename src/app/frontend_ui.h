@@ -1,0 +1,85 @@
+// The front end without its window: lays out each frame's picture (the scenes' canvases, the touch
+// controls, the services' overlays, the settings panel), routes the player's pointers and typing,
+// and feeds the Input layer. The window and OpenGL sit on top of it (Frontend).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/canvas_renderer.h"
+#include "app/control_feed.h"
+#include "app/player_settings.h"
+#include "app/pointer_router.h"
+#include "app/service_overlays.h"
+#include "app/settings_panel.h"
+#include "app/touch_overlay.h"
+#include "app/ui_painter.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input_field.h"
+#include "shooter/weapon_table.h"
+
+namespace velmora::app {
+
+class FrontendUi {
+public:
+    // `fonts` must not be null. The player's settings are read from the engine's store.
+    FrontendUi(Engine& engine, std::unique_ptr<Fonts> fonts);
+
+    // Just before each game frame: the services' overlays move on and the controls go into Input.
+    void BeforeFrame();
+    // The picture of the current state for a framebuffer of `width` x `height` pixels, into `list`;
+    // its regions become the ones the next pointers reach.
+    void Layout(int width, int height, DrawList& list);
+
+    // Text entry for the focused field: typed text, backspace, and Return (which ends editing).
+    InputField* FocusedField() const { return focused_.Get(); }
+    void TypeText(std::string_view text);
+    void Backspace();
+    void Submit();
+
+    // The back key (Escape): closes what the front end shows over the game (advert, games screen,
+    // settings panel) and ends text editing; false when it is the game's to handle.
+    bool Back();
+
+    bool TouchControlsShown() const { return touchShown_; }
+    bool SettingsGearShown() const { return gearShown_; }
+
+    Engine& engine() { return engine_; }
+    Fonts& fonts() { return *fonts_; }
+    PointerRouter& router() { return router_; }
+    ControlFeed& controls() { return controls_; }
+    PlayerSettings& settings() { return settings_; }
+    SettingsPanel& settingsPanel() { return settingsPanel_; }
+    ServiceOverlays& services() { return services_; }
+    const CanvasView& view() const { return view_; }
+    // What the latest Layout drew as text.
+    const std::vector<DrawnText>& texts() const { return texts_; }
+    const DrawnText* FindText(std::string_view visible) const;
+
+    // Told when the player changes the sound volume in the settings panel (and once at start).
+    std::function<void(float)> onSoundVolume;
+
+private:
+    void SettingsChanged(const PlayerSettings& before);
+    void FieldFocused(InputField& field);
+
+    Engine& engine_;
+    std::unique_ptr<Fonts> fonts_;
+    PlayerSettings settings_;
+    PointerRouter router_;
+    ControlFeed controls_;
+    TouchOverlay touch_{controls_};
+    ServiceOverlays services_;
+    SettingsPanel settingsPanel_;
+    std::optional<WeaponTable> weapons_;
+    CanvasView view_;
+    std::vector<DrawnText> texts_;
+    Ref<InputField> focused_;
+    bool touchShown_ = false;
+    bool gearShown_ = false;
+};
+
+}  // namespace velmora::app

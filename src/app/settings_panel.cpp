@@ -1,0 +1,133 @@
+// The settings panel's rows and what each does to the player's settings.
+#include "app/settings_panel.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace velmora::app {
+namespace {
+
+const PixelRect kFrame{{250, 40}, {780, 640}};
+constexpr float kRowHeight = 50;
+constexpr float kFirstRow = 130;
+
+std::string Format(float value, bool percent) {
+    char text[16];
+    if (percent)
+        std::snprintf(text, sizeof text, "%d%%", static_cast<int>(std::lround(value * 100)));
+    else
+        std::snprintf(text, sizeof text, "%.1fx", static_cast<double>(value));
+    return text;
+}
+
+PixelRect LabelBox(float y) { return {{kFrame.min.x + 50, y}, {330, kRowHeight}}; }
+PixelRect ControlBox(float y) { return {{kFrame.min.x + 390, y + 6}, {340, kRowHeight - 12}}; }
+
+}  // namespace
+
+void SettingsPanel::Change(const std::function<void(PlayerSettings&)>& change) {
+    const PlayerSettings before = settings_;
+    change(settings_);
+    settings_.Constrain();
+    if (changed_ && !(before == settings_)) changed_(before);
+}
+
+void SettingsPanel::PaintGear(UiPainter& painter, Vec2 centre) {
+    const PixelRect r{centre - Vec2{36, 36}, {72, 72}};
+    const uint64_t key = KeyOf("SettingsGear");
+    painter.AddRegion({r, key, "SettingsGear", TapHandler([this] { Open(); })});
+    painter.ButtonFace(r, Color{0.16f, 0.18f, 0.22f, 0.95f}, key, true);
+    painter.Gear(centre, 24, theme::kGold);
+}
+
+void SettingsPanel::SliderRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                              float PlayerSettings::*member, float min, float max, bool percent) {
+    painter.PlainText(label, LabelBox(y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(y);
+    const PixelRect track{control.min, {control.size.x - 80, control.size.y}};
+    const uint64_t key = KeyOf(name);
+    painter.AddRegion({track, key, name, DragHandler(
+                                             [this, member, min, max, track](float at) {
+                                                 at = UiPainter::SliderValueAt(track, at);
+                                                 if (!dragging_) {
+                                                     dragStart_ = settings_;
+                                                     dragging_ = true;
+                                                 }
+                                                 settings_.*member = min + (max - min) * at;
+                                                 settings_.Constrain();
+                                             },
+                                             [this] {
+                                                 dragging_ = false;
+                                                 if (changed_ && !(dragStart_ == settings_)) changed_(dragStart_);
+                                             })});
+    const float value = settings_.*member;
+    painter.SliderFace(track, (value - min) / (max - min), key, true);
+    painter.PlainText(Format(value, percent), {{track.max().x + 8, control.min.y}, {72, control.size.y}}, 20, theme::kGold,
+                      TextAlignment::MiddleRight, name, true, false);
+}
+
+void SettingsPanel::ToggleRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                              bool PlayerSettings::*member) {
+    painter.PlainText(label, LabelBox(y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(y);
+    const uint64_t key = KeyOf(name);
+    painter.AddRegion({control, key, name, TapHandler([this, member] { Change([member](PlayerSettings& s) { s.*member = !(s.*member); }); })});
+    const bool on = settings_.*member;
+    painter.PlainText(on ? "ON" : "OFF", {control.min, {control.size.x - 96, control.size.y}}, 20,
+                      on ? theme::kGold : theme::kMuted, TextAlignment::MiddleRight, name, true, false);
+    painter.ToggleFace(control, on, key, true);
+}
+
+void SettingsPanel::ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                              const std::vector<std::string>& options, int selected, std::function<void(int)> choose) {
+    painter.PlainText(label, LabelBox(y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(y);
+    const float w = control.size.x / static_cast<float>(options.size());
+    for (size_t i = 0; i < options.size(); ++i) {
+        const PixelRect r{{control.min.x + w * static_cast<float>(i) + 3, control.min.y}, {w - 6, control.size.y}};
+        const std::string part = name + options[i];
+        const uint64_t key = KeyOf(part);
+        const int index = static_cast<int>(i);
+        painter.AddRegion({r, key, part, TapHandler([choose, index] { choose(index); })});
+        const bool on = index == selected;
+        painter.ButtonFace(r, on ? theme::kGoldDeep : Color{0.2f, 0.21f, 0.25f, 1}, key, true);
+        painter.PlainText(options[i], r, 18, on ? Color{1, 1, 1, 1} : Color{0.8f, 0.81f, 0.84f, 1}, TextAlignment::MiddleCenter,
+                          part, true, false);
+    }
+}
+
+void SettingsPanel::Paint(UiPainter& painter) {
+    if (!open_) return;
+    const PixelRect whole{{0, 0}, kReferenceCanvasSize};
+    painter.AddRegion({whole, KeyOf("SettingsShade"), "SettingsShade", nullptr});
+    painter.Rect(whole, Color{0, 0, 0, 0.65f});
+    painter.DialogFrame(kFrame, theme::kPanel);
+    painter.PlainText("SETTINGS", {kFrame.min + Vec2{0, 22}, {kFrame.size.x, 60}}, 40, theme::kGold,
+                      TextAlignment::MiddleCenter, "SettingsTitle", true, false);
+    painter.Rect({{kFrame.min.x + 50, kFrame.min.y + 92}, {kFrame.size.x - 100, 2}}, WithAlpha(theme::kGold, 0.4f));
+
+    float y = kFrame.min.y + kFirstRow - 30;
+    const auto next = [&y] { return (y += kRowHeight) - kRowHeight; };
+    SliderRow(painter, next(), "LookSensitivity", "LOOK SENSITIVITY", &PlayerSettings::lookSensitivity,
+              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+    SliderRow(painter, next(), "AimSensitivity", "AIM SENSITIVITY", &PlayerSettings::aimSensitivity,
+              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+    ToggleRow(painter, next(), "InvertLook", "INVERT LOOK", &PlayerSettings::invertLook);
+    ToggleRow(painter, next(), "AutoFire", "AUTO-FIRE", &PlayerSettings::autoFire);
+    ToggleRow(painter, next(), "LeftHanded", "LEFT-HANDED CONTROLS", &PlayerSettings::leftHanded);
+    SliderRow(painter, next(), "ControlOpacity", "CONTROL OPACITY", &PlayerSettings::controlOpacity,
+              PlayerSettings::kMinOpacity, PlayerSettings::kMaxOpacity, true);
+    SliderRow(painter, next(), "SoundVolume", "SOUND VOLUME", &PlayerSettings::soundVolume, 0, 1, true);
+    ChoiceRow(painter, next(), "Quality", "GRAPHICS", {"LOW", "MEDIUM", "HIGH"}, static_cast<int>(settings_.quality),
+              [this](int i) { Change([i](PlayerSettings& s) { s.quality = static_cast<GraphicsQuality>(i); }); });
+    ChoiceRow(painter, next(), "FrameRate", "FRAME RATE", {"30", "60"}, settings_.frameRateCap <= 30 ? 0 : 1,
+              [this](int i) { Change([i](PlayerSettings& s) { s.frameRateCap = i == 0 ? 30 : 60; }); });
+
+    const PixelRect done{{kFrame.center().x - 130, kFrame.max().y - 82}, {260, 62}};
+    const uint64_t key = KeyOf("SettingsClose");
+    painter.AddRegion({done, key, "SettingsClose", TapHandler([this] { Close(); })});
+    painter.ButtonFace(done, theme::kRed, key, true);
+    painter.PlainText("DONE", done, 28, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "SettingsClose", true, false);
+}
+
+}  // namespace velmora::app

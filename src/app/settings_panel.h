@@ -1,0 +1,45 @@
+// The settings panel: a scene-independent overlay opened by the gear button, with the player's
+// control, sound, graphics and frame-rate settings.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/player_settings.h"
+#include "app/ui_painter.h"
+
+namespace velmora::app {
+
+class SettingsPanel {
+public:
+    // `changed` is called with the settings as they were before each change the player made
+    // (a toggle tapped, a choice made, a slider let go).
+    SettingsPanel(PlayerSettings& settings, std::function<void(const PlayerSettings& before)> changed)
+        : settings_(settings), changed_(std::move(changed)) {}
+
+    bool isOpen() const { return open_; }
+    void Open() { open_ = true; }
+    void Close() { open_ = false; }
+
+    // The gear button that opens the panel.
+    void PaintGear(UiPainter& painter, Vec2 centre);
+    // The panel itself, over everything under it, when open.
+    void Paint(UiPainter& painter);
+
+private:
+    void SliderRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                   float PlayerSettings::*member, float min, float max, bool percent);
+    void ToggleRow(UiPainter& painter, float y, const std::string& name, const std::string& label, bool PlayerSettings::*member);
+    void ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                   const std::vector<std::string>& options, int selected, std::function<void(int)> choose);
+    void Change(const std::function<void(PlayerSettings&)>& change);
+
+    PlayerSettings& settings_;
+    std::function<void(const PlayerSettings&)> changed_;
+    bool open_ = false;
+    PlayerSettings dragStart_;  // the settings when a slider was taken hold of
+    bool dragging_ = false;
+};
+
+}  // namespace velmora::app

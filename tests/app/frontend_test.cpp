@@ -1,0 +1,391 @@
+// The desktop front end in its window (SDL's offscreen driver without a display, X11 under Xvfb):
+// driven by synthetic SDL input through the menus, the shop and the mission select, with
+// screenshots checked for what a player must see.
+#include "app/frontend.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <stb_image.h>
+
+#include "app/game_host.h"
+#include "app/touch_overlay.h"
+#include "app/frame_checks.h"
+#include "app/screen_dump.h"
+#include "earnings/api_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/input_field.h"
+#include "scenes/scenes.h"
+#include "services/ad_mob.h"
+#include "services/leaderboard_manager.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+void ResetProcessWideObjects() {
+    Apis::ApiManager::ResetForTests();
+    AdMob::ResetForTests();
+    LeaderboardManager::ResetForTests();
+}
+
+class FrontendTest : public ::testing::Test {
+protected:
+    FrontendTest() {
+        Debug::SetConsoleEnabled(false);
+        ResetProcessWideObjects();
+        // Screenshots go where VELMORA_SCREENSHOT_DIR says, else beside the test's data.
+        const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+        shots = dir && *dir ? std::filesystem::path(dir) : data.path() / "shots";
+    }
+    ~FrontendTest() override {
+        frontend.reset();
+        host.reset();
+        ResetProcessWideObjects();
+        Debug::SetConsoleEnabled(true);
+    }
+
+    // Starts the game in a window of `width` x `height` with `coins` in the store, as an earlier
+    // run would have left them.
+    void Start(int width = 1280, int height = 720, int coins = 0) {
+        if (coins > 0) SettingsStore::Open(data / "settings.db")->SetInt("Coin", coins);
+        app::Options options;
+        options.dataDir = data.path().string();
+        options.configFile = (data / "no-such.conf").string();
+        options.offline = true;
+        host = std::make_unique<app::GameHost>(options);
+        app::FrontendOptions window;
+        window.width = width;
+        window.height = height;
+        std::string error;
+        frontend = app::Frontend::Open(engine(), window, &error);
+        ASSERT_TRUE(frontend) << "no window: " << error;
+        host->Boot();
+    }
+
+    Engine& engine() { return host->engine(); }
+    app::FrontendUi& ui() { return frontend->ui(); }
+
+    // Game frames without drawing (the timed loading screen), then one drawn frame.
+    void RunUntilMainMenu() {
+        for (int i = 0; i < 600 && engine().activeScene().name != scenes::kMainMenuScene; ++i) engine().Frame(kFrame);
+        ASSERT_EQ(engine().activeScene().name, scenes::kMainMenuScene);
+        Frames(2);
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            frontend->PollEvents();
+            frontend->Frame(kFrame);
+        }
+    }
+
+    // A drawn frame, saved as `name`.png.
+    app::FrameImage Shot(const std::string& name) {
+        app::FrameImage image;
+        frontend->PollEvents();
+        frontend->Frame(kFrame, &image);
+        std::string error;
+        EXPECT_TRUE(app::SavePng(image, shots / (name + ".png"), &error)) << error;
+        return image;
+    }
+
+    void Push(SDL_Event e) {
+        e.common.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
+    void PushMouse(Uint32 type, Vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(frontend->window());
+            e.motion.x = static_cast<Sint32>(at.x);
+            e.motion.y = static_cast<Sint32>(at.y);
+        } else {
+            e.button.windowID = SDL_GetWindowID(frontend->window());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<Sint32>(at.x);
+            e.button.y = static_cast<Sint32>(at.y);
+        }
+        Push(e);
+    }
+
+    // The widget's rectangle on the frame now on screen.
+    PixelRect RectOf(const std::string& name) {
+        const app::HitRegion* region = ui().router().Find(name);
+        EXPECT_TRUE(region) << name << " is not on the screen:\n" << app::DumpScreen(engine());
+        return region ? region->rect : PixelRect{};
+    }
+
+    // A click on the widget's centre, as the mouse sends it, then `frames` frames for what it does.
+    void Click(const std::string& name, int frames = 3) {
+        const Vec2 at = frontend->CanvasToWindow(RectOf(name).center());
+        PushMouse(SDL_MOUSEMOTION, at);
+        PushMouse(SDL_MOUSEBUTTONDOWN, at);
+        PushMouse(SDL_MOUSEBUTTONUP, at);
+        Frames(frames);
+    }
+
+    void Key(SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(frontend->window());
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        Push(e);
+    }
+
+    void TypeText(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(frontend->window());
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        Push(e);
+    }
+
+    bool Drawn(const std::string& text) { return ui().FindText(text) != nullptr; }
+
+    // What the player must see on a picture: something drawn, and each of `texts`.
+    void ExpectPicture(const app::FrameImage& image, std::initializer_list<const char*> texts) {
+        EXPECT_GT(test::BrightnessSpread(image), 12.0) << "the picture is (nearly) blank";
+        for (const char* t : texts) EXPECT_TRUE(Drawn(t)) << "'" << t << "' is not drawn";
+    }
+
+    test::TempDir data;
+    std::filesystem::path shots;
+    std::unique_ptr<app::GameHost> host;
+    std::unique_ptr<app::Frontend> frontend;
+};
+
+TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
+    Start(1280, 720, 1000);
+
+    // The timed loading screen, its bar on the way.
+    for (int i = 0; i < 60; ++i) engine().Frame(kFrame);
+    app::FrameImage loading = Shot("loading");
+    ExpectPicture(loading, {"VELMORA"});
+    const app::DrawnText* percent = nullptr;
+    for (const auto& t : ui().texts())
+        if (t.object == "LoadingText") percent = &t;
+    ASSERT_TRUE(percent);
+    EXPECT_NE(percent->text, "0 %");
+
+    RunUntilMainMenu();
+    // A player without an account meets the earnings panel first.
+    ExpectPicture(Shot("earnings"), {"EARNINGS", "REGISTER", "ALREADY REGISTERED", "your e-mail address"});
+    EXPECT_FALSE(ui().SettingsGearShown());  // the dialog covers the menu's page
+    Click("CloseEarnings");
+    const app::FrameImage menu = Shot("main_menu");
+    ExpectPicture(menu, {"VELMORA", "PLAY", "FREE COINS", "LEADERBOARD", "SOUND", "RATE", "MORE", "EXIT", "1000"});
+    // The play button is drawn in the menu's red, the coin in gold.
+    const test::MeanColor play = test::MeanColorIn(menu, ui().view(), RectOf("Play"));
+    EXPECT_GT(play.r, play.g + 60) << "PLAY is not red";
+    EXPECT_TRUE(frontend->ui().SettingsGearShown());
+
+    Click("Play");
+    const app::FrameImage shop = Shot("shop");
+    ExpectPicture(shop, {"MP5", "SELECT", "DAMAGE", "FIRE RATE", "BACK"});
+    // The turning weapon model is drawn inside its display.
+    EXPECT_GT(test::BrightnessSpread(shop), 12.0);
+    const GameObject* model = engine().Find("Canvas/Store/Guns/Weapon4");
+    ASSERT_TRUE(model);
+    const test::MeanColor inModel = test::MeanColorIn(shop, ui().view(), ScreenRect(*model));
+    const test::MeanColor corner = test::MeanColorIn(shop, ui().view(), {{300, 150}, {40, 40}});
+    EXPECT_NE(inModel.r + inModel.g + inModel.b, corner.r + corner.g + corner.b);
+
+    Click("Right");
+    ExpectPicture(Shot("shop_shotgun"), {"SHOTGUN", "BUY", "600"});
+    Click("Buy");
+    EXPECT_EQ(engine().settings().GetInt("Gun1"), 1);
+    EXPECT_EQ(engine().settings().GetInt("Coin"), 400);
+    Frames(1);
+    EXPECT_TRUE(Drawn("SELECT"));
+    EXPECT_FALSE(Drawn("BUY"));
+
+    Click("Select");
+    EXPECT_EQ(engine().settings().GetInt("EquipeItem"), 3);
+    const app::FrameImage missions = Shot("missions");
+    ExpectPicture(missions, {"CHOOSE A MISSION", "1", "BACK"});
+    // Mission 2 is under its lock: the padlock's metal shows and a tap does nothing.
+    const PixelRect second = RectOf("Lock");
+    const test::MeanColor lockColor = test::MeanColorIn(missions, ui().view(), {second.center() - Vec2{8, 0}, {16, 12}});
+    EXPECT_GT(lockColor.r, 150) << "no padlock drawn on a locked mission";
+    Click("Lock");
+    EXPECT_TRUE(engine().Find("Canvas/LevelSelection"));
+    EXPECT_EQ(engine().settings().GetInt("Levels"), 0);
+
+    // The mission loads in the background behind its loading screen, then its scene takes over.
+    Click("Mission1", 0);
+    ExpectPicture(Shot("loading_mission"), {"LOADING MISSION"});
+    EXPECT_EQ(engine().settings().GetInt("Levels"), 1);
+    Frames(5);
+    EXPECT_EQ(engine().activeScene().name, scenes::kGameplayScene);
+}
+
+TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput) {
+    Start();
+    RunUntilMainMenu();
+    for (const char* button : {"CloseEarnings", "Play", "Select", "Mission1"}) {
+        ASSERT_TRUE(app::PressButton(engine(), button)) << button;
+        for (int i = 0; i < 3; ++i) engine().Frame(kFrame);
+    }
+    for (int i = 0; i < 600 && engine().activeScene().name != scenes::kGameplayScene; ++i) engine().Frame(kFrame);
+    ASSERT_EQ(engine().activeScene().name, scenes::kGameplayScene);
+    // The briefing types itself out before its OK can be tapped.
+    const auto okReady = [&] {
+        const GameObject* ok = engine().Find("BriefingOK");
+        return ok && ok->GetComponent<Button>()->IsInteractable();
+    };
+    for (int i = 0; i < 3000 && !okReady(); ++i) engine().Frame(kFrame);
+    ASSERT_TRUE(okReady());
+    Frames(1);
+    EXPECT_TRUE(Drawn("MISSION BRIEFING"));
+    EXPECT_FALSE(ui().TouchControlsShown());
+    Click("BriefingOK");
+    const app::FrameImage hud = Shot("mission");
+    ExpectPicture(hud, {"FIRE", "AIM", "JUMP", "CROUCH", "RELOAD", "GRENADE", "USE"});
+    ASSERT_TRUE(ui().TouchControlsShown());
+    EXPECT_FALSE(ui().router().Find("TouchPause"));  // the heads-up display has its own
+
+    // A thumb on the stick and a finger on FIRE, both through SDL's touch events.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(frontend->window(), &w, &h);
+    auto finger = [&](Uint32 type, SDL_FingerID id, Vec2 canvas) {
+        const Vec2 at = frontend->CanvasToWindow(canvas);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = at.x / static_cast<float>(w);
+        e.tfinger.y = at.y / static_cast<float>(h);
+        Push(e);
+    };
+    const app::TouchLayout layout = app::TouchOverlay::LayoutFor(false);
+    finger(SDL_FINGERDOWN, 1, layout.stickHome);
+    finger(SDL_FINGERMOTION, 1, layout.stickHome + Vec2{0, -layout.stickRadius});
+    finger(SDL_FINGERDOWN, 2, RectOf("TouchFire").center());
+    Frames(1);
+    EXPECT_TRUE(engine().input.GetButton("Fire"));
+    EXPECT_FLOAT_EQ(engine().input.GetAxis("Vertical"), 1);
+    finger(SDL_FINGERUP, 2, RectOf("TouchFire").center());
+    finger(SDL_FINGERUP, 1, layout.stickHome);
+    Frames(1);
+    EXPECT_FALSE(engine().input.GetButton("Fire"));
+    EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+}
+
+TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
+    Start();
+    RunUntilMainMenu();
+    Click("EmailInput");
+    auto* field = engine().Find("Canvas/CashPanel/EmailInput")->GetComponent<InputField>();
+    ASSERT_TRUE(field->isFocused());
+    TypeText("me@example.coo");
+    Key(SDL_SCANCODE_BACKSPACE, true);
+    Key(SDL_SCANCODE_BACKSPACE, false);
+    Key(SDL_SCANCODE_W, true);  // typing, not walking
+    Key(SDL_SCANCODE_W, false);
+    Frames(1);
+    EXPECT_EQ(field->text, "me@example.co");
+    EXPECT_TRUE(Drawn("me@example.co"));
+    EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+    std::string ended;
+    field->onEndEdit.AddListener([&](std::string text) { ended = text; });
+    Key(SDL_SCANCODE_RETURN, true);
+    Frames(1);
+    EXPECT_EQ(ended, "me@example.co");
+    EXPECT_FALSE(field->isFocused());
+
+    // Escape reaches the game as the back key: held over two frames it opens the exit dialog.
+    Click("CloseEarnings");
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Frames(3);
+    Key(SDL_SCANCODE_ESCAPE, false);
+    Frames(1);
+    EXPECT_TRUE(Drawn("Leave the game?"));
+}
+
+TEST_F(FrontendTest, AWindowOfAnotherShapeIsLetterboxedAndStillTakesTaps) {
+    Start(900, 900);
+    RunUntilMainMenu();
+    Click("CloseEarnings");
+    const app::FrameImage image = Shot("letterboxed");
+    ASSERT_EQ(image.width, 900);
+    const app::CanvasView& view = ui().view();
+    EXPECT_GT(view.offset.y, 100);
+    const uint8_t* bar = image.At(450, 20);
+    EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "no bar above the canvas";
+    Click("Play");
+    EXPECT_TRUE(Drawn("SELECT"));
+}
+
+TEST_F(FrontendTest, FingersOnTheScreenTapLikeTheMouse) {
+    Start();
+    RunUntilMainMenu();
+    const Vec2 at = RectOf("CloseEarnings").center();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(frontend->window(), &w, &h);
+    const Vec2 win = frontend->CanvasToWindow(at);
+    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = win.x / static_cast<float>(w);
+        e.tfinger.y = win.y / static_cast<float>(h);
+        e.tfinger.windowID = SDL_GetWindowID(frontend->window());
+        Push(e);
+    }
+    Frames(2);
+    EXPECT_FALSE(engine().Find("Canvas/CashPanel"));
+    EXPECT_TRUE(Drawn("PLAY"));
+}
+
+TEST(OpenableLinkTest, OnlyWebAndStoreLinksGoToTheDesktop) {
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    for (const Case& c : {Case{"https://velmora.example/privacy", true}, Case{"http://velmora.example", true},
+                          Case{"HTTPS://velmora.example", true}, Case{"market://details?id=com.velmora.missionshooter", true},
+                          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"https:", false},
+                          Case{"https://a.example/ --help", false}, Case{"velmora.example", false}, Case{"", false},
+                          Case{"https://a.example/\n", false}, Case{"ssh://host", false}})
+        EXPECT_EQ(app::IsOpenableLink(c.url), c.opened) << c.url;
+}
+
+TEST(FrontendExecutableTest, WritesAScreenshotOfItsLastFrame) {
+    test::TempDir data;
+    const auto png = data / "menu.png";
+    const std::string command = std::string(VELMORA_EXE) + " --offline --frames 240 --window 640x360 --data-dir " +
+                                data.path().string() + " --config " + (data / "none.conf").string() +
+                                " --screenshot " + png.string() + " > " + (data / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels) << "not a PNG";
+    app::FrameImage image;
+    image.width = w;
+    image.height = h;
+    image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    EXPECT_GT(test::BrightnessSpread(image), 12.0);
+}
+
+}  // namespace
+}  // namespace velmora
