@@ -70,8 +70,7 @@ void BuildMainMenuScene(Engine& e) {
     menu->coinstoStart = data.value("coinsToStart", 100);
     menu->AddCoinOnAwake = data.value("addCoinOnAwake", false);
 
-    // The coin bar and the title stand above every page.
-    AddText(UiObject(e, canvas, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
+    // The coin bar stands above every page.
     GameObject* coinBar = UiObject(e, canvas, "CoinBar", {1.0f, 0.0f}, {-150, 40}, {240, 52});
     AddImage(coinBar, Color{0, 0, 0, 0.45f});
     AddImage(UiObject(e, coinBar, "CoinIcon", {0.0f, 0.5f}, {30, 0}, {36, 36}), kGold, "coin");
@@ -80,6 +79,7 @@ void BuildMainMenuScene(Engine& e) {
     // The button page, which the shop replaces.
     GameObject* page = Panel(e, canvas, "Main_Menu", true);
     menu->Main_Menu = page;
+    AddText(UiObject(e, page, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
     AddButton(e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
     Button* freeCoins = AddButton(e, page, "FreeCoins", "FREE COINS", {0.5f, 0.5f}, {-170, 70}, {300, 64}, nullptr);
     Ref<Button> freeCoinsRef = freeCoins;
@@ -107,7 +107,7 @@ void BuildMainMenuScene(Engine& e) {
     AddButton(e, signedIn, "Earnings", "MY EARNINGS", {0.5f, 0.5f}, {0, 250}, {300, 56}, [m] { m->ShowEarnedPanel(); });
 
     // What the signed-out look adds: a word on the earnings account.
-    GameObject* info = Panel(e, canvas, "ExitInfoPanel", false, {560, 50});
+    GameObject* info = Panel(e, page, "ExitInfoPanel", false, {560, 50});
     menu->exitInfoPanel = info;
     AddText(UiObject(e, info, "Info", {0.5f, 0.5f}, {0, 250}, {560, 40}),
             "Register your e-mail to turn play time into cash", 20, kDim);

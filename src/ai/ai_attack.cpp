@@ -1,0 +1,164 @@
+// The NPC brain's engagement: the chase-and-attack loop with its voice lines, one shot, and the
+// timed turn towards a point.
+#include "ai/ai.h"
+#include "platform/core/engine.h"
+
+namespace velmora {
+
+Routine AI::AttackTarget() {
+    for (;;) {
+        // The scene settles for a second before anybody engages.
+        if (Clock().timeSinceLevelLoad < 1) co_await WaitForSeconds{1};
+
+        if (!target || (TargetAIComponent && !TargetAIComponent->IsSwitchedOn() && !huntPlayer)) {
+            heardPlayer = false;
+            heardTarget = false;
+            damaged = false;
+            TargetAIComponent = nullptr;
+            timeout = 0;
+            co_return;
+        }
+
+        // Taunts once the alert line has played, at most one per tauntDelay.
+        if (lastTauntTime + tauntDelay < Now() && Rng().Value() < tauntChance && (alertTaunt || alertSnds.empty()) &&
+            !tauntSnds.empty()) {
+            VoiceLine(PickClip(tauntSnds), tauntVol);
+            lastTauntTime = Now();
+        }
+        if (!alertTaunt && !alertSnds.empty()) {
+            VoiceLine(PickClip(alertSnds), alertVol);
+            lastTauntTime = Now();
+            alertTaunt = true;
+        }
+
+        const float D = glm::distance(transform().position(), target->transform.position());
+
+        if (huntPlayer) {
+            InitializeAnim();
+            target = playerTransform;
+            speedAmt = runSpeed;
+            if (GameObject* player = playerTransform.Get()) TravelToPoint(player->transform.position());
+        } else {
+            if (heardPlayer && (TargetIsPlayer() || TargetIsLeanPoint())) {
+                InitializeAnim();
+                speedAmt = runSpeed;
+                SearchTarget(transform().position());
+            }
+            if (heardTarget) {
+                InitializeAnim();
+                speedAmt = runSpeed;
+                SearchTarget(transform().position());
+            }
+            if (D > attackRangeAmt) {
+                target = nullptr;
+                speedAmt = walkSpeed;
+                co_return;
+            }
+        }
+
+        const GameObject* lean = LeanPoint();
+        lastVisibleTargetPosition = pursueTarget && lean ? lean->transform.position() : TargetAimPoint();
+
+        CanSeeTarget();
+
+        if (targetVisible) {
+            timeout = Now() + 6;
+            if (D > shootRange) {
+                if (!huntPlayer) SearchTarget(transform().position());
+            } else {
+                // In shooting range: stand and turn to the target.
+                if (!turning) StartCoroutine(RotateTowards(lastVisibleTargetPosition, 20, 2, true));
+                speedAmt = 0;
+                SetSpeed(0);
+                if (NavMeshAgent* a = agent.Get()) a->speed = 0;
+            }
+            InitializeAnim();
+            speedAmt = runSpeed;  // for the next move; nothing moves now
+
+            Vec3 v = lastVisibleTargetPosition - EyePoint();
+            v.y = 0;
+            const float a = Angle(v, transform().forward());
+            if (D < shootRange && a < shootAngle) {
+                if (attackFinished) {
+                    co_await Shoot();
+                } else {
+                    speedAmt = 0;
+                    SetSpeed(0);
+                    StopAgent();
+                }
+            }
+        } else if (!huntPlayer && attackFinished) {
+            if (timeout <= Now()) {
+                // Given up: forget the target and go back to the idle loop.
+                heardTarget = false;
+                heardPlayer = false;
+                alertTaunt = false;
+                speedAmt = 0;
+                SetSpeed(0);
+                StopAgent();
+                target = nullptr;
+                co_return;
+            }
+            InitializeAnim();
+            speedAmt = runSpeed;
+            SetSpeed(runSpeed);
+            SearchTarget(transform().position());
+        }
+
+        if (animInit)
+            co_await NextFrame{};
+        else
+            co_await WaitForSeconds{0.3f};
+    }
+}
+
+Routine AI::Shoot() {
+    speedAmt = 0;
+    attackFinished = false;
+    SetSpeed(0);
+    StopAgent();
+    SetAnimState(AnimStates::Attack);
+    if (Animator* animator = AnimatorComponent.Get()) animator->SetTrigger("Attack");
+
+    co_await WaitForSeconds{delayShootTime};  // wind-up
+
+    if (NpcAttack* weapon = NPCAttackComponent.Get()) weapon->Fire();
+    if (cancelAttackTaunt)
+        if (AudioSource* voice = vocalFx.Get()) voice->Stop();
+    attackTime = Now() + 2;
+
+    co_await WaitForSeconds{delayShootTime + Rng().Range(shotDuration, shotDuration + 0.75f)};  // recovery
+
+    attackFinished = true;
+    SetAnimState(AnimStates::Idle);
+}
+
+Routine AI::RotateTowards(Vec3 position, float rotationSpeed, float turnTimer, bool attacking) {
+    const float start = Now();
+    SetSpeed(0);
+    StopAgent();
+    while (Now() < start + turnTimer && !cancelRotate) {
+        turning = true;
+
+        Vec3 aim = position;
+        if (pursueTarget) {
+            aim = lastVisibleTargetPosition;
+            if (const GameObject* lean = LeanPoint()) position = lean->transform.position();
+        } else if (target && attacking && (TargetIsPlayer() || (TargetAIComponent && TargetAIComponent->IsSwitchedOn()))) {
+            aim = TargetAimPoint();
+        }
+        lastVisibleTargetPosition = aim;
+
+        const Vec3 dir = aim - transform().position();
+        if (dir.x == 0 || dir.z == 0) break;
+        const Quat facing = LookRotation(Vec3{dir.x, 0, dir.z});
+        const Quat turned = glm::slerp(transform().rotation(), facing, Mathf::Clamp01(rotationSpeed * Clock().deltaTime));
+        transform().SetRotation(AngleAxis(EulerAngles(turned).y, kUp));
+
+        co_await NextFrame{};
+    }
+    cancelRotate = false;
+    turning = false;
+}
+
+}  // namespace velmora
