@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/game_host.h"
+#include "app/bot_runner.h"
 #include "app/options.h"
 #include "app/screen_dump.h"
 #include "app/windowed_runner.h"
@@ -55,6 +56,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     velmora::app::GameHost host(options);
+    if (options.bot) {
+        velmora::app::BotOptions bot;
+        bot.mission = options.mission;
+        bot.allMissions = options.allMissions;
+        bot.idle = options.idle;
+        bot.seed = options.seed;
+        // A mission lasts at most a few minutes of game time; the limit only guards a stuck run.
+        const int64_t frames = options.frames.value_or(60LL * 60 * 30 * (options.allMissions ? 20 : 1));
+        return velmora::app::RunBot(host, bot, frames, std::cout);
+    }
     if (!options.headless) {
         if (auto code = velmora::app::RunWindowed(host, options)) return *code;
         if (options.screenshot) return 1;

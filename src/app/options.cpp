@@ -19,6 +19,7 @@ std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
+           "               [--bot [--mission N | --missions all] [--idle]]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
            "  --data-dir DIR      keep the player's data in DIR (default: ~/.local/share/velmora)\n"
@@ -59,6 +60,17 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             if (!value(v) || !ParseNumber(v, o.seed)) return ParseError{"--seed needs a whole number"};
         } else if (a == "--data-dir") {
             if (!value(o.dataDir) || o.dataDir.empty()) return ParseError{"--data-dir needs a folder"};
+        } else if (a == "--bot") {
+            o.bot = true;
+        } else if (a == "--idle") {
+            o.idle = true;
+        } else if (a == "--mission") {
+            int n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 20) return ParseError{"--mission needs a mission number, 1 to 20"};
+            o.mission = n;
+        } else if (a == "--missions") {
+            if (!value(v) || v != "all") return ParseError{"--missions takes 'all'"};
+            o.allMissions = true;
         } else if (a == "--press") {
             if (!value(v) || v.empty()) return ParseError{"--press needs the name of a button"};
             o.presses.push_back(v);

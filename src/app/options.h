@@ -25,6 +25,10 @@ struct Options {
     bool fullscreen = false;
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
+    bool bot = false;                       // the bot plays (headless)
+    std::optional<int> mission;             // the bot's mission; the highest open one when empty
+    bool allMissions = false;               // the bot plays missions 1 to 20 in order
+    bool idle = false;                      // the bot stands still in missions
 };
 
 struct ParseError {

@@ -19,6 +19,18 @@ TEST(OptionsTest, ReadsTheHeadlessBoot) {
     EXPECT_EQ(o.seed, 7u);
 }
 
+TEST(OptionsTest, ReadsTheBotsRun) {
+    auto parsed = ParseOptions({"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_TRUE(o.bot);
+    EXPECT_TRUE(o.allMissions);
+    EXPECT_TRUE(o.idle);
+    EXPECT_EQ(o.mission, 7);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--mission", "0"}, {"--mission", "21"}, {"--missions", "some"}})
+        EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args[0] << " " << args[1];
+}
+
 TEST(OptionsTest, RejectsWhatItCannotUse) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--frames"},
                                                                    {"--frames", "ten"},
