@@ -6,6 +6,7 @@
 
 #include "camera/camera_control.h"
 #include "level/complete_condition.h"
+#include "level/health_kit_grant.h"
 #include "level/kill_feedback.h"
 #include "level/level_manager.h"
 #include "level/objective_script.h"
@@ -150,6 +151,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     auto* level = director->AddComponent<Level_Manager>();
     auto* condition = director->AddComponent<Complete_Condition>();
     director->AddComponent<LeaderboardManager>();
+    director->AddComponent<HealthKitGrant>();
     level->npcCount = registry;
     level->Player = rig.player;
     level->envirnment1 = environments[0];

@@ -83,6 +83,22 @@ TEST_F(GameplaySceneTest, AMissionOpensOnItsBriefingWithThePlayerAtItsMarker) {
     EXPECT_EQ(Level().Timertext->text, "2:49");
 }
 
+TEST_F(GameplaySceneTest, EveryMissionStartsWithOneHealthKitThatHealsOnce) {
+    Open(2);
+    EXPECT_EQ(engine().settings().GetInt("Health"), 1);
+    Frames(400);
+    ASSERT_TRUE(app::PressButton(engine(), "BriefingOK"));
+    Frames(2);
+    auto* player = engine().FindWithTag("Player")->GetComponent<PlayerController>();
+    player->hitPoints = 40;
+    ASSERT_TRUE(app::PressButton(engine(), "HealthKit"));
+    EXPECT_FLOAT_EQ(player->hitPoints, 100);
+    EXPECT_EQ(engine().settings().GetInt("Health"), 0);
+    player->hitPoints = 40;
+    app::PressButton(engine(), "HealthKit");
+    EXPECT_FLOAT_EQ(player->hitPoints, 40);  // none left in this mission
+}
+
 TEST_F(GameplaySceneTest, LaterMissionsBriefWithTheirOwnTexts) {
     Open(16);
     Frames(600);
