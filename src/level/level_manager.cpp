@@ -143,6 +143,11 @@ void Level_Manager::Fail() {
     }
 }
 
+void Level_Manager::PlayerDied() {
+    if (!Apis::ApiManager::Instance().isGameStartted || missionWon) return;
+    Fail();
+}
+
 void Level_Manager::instruction_ok() {
     Apis::ApiManager::Instance().isGameStartted = true;
     Cf2_penal->SetActive(true);

@@ -90,6 +90,8 @@ public:
     void instruction_Complete();
     void Exit();
     void animateSkull();
+    // The player was killed: the mission fails as on time-out (unless it is already won).
+    void PlayerDied();
     void hideplayer();
     void useHealthKit();
     void Pause();

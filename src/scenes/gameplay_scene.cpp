@@ -157,6 +157,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     level->envirnment1 = environments[0];
     level->envirnment2 = environments[1];
     Ref<Level_Manager> lm = level;
+    rig.controller->onDeath.AddListener([lm] { lm->PlayerDied(); });
 
     for (const auto& m : data.missions.at("missions")) {
         const int mission = m.at("mission").get<int>();

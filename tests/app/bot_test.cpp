@@ -7,6 +7,7 @@
 
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
+#include "shooter/player_controller.h"
 #include "platform/core/log.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
@@ -43,15 +44,28 @@ protected:
 };
 
 TEST_F(BotTest, StandingStillFailsTheMissionOnTimeOut) {
+    // Mission 5's criminals guard the bank, out of sight of the player's marker.
+    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
+    GameHost host(HostOptions());
+    BotOptions bot;
+    bot.mission = 5;
+    bot.idle = true;
+    std::ostringstream out;
+    EXPECT_EQ(RunBot(host, bot, 20000, out), 0);
+    EXPECT_EQ(out.str(), "{\"mission\":5,\"result\":\"failed\",\"kills\":0,\"coins\":100,\"unlock\":4,\"seconds\":140}\n");
+    EXPECT_EQ(host.engine().settings().GetInt("Levels"), 5);
+    EXPECT_EQ(host.engine().settings().GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop
+}
+
+TEST_F(BotTest, StandingStillAmongZombiesGetsThePlayerKilledAndFailsTheMission) {
     GameHost host(HostOptions());
     BotOptions bot;
     bot.mission = 1;
     bot.idle = true;
     std::ostringstream out;
     EXPECT_EQ(RunBot(host, bot, 20000, out), 0);
-    EXPECT_EQ(out.str(), "{\"mission\":1,\"result\":\"failed\",\"kills\":0,\"coins\":100,\"unlock\":0,\"seconds\":60}\n");
-    EXPECT_EQ(host.engine().settings().GetInt("Levels"), 1);
-    EXPECT_EQ(host.engine().settings().GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop
+    EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"failed\",\"kills\":0,", 0), 0u) << out.str();
+    EXPECT_TRUE(host.engine().FindWithTag("Player")->GetComponent<PlayerController>()->dead);
 }
 
 TEST_F(BotTest, ALockedMissionIsNotPlayed) {

@@ -76,6 +76,25 @@ TEST_F(LevelManagerTest, TheFrameThatReachesZeroFailsTheMission) {
     EXPECT_EQ(level->failEarnigInfoText->text.rfind("Your Earning $:", 0), 0u);
 }
 
+TEST_F(LevelManagerTest, ThePlayersDeathFailsARunningMissionButNotAWonOne) {
+    Load(1);
+    level->PlayerDied();  // still the briefing: nothing
+    EXPECT_FALSE(level->Fail_Penal->activeSelf());
+    level->instruction_ok();
+    level->PlayerDied();
+    EXPECT_TRUE(level->Fail_Penal->activeSelf());
+    EXPECT_FALSE(Apis::ApiManager::Instance().isGameStartted);
+
+    Load(1);
+    engine.time.timeScale = 1;  // as the player rig restores it when a mission starts
+    level->instruction_ok();
+    Kill(Enemy());
+    Kill(Enemy());
+    Frames(2);
+    level->PlayerDied();  // after the win is recorded
+    EXPECT_FALSE(level->Fail_Penal->activeSelf());
+}
+
 TEST_F(LevelManagerTest, TheBackKeyCountsFramesOnlyWhileRunning) {
     Load(1);
     engine.input.TapKey(KeyCode::Escape);
