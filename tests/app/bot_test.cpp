@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/game_statics.h"
+
 #include <sstream>
 
 #include "earnings/api_manager.h"
@@ -26,12 +28,7 @@ protected:
         Reset();
         Debug::SetConsoleEnabled(true);
     }
-    static void Reset() {
-        Apis::ApiManager::ResetForTests();
-        AdMob::ResetForTests();
-        LeaderboardManager::ResetForTests();
-        Level_Manager::ResetStatics();
-    }
+    static void Reset() { test::ResetGameStatics(); }
     Options HostOptions() {
         Options o;
         o.headless = true;

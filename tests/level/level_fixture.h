@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/game_statics.h"
+
 #include "earnings/api_manager.h"
 #include "level/complete_condition.h"
 #include "level/level_manager.h"
@@ -46,12 +48,7 @@ protected:
         Reset();
         Debug::SetConsoleEnabled(true);
     }
-    static void Reset() {
-        Level_Manager::ResetStatics();
-        Apis::ApiManager::ResetForTests();
-        AdMob::ResetForTests();
-        LeaderboardManager::ResetForTests();
-    }
+    static void Reset() { test::ResetGameStatics(); }
 
     GameObject* Ui(Engine& e, GameObject* parent, const char* name, bool shown) {
         GameObject* o = e.CreateObject(name, parent);

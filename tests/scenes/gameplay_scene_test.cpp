@@ -1,6 +1,8 @@
 // The gameplay scene as the game builds it: one scene for all twenty missions.
 #include <gtest/gtest.h>
 
+#include "support/game_statics.h"
+
 #include "app/game_host.h"
 #include "app/screen_dump.h"
 #include "earnings/api_manager.h"
@@ -28,12 +30,7 @@ protected:
         Reset();
         Debug::SetConsoleEnabled(true);
     }
-    static void Reset() {
-        Apis::ApiManager::ResetForTests();
-        AdMob::ResetForTests();
-        LeaderboardManager::ResetForTests();
-        Level_Manager::ResetStatics();
-    }
+    static void Reset() { test::ResetGameStatics(); }
     // Opens mission `mission` directly, as the mission select leaves the stored settings.
     void Open(int mission) {
         app::Options options;

@@ -20,6 +20,7 @@
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
 #include "support/earnings_server_process.h"
+#include "support/game_statics.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -31,24 +32,18 @@ class MainMenuSceneTest : public ::testing::Test {
 protected:
     MainMenuSceneTest() {
         Debug::SetConsoleEnabled(false);
-        Apis::ApiManager::ResetForTests();
-        AdMob::ResetForTests();
-        LeaderboardManager::ResetForTests();
+        test::ResetGameStatics();
     }
     ~MainMenuSceneTest() override {
         host.reset();
-        Apis::ApiManager::ResetForTests();
-        AdMob::ResetForTests();
-        LeaderboardManager::ResetForTests();
+        test::ResetGameStatics();
         Debug::SetConsoleEnabled(true);
     }
 
     // Starts the game on the player's data folder, as a new run would.
     void Start(const std::string& earningsUrl = "http://127.0.0.1:9") {
         host.reset();
-        Apis::ApiManager::ResetForTests();
-        AdMob::ResetForTests();
-        LeaderboardManager::ResetForTests();
+        test::ResetGameStatics();
         app::Options options;
         options.headless = true;
         options.dataDir = data.path().string();
