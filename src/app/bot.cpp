@@ -13,6 +13,7 @@
 #include "scenes/scenes.h"
 #include "shooter/npc_registry.h"
 #include "shooter/npc_state.h"
+#include "shooter/player_controller.h"
 
 namespace velmora::app {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 constexpr int kReactionFrames = 12;  // a fifth of a second between two presses
 constexpr float kFireAngle = 4;      // degrees off the aim at which the bot still fires
 constexpr float kCloseEnough = 9;    // metres: closer than this it stops walking in
+constexpr float kTooClose = 4;       // metres: closer than this it backs off
 constexpr float kLookGain = 0.35f;   // share of the aim error corrected per frame
 constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
 
@@ -109,14 +111,12 @@ void Bot::Think() {
             return;
         case Phase::Ending: {
             if (wait_ > 0) return;
-            const bool won = Visible("Canvas/ResultPanel") || Visible("Canvas/FinishPanel");
             const bool more = options_.allMissions ? mission_ <= 20 : false;
             if (!more) {
                 phase_ = Phase::Done;
                 return;
             }
-            const char* panel = won ? "Next" : (tries_ < options_.retries ? "Restart" : "Home");
-            if (Press(panel)) phase_ = std::string(panel) == "Home" ? Phase::Menu : Phase::Loading;
+            if (Press(nextPanel_)) phase_ = nextPanel_ == "Home" ? Phase::Menu : Phase::Loading;
             return;
         }
         case Phase::Done:
@@ -140,12 +140,17 @@ void Bot::Finish(bool won) {
     result.unlock = engine_.settings().GetInt("Unlock");
     result.seconds = engine_.time.time - startedAt_;
     if (onMissionFinished) onMissionFinished(result);
+    // Won: the next mission. Failed: again, while tries are left; then home, to the next one.
     if (won) {
         tries_ = 0;
         ++mission_;
+        nextPanel_ = "Next";
     } else if (++tries_ > options_.retries) {
         tries_ = 0;
         ++mission_;
+        nextPanel_ = "Home";
+    } else {
+        nextPanel_ = "Restart";
     }
     wait_ = kReactionFrames * 3;  // a player reads the panel first
     phase_ = Phase::Ending;
@@ -202,7 +207,13 @@ void Bot::Fight() {
         strafeDirection_ = -strafeDirection_;
         strafeUntil_ = now + 1.5 + engine_.random.Value();
     }
-    if (far) {
+    // Hurt: a player takes the mission's health kit.
+    if (auto* body = player->GetComponent<PlayerController>(); body && body->hitPoints <= 60) Press("HealthKit");
+    if (best < kTooClose) {
+        // Backs off from an enemy at arm's length, still shooting, sideways a little.
+        in.SetAxis("Vertical", -1);
+        in.SetAxis("Horizontal", 0.4f * static_cast<float>(strafeDirection_));
+    } else if (far) {
         const float r = glm::radians(stepYawError);
         in.SetAxis("Vertical", std::cos(r));
         in.SetAxis("Horizontal", std::sin(r));

@@ -57,6 +57,7 @@ private:
     Phase phase_ = Phase::Menu;
     int mission_ = 0;
     int tries_ = 0;
+    std::string nextPanel_;  // the end panel's button the bot presses next
     int wait_ = 0;  // frames to wait before the next press, as a player's reaction
     double startedAt_ = 0;
     int strafeDirection_ = 1;

@@ -58,7 +58,12 @@ TEST_F(AiNpcKindsTest, ABuiltNpcCarriesItsKindsNumbersOnEveryPart) {
 
     const auto* attack = o.GetComponent<NpcAttack>();
     ASSERT_NE(attack, nullptr);
-    EXPECT_FLOAT_EQ(attack->damage, 12);
+    // Damage is balance tuning: the built NPC carries whatever the kind's data says.
+    double damageSetting = -1;
+    for (const NpcSetting& setting : zombie->attack)
+        if (setting.field == "damage") damageSetting = setting.value;
+    EXPECT_GT(damageSetting, 0);
+    EXPECT_FLOAT_EQ(attack->damage, static_cast<float>(damageSetting));
     EXPECT_FLOAT_EQ(attack->range, 2.6f);
     EXPECT_EQ(attack->bulletsPerClip, 0);
     const auto* damage = o.GetComponent<NpcDamage>();
