@@ -49,10 +49,6 @@ GameObject* Solid(Engine& e, GameObject* parent, const std::string& name, Vec3 c
     return o;
 }
 
-AudioClipPtr Clip(std::string name, float seconds) {
-    return std::make_shared<AudioClip>(AudioClip{std::move(name), seconds, {}});
-}
-
 // An end-of-mission panel: a title, the earnings line, a save button and the way on.
 struct EndPanel {
     GameObject* panel;
@@ -335,17 +331,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     }
 
     // The loading screen for next, restart and home.
-    GameObject* loading = Panel(e, canvas, "LoadingPanel", false, {1280, 720}, kNight);
-    auto* loader = loading->AddComponent<AsynLoadingScreen>();
-    loader->GamePlaySceneName = kGameplayScene;
-    loader->LoadingSceneMainMenu = kMainMenuScene;
-    AddText(UiObject(e, loading, "Loading", {0.5f, 0.45f}, {0, 0}, {600, 60}), "LOADING", 40, kGold);
-    Image* bar = AddImage(UiObject(e, loading, "Bar", {0.5f, 0.6f}, {0, 0}, {720, 28}), kGold);
-    bar->filled = true;
-    bar->SetFillAmount(0);
-    loader->LoadingImage = bar;
-    loader->LoadingPercentageText = AddText(UiObject(e, loading, "Percent", {0.5f, 0.66f}, {0, 0}, {200, 40}), "0%", 28);
-    level->loadingScreen = loader;
+    level->loadingScreen = AddLoadingPanel(e, canvas, "LOADING");
 }
 
 }  // namespace velmora::scenes

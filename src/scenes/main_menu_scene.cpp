@@ -23,10 +23,6 @@ namespace {
 
 using namespace palette;
 
-AudioClipPtr Clip(std::string name, float seconds) {
-    return std::make_shared<AudioClip>(AudioClip{std::move(name), seconds, {}});
-}
-
 InputField* AddInput(Engine& e, GameObject* parent, std::string name, std::string placeholder, Vec2 anchor) {
     GameObject* o = UiObject(e, parent, std::move(name), anchor, {0, 0}, {520, 56});
     AddImage(o, Color{0.95f, 0.95f, 0.97f, 1});
@@ -234,18 +230,7 @@ void BuildMainMenuScene(Engine& e) {
     AddButton(e, levels, "LevelBack", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->Level_Back(); });
 
     // The loading screen for entering a mission.
-    GameObject* loading = Panel(e, canvas, "LoadingPanel", false, {1280, 720}, kNight);
-    auto* loader = loading->AddComponent<AsynLoadingScreen>();
-    loader->GamePlaySceneName = kGameplayScene;
-    loader->LoadingSceneMainMenu = kMainMenuScene;
-    AddText(UiObject(e, loading, "Loading", {0.5f, 0.45f}, {0, 0}, {600, 60}), "LOADING MISSION", 40, kGold);
-    AddImage(UiObject(e, loading, "BarBack", {0.5f, 0.6f}, {0, 0}, {720, 28}), Color{0.2f, 0.2f, 0.22f, 1});
-    Image* bar = AddImage(UiObject(e, loading, "Bar", {0.5f, 0.6f}, {0, 0}, {720, 28}), kGold);
-    bar->filled = true;
-    bar->SetFillAmount(0);
-    loader->LoadingImage = bar;
-    loader->LoadingPercentageText = AddText(UiObject(e, loading, "Percent", {0.5f, 0.66f}, {0, 0}, {200, 40}), "0%", 28);
-    shop->LoadingScreen = loader;
+    shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
 }
 
 }  // namespace velmora::scenes

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/ui/canvas.h"
+#include "scenes/scenes.h"
 
 namespace velmora::scenes {
 
@@ -68,6 +69,27 @@ GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool sho
     if (background.a > 0) AddImage(o, background);
     o->SetActive(shown);
     return o;
+}
+
+AudioClipPtr Clip(std::string name, float seconds) {
+    return std::make_shared<AudioClip>(AudioClip{std::move(name), seconds, {}});
+}
+
+AsynLoadingScreen* AddLoadingPanel(Engine& engine, GameObject* canvas, std::string title) {
+    GameObject* loading = Panel(engine, canvas, "LoadingPanel", false, {1280, 720}, palette::kNight);
+    auto* loader = loading->AddComponent<AsynLoadingScreen>();
+    loader->GamePlaySceneName = kGameplayScene;
+    loader->LoadingSceneMainMenu = kMainMenuScene;
+    AddText(UiObject(engine, loading, "Loading", {0.5f, 0.45f}, {0, 0}, {600, 60}), std::move(title), 40,
+            palette::kGold);
+    AddImage(UiObject(engine, loading, "BarBack", {0.5f, 0.6f}, {0, 0}, {720, 28}), Color{0.2f, 0.2f, 0.22f, 1});
+    Image* bar = AddImage(UiObject(engine, loading, "Bar", {0.5f, 0.6f}, {0, 0}, {720, 28}), palette::kGold);
+    bar->filled = true;
+    bar->SetFillAmount(0);
+    loader->LoadingImage = bar;
+    loader->LoadingPercentageText =
+        AddText(UiObject(engine, loading, "Percent", {0.5f, 0.66f}, {0, 0}, {200, 40}), "0%", 28);
+    return loader;
 }
 
 }  // namespace velmora::scenes

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "menus/asyn_loading_screen.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/ui/button.h"
@@ -33,6 +35,13 @@ Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::str
 // A full-screen panel of its own (a page or a dialog), inactive when `shown` is false.
 GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size = {1280, 720},
                   Color background = Color{0, 0, 0, 0});
+
+// A clip the game's sounds are played from, by name and length in seconds.
+AudioClipPtr Clip(std::string name, float seconds);
+
+// The loading-screen panel of the menus and the missions: a title, a bar and its percentage,
+// hidden until a load starts; loads the gameplay scene or the main menu.
+AsynLoadingScreen* AddLoadingPanel(Engine& engine, GameObject* canvas, std::string title);
 
 // The colours of the game's UI.
 namespace palette {
