@@ -6,6 +6,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -242,7 +245,10 @@ TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput)
         ASSERT_TRUE(app::PressButton(engine(), button)) << button;
         for (int i = 0; i < 3; ++i) engine().Frame(kFrame);
     }
-    for (int i = 0; i < 600 && engine().activeScene().name != scenes::kGameplayScene; ++i) engine().Frame(kFrame);
+    for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kGameplayScene; ++i) {
+        engine().Frame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the load runs in the background
+    }
     ASSERT_EQ(engine().activeScene().name, scenes::kGameplayScene);
     // The briefing types itself out before its OK can be tapped.
     const auto okReady = [&] {

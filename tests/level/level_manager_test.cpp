@@ -1,6 +1,9 @@
 // A mission from set-up to win or fail: the level table, the countdown, the menus and the payout.
 #include "level/level_manager.h"
 
+#include <chrono>
+#include <thread>
+
 #include "level/level_fixture.h"
 #include "support/scripted_http_server.h"
 
@@ -156,7 +159,10 @@ TEST_F(LevelManagerTest, NextFromTheLastMissionGoesHome) {
     Load(20);
     level->next();
     EXPECT_EQ(engine.settings().GetInt("Levels"), 21);
-    for (int i = 0; i < 600 && engine.activeScene().name != "mainMenu"; ++i) engine.Frame(kFrame);
+    for (int i = 0; i < 3000 && engine.activeScene().name != "mainMenu"; ++i) {
+        engine.Frame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the load runs in the background
+    }
     EXPECT_EQ(engine.activeScene().name, "mainMenu");
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
@@ -151,7 +154,11 @@ TEST_F(GunSelectionTest, ChoosingTheSniperStoresItsWeaponNumberAndAMissionLoadsT
     shop->Level_Select(4);
     EXPECT_EQ(engine.settings().GetInt("Levels"), 4);
     EXPECT_FALSE(levelPanel->activeSelf());
-    for (int i = 0; i < 600 && engine.activeScene().name != "gameplay"; ++i) engine.Frame(kFrame);
+    // The gameplay scene loads in the background: a little real time per frame lets it finish.
+    for (int i = 0; i < 3000 && engine.activeScene().name != "gameplay"; ++i) {
+        engine.Frame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(engine.activeScene().name, "gameplay");
 }
 
