@@ -78,6 +78,8 @@ public:
 
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop that lands before the listening loop has started is lost, and the join hangs.
+        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
     }
     ~TestServer() {
         release_ = true;
