@@ -10,6 +10,7 @@
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
 #include "platform/ui/button.h"
+#include "platform/ui/text.h"
 #include "scenes/scenes.h"
 #include "shooter/npc_registry.h"
 #include "shooter/npc_state.h"
@@ -77,8 +78,7 @@ void Bot::Think() {
             if (Press("Play")) phase_ = Phase::Shop;
             return;
         case Phase::Shop:
-            // The owned weapon is the one shown first; the bot takes it into the mission.
-            if (Press("Select")) phase_ = Phase::MissionSelect;
+            Shop();
             return;
         case Phase::MissionSelect: {
             const std::string button = "Mission" + std::to_string(mission_);
@@ -124,9 +124,54 @@ void Bot::Think() {
     }
 }
 
+int Bot::ShownNumber(const std::string& path) const {
+    GameObject* object = engine_.Find(path);
+    Text* text = object ? object->GetComponent<Text>() : nullptr;
+    if (!text) return 0;
+    try {
+        return std::stoi(text->text);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void Bot::Shop() {
+    // The last weapon on the shelf is the best rifle; the bot buys it once it has the coins and
+    // otherwise walks back to the first one, which every player owns. The weapons in between
+    // (the shotgun and the sniper) need a player's judgement of range, which the bot lacks.
+    if (wait_ > 0) return;
+    if (!browsedToEnd_) {
+        if (Visible("Canvas/Store/Right")) {
+            Press("Right");
+            return;
+        }
+        browsedToEnd_ = true;
+        wantedPrice_ = 0;
+    }
+    if (Visible("Canvas/Store/NotEnoughPanel")) {
+        Press("NotEnoughOk");
+        return;
+    }
+    if (Visible("Canvas/Store/Select")) {
+        if (Press("Select")) {
+            browsedToEnd_ = false;
+            phase_ = Phase::MissionSelect;
+        }
+        return;
+    }
+    const int price = ShownNumber("Canvas/Store/PriceTag/Price");
+    if (!wantedPrice_ && price > 0 && price <= ShownNumber("Canvas/Store/ShopCoins")) {
+        Press("Buy");
+        return;
+    }
+    if (!wantedPrice_) wantedPrice_ = price;  // the rifle it could not afford yet
+    Press("Left");
+}
+
 void Bot::StartMission() {
     phase_ = Phase::Fighting;
     startedAt_ = engine_.time.time;
+    coinsAtStart_ = engine_.settings().GetInt("Coin");
     stuckSince_ = -1;
 }
 
@@ -136,7 +181,7 @@ void Bot::Finish(bool won) {
     result.mission = mission_;
     result.won = won;
     result.kills = Level_Manager::deathCount;
-    result.coins = engine_.settings().GetInt("Coin");
+    result.coins = engine_.settings().GetInt("Coin") - coinsAtStart_;
     result.unlock = engine_.settings().GetInt("Unlock");
     result.seconds = engine_.time.time - startedAt_;
     if (onMissionFinished) onMissionFinished(result);
@@ -144,7 +189,8 @@ void Bot::Finish(bool won) {
     if (won) {
         tries_ = 0;
         ++mission_;
-        nextPanel_ = "Next";
+        // Rich enough for the rifle it saw in the shop: home to the shop first.
+        nextPanel_ = wantedPrice_ > 0 && engine_.settings().GetInt("Coin") >= wantedPrice_ ? "Home" : "Next";
     } else if (++tries_ > options_.retries) {
         tries_ = 0;
         ++mission_;

@@ -25,7 +25,7 @@ struct MissionResult {
     int mission = 0;
     bool won = false;
     int kills = 0;
-    int coins = 0;
+    int coins = 0;  // what the mission paid
     int unlock = 0;
     double seconds = 0;  // game time from the briefing's OK to the end panel
     // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S}
@@ -48,6 +48,9 @@ private:
     enum class Phase { Menu, Shop, MissionSelect, Loading, Briefing, Fighting, Ending, Done };
     bool Press(const std::string& name);
     bool Visible(const std::string& path) const;
+    void Shop();
+    // The whole number a text on the screen shows (0 when it shows none).
+    int ShownNumber(const std::string& path) const;
     void StartMission();
     void Fight();
     void ReleaseControls();
@@ -60,8 +63,11 @@ private:
     int mission_ = 0;
     int tries_ = 0;
     std::string nextPanel_;  // the end panel's button the bot presses next
+    bool browsedToEnd_ = false;
+    int wantedPrice_ = 0;  // the price of the best weapon, while the bot cannot afford it
     int wait_ = 0;  // frames to wait before the next press, as a player's reaction
     double startedAt_ = 0;
+    int coinsAtStart_ = 0;
     int strafeDirection_ = 1;
     double strafeUntil_ = 0;
     Vec3 lastPosition_{0, 0, 0};

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         bot.mission = options.mission;
         bot.allMissions = options.allMissions;
         bot.idle = options.idle;
+        bot.retries = options.retries;
         bot.seed = options.seed;
         // A mission lasts at most a few minutes of game time; the limit only guards a stuck run.
         const int64_t frames = options.frames.value_or(60LL * 60 * 30 * (options.allMissions ? 20 : 1));

@@ -19,7 +19,7 @@ std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
-           "               [--bot [--mission N | --missions all] [--idle]]\n"
+           "               [--bot [--mission N | --missions all] [--idle] [--retries N]]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
            "  --data-dir DIR      keep the player's data in DIR (default: ~/.local/share/velmora)\n"
@@ -32,7 +32,10 @@ std::string Usage() {
            "  --window WxH        size of the window in screen points (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
-           "  --frame-stats       print how long frames took when the game ends\n";
+           "  --frame-stats       print how long frames took when the game ends\n"
+           "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
+           "  --idle              the bot stands still in the missions\n"
+           "  --retries N         the bot tries a failed mission again N times (default 2)\n";
 }
 
 std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& args) {
@@ -64,6 +67,9 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.bot = true;
         } else if (a == "--idle") {
             o.idle = true;
+        } else if (a == "--retries") {
+            if (!value(v) || !ParseNumber(v, o.retries) || o.retries < 0 || o.retries > 100)
+                return ParseError{"--retries needs a whole number, 0 to 100"};
         } else if (a == "--mission") {
             int n = 0;
             if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 20) return ParseError{"--mission needs a mission number, 1 to 20"};

@@ -29,6 +29,7 @@ struct Options {
     std::optional<int> mission;             // the bot's mission; the highest open one when empty
     bool allMissions = false;               // the bot plays missions 1 to 20 in order
     bool idle = false;                      // the bot stands still in missions
+    int retries = 2;                        // the bot's tries again at a failed mission
 };
 
 struct ParseError {

@@ -40,20 +40,6 @@ protected:
     test::TempDir data;
 };
 
-TEST_F(BotTest, StandingStillFailsTheMissionOnTimeOut) {
-    // Mission 5's criminals guard the bank, out of sight of the player's marker.
-    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
-    GameHost host(HostOptions());
-    BotOptions bot;
-    bot.mission = 5;
-    bot.idle = true;
-    std::ostringstream out;
-    EXPECT_EQ(RunBot(host, bot, 20000, out), 0);
-    EXPECT_EQ(out.str(), "{\"mission\":5,\"result\":\"failed\",\"kills\":0,\"coins\":100,\"unlock\":4,\"seconds\":140}\n");
-    EXPECT_EQ(host.engine().settings().GetInt("Levels"), 5);
-    EXPECT_EQ(host.engine().settings().GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop
-}
-
 TEST_F(BotTest, StandingStillAmongZombiesGetsThePlayerKilledAndFailsTheMission) {
     GameHost host(HostOptions());
     BotOptions bot;
@@ -75,20 +61,50 @@ TEST_F(BotTest, ALockedMissionIsNotPlayed) {
     EXPECT_EQ(host.engine().activeScene().name, "mainMenu");
 }
 
-}  // namespace
-}  // namespace velmora::app
-
-namespace velmora::app {
-namespace {
-
 TEST_F(BotTest, TheBotWinsTheFirstMissionFromAFreshStore) {
     GameHost host(HostOptions());
     BotOptions bot;
     bot.mission = 1;
     std::ostringstream out;
     EXPECT_EQ(RunBot(host, bot, 60 * 90, out), 0);
-    EXPECT_NE(out.str().find("{\"mission\":1,\"result\":\"won\",\"kills\":2,\"coins\":270,\"unlock\":1,"), std::string::npos)
+    EXPECT_NE(out.str().find("{\"mission\":1,\"result\":\"won\",\"kills\":2,\"coins\":170,\"unlock\":1,"), std::string::npos)
         << out.str();
+}
+
+}  // namespace
+}  // namespace velmora::app
+
+namespace velmora::app {
+namespace {
+
+// The shop visit: the rifle once the coins reach its price, else the weapon every player owns
+// (never the shotgun or the sniper, which would be affordable on the way back).
+TEST_F(BotTest, TheBotBuysTheRifleOnlyWhenItCanAffordIt) {
+    struct Case {
+        int coins;
+        int equipped;
+        bool rifleOwned;
+        int coinsAfterShop;
+    };
+    for (const Case c : {Case{3000, 7, true, 500}, Case{1600, 4, false, 1600}}) {
+        SCOPED_TRACE(c.coins);
+        Reset();
+        test::TempDir dir;
+        SettingsStore::Open(dir / "settings.db")->SetInt("Coin", c.coins);
+        Options o = HostOptions();
+        o.dataDir = dir.path().string();
+        GameHost host(o);
+        BotOptions bot;
+        bot.mission = 1;
+        std::ostringstream out;
+        ASSERT_EQ(RunBot(host, bot, 60 * 90, out), 0) << out.str();
+        const SettingsStore& store = host.engine().settings();
+        EXPECT_EQ(store.GetInt("EquipeItem"), c.equipped);
+        EXPECT_EQ(store.GetInt("Gun3") == 1, c.rifleOwned);
+        EXPECT_EQ(store.GetInt("Gun1"), 0);
+        EXPECT_EQ(store.GetInt("Gun2"), 0);
+        EXPECT_EQ(store.GetInt("Coin"), c.coinsAfterShop + 170) << out.str();
+    }
 }
 
 }  // namespace

@@ -20,14 +20,16 @@ TEST(OptionsTest, ReadsTheHeadlessBoot) {
 }
 
 TEST(OptionsTest, ReadsTheBotsRun) {
-    auto parsed = ParseOptions({"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7"});
+    auto parsed = ParseOptions({"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7", "--retries", "0"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_TRUE(o.bot);
     EXPECT_TRUE(o.allMissions);
     EXPECT_TRUE(o.idle);
     EXPECT_EQ(o.mission, 7);
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--mission", "0"}, {"--mission", "21"}, {"--missions", "some"}})
+    EXPECT_EQ(o.retries, 0);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--mission", "0"}, {"--mission", "21"}, {"--missions", "some"}, {"--retries", "-1"}, {"--retries", "x"}})
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args[0] << " " << args[1];
 }
 
