@@ -80,7 +80,11 @@ protected:
 
     // Game frames without drawing (the timed loading screen), then one drawn frame.
     void RunUntilMainMenu() {
-        for (int i = 0; i < 600 && engine().activeScene().name != scenes::kMainMenuScene; ++i) engine().Frame(kFrame);
+        // The menu loads in the background after the timed screen, in real time.
+        for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kMainMenuScene; ++i) {
+            if (i > 200) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            engine().Frame(kFrame);
+        }
         ASSERT_EQ(engine().activeScene().name, scenes::kMainMenuScene);
         Frames(2);
     }

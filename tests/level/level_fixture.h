@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "support/game_statics.h"
 
 #include "earnings/api_manager.h"
@@ -131,6 +135,14 @@ protected:
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kFrame);
+    }
+    // Frames until `done` holds, each after a millisecond: a reply from a server takes real time,
+    // a headless frame none. At most `limit` frames.
+    void FramesUntil(const std::function<bool()>& done, int limit = 5000) {
+        for (int i = 0; i < limit && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            engine.Frame(kFrame);
+        }
     }
     // An enemy registered with the registry, as the AI does on creation.
     NpcState* Enemy() {

@@ -252,13 +252,13 @@ TEST_F(LevelManagerTest, SavingBeforeAnySignInOnlySignsInAndTheNextPressUploads)
     level->UpdateCashAndTime(false);
     Frames(1);
     EXPECT_EQ(level->pauseEarnigInfoText->text, "<color=green>Fetching data please wait...</color>");
-    for (int i = 0; i < 2000 && !Apis::ApiManager::Instance().isCalledAPI; ++i) engine.Frame(kFrame);
+    FramesUntil([] { return Apis::ApiManager::Instance().isCalledAPI; });
     EXPECT_TRUE(server.RequestsTo("update").empty());
     EXPECT_EQ(level->pauseEarnigInfoText->text, "<color=green>Fetching data please wait...</color>");
 
     level->UpdateCashAndTime(false);
     EXPECT_FALSE(level->pauseEarnigSubmitButton->interactable);
-    for (int i = 0; i < 2000 && level->pauseEarnigInfoText->text != "Earning saved succesfully"; ++i) engine.Frame(kFrame);
+    FramesUntil([&] { return level->pauseEarnigInfoText->text == "Earning saved succesfully"; });
     EXPECT_EQ(level->pauseEarnigInfoText->text, "Earning saved succesfully");
     EXPECT_TRUE(level->pauseEarnigSubmitButton->interactable);
     ASSERT_EQ(server.RequestsTo("update").size(), 1u);
@@ -291,12 +291,12 @@ TEST_F(LevelManagerTest, ASignInAfterAnUploadDoesNotCountTheRunTwice) {
     ledger.gameRunningTime = 120.5f;
     Load(1);
     level->UpdateCashAndTime(false);
-    for (int i = 0; i < 2000 && level->pauseEarnigInfoText->text != "Earning saved succesfully"; ++i) engine.Frame(kFrame);
+    FramesUntil([&] { return level->pauseEarnigInfoText->text == "Earning saved succesfully"; });
     ASSERT_EQ(level->pauseEarnigInfoText->text, "Earning saved succesfully");
 
     server.Answer("display/", {"[3,\"p@v.co\",120,0.002,0]"});  // the server now holds the upload
     level->CallLogin();
-    for (int i = 0; i < 2000 && server.RequestsTo("display/").empty(); ++i) engine.Frame(kFrame);
+    FramesUntil([&] { return !server.RequestsTo("display/").empty(); });
     Frames(10);
     ledger.gameRunningTime += 30;  // more play after the sign-in
     EXPECT_EQ(ledger.GetTotalseconds(), 150);

@@ -31,8 +31,8 @@ TEST_F(GrenadeTest, TwoEnemiesKilledByOneBlastAreEachCountedOnceInTheSameFrame) 
     Ground();
     Rig({0, 1.02f, -20});
     auto kills = CountKills();
-    TestNpc a = Npc("A", {1, 0, 0}, 2, 100);
-    TestNpc b = Npc("B", {-1.5f, 0, 0}, 2, 100);
+    Npc("A", {1, 0, 0}, 2, 100);
+    Npc("B", {-1.5f, 0, 0}, 2, 100);
     TestNpc far = Npc("Far", {0, 0, 8}, 2, 100);
     Grenade* g = Lying({0, 0.3f, 0});
     int blasts = 0;
@@ -92,7 +92,7 @@ TEST_F(GrenadeTest, AThrownGrenadeFliesOutOfTheHandBouncesAndExplodes) {
     table.grenade.radius = 7;
     Rig({0, 1.02f, 0}, table);
     auto kills = CountKills();
-    TestNpc target = Npc("Target", {0, 0, 9}, 2, 50);
+    Npc("Target", {0, 0, 9}, 2, 50);
     Frames(1);
     int thrown = 0;
     rig.weapons->onGrenadeThrown.AddListener([&](Grenade&) { ++thrown; });

@@ -86,7 +86,7 @@ TEST_F(WeaponSetTest, AHeadShotKillIsCountedOnceAsAHeadShot) {
 TEST_F(WeaponSetTest, ABodyShotKillIsNotAHeadShot) {
     Build();
     auto kills = CountKills();
-    TestNpc target = Npc("Target", {0, 0.8f, 10}, 2, 40);  // the view meets the body
+    Npc("Target", {0, 0.8f, 10}, 2, 40);  // the view meets the body
     Frames(1);
     rig.weapons->PullTrigger();
     Frames(10);
