@@ -8,9 +8,10 @@ game=build/release/src/app/velmora
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
-# A store in which missions 1 to 19 are won, so that mission 20 is open (kind 0 is an integer).
+# A store in which missions 1 to 19 are won, so that mission 20 is open, and the rifle bought on
+# the way, as a player who got there has it (kind 0 is an integer).
 sqlite3 "$data/settings.db" "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;
-  INSERT INTO settings VALUES ('Unlock', 0, 19), ('UnlockStatus', 0, 19), ('Gun0', 0, 1);"
+  INSERT INTO settings VALUES ('Unlock', 0, 19), ('UnlockStatus', 0, 19), ('Gun0', 0, 1), ('Gun3', 0, 1);"
 
 runs="${MISSION_BENCH_RUNS:-3}"
 {
