@@ -11,6 +11,7 @@
 
 #include "ai/ai.h"
 #include "platform/animation/animator.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navmesh_agent.h"
 #include "platform/physics/collider.h"
@@ -129,8 +130,9 @@ const std::vector<std::string>& ClipListFields() {
 }
 
 const std::vector<std::string>& ClipFields() {
-    static const std::vector<std::string> fields = {"stayFx1",   "stayFx2",   "followFx1", "followFx2",
-                                                    "moveToFx1", "moveToFx2", "jokeFx",    "jokeFx2"};
+    // "fireSnd" is the attack's gunfire; the others are the brain's.
+    static const std::vector<std::string> fields = {"stayFx1",   "stayFx2", "followFx1", "followFx2", "moveToFx1",
+                                                    "moveToFx2", "jokeFx",  "jokeFx2",   "fireSnd"};
     return fields;
 }
 
@@ -373,6 +375,18 @@ void ApplyNpcKind(const NpcKind& kind, GameObject& npc) {
     if (auto* attack = npc.GetComponent<NpcAttack>()) {
         ApplySection(kind.attack, AttackFields(), *attack);
         attack->bulletsLeft = attack->bulletsPerClip;
+        for (const auto& [field, clips] : kind.sounds)
+            if (field == "fireSnd" && !clips.empty()) attack->fireSnd = clips.front();
+        if (attack->fireSnd && !attack->fireFx) {
+            // Gunfire carries much further than a voice.
+            auto* source = npc.AddComponent<AudioSource>();
+            source->playOnAwake = false;
+            source->spatialBlend = 1;
+            source->dopplerLevel = 0;
+            source->minDistance = 3;
+            source->maxDistance = 80;
+            attack->fireFx = source;
+        }
     }
     if (auto* damage = npc.GetComponent<NpcDamage>()) ApplySection(kind.damage, DamageFields(), *damage);
     if (auto* agent = npc.GetComponent<NavMeshAgent>()) ApplySection(kind.agent, AgentFields(), *agent);

@@ -1,8 +1,8 @@
 // Setting up one running game.
 #include "app/game_host.h"
 
+#include "app/sound_setup.h"
 #include "platform/audio/audio_system.h"
-#include "platform/audio/null_audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/http/http_client.h"
 #include "platform/navigation/navigation_system.h"
@@ -35,7 +35,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     // The engine holds its services and ends them after its objects.
     PhysicsWorld::Install(e);
     NavigationSystem::Install(e);
-    std::shared_ptr<AudioBackend> sound = std::make_shared<NullAudioBackend>();
+    std::shared_ptr<AudioBackend> sound = MakeSoundBackend(*config_, options.headless);
     if (!options.headless) sound = playerVolume_ = std::make_shared<PlayerVolumeBackend>(sound);
     AudioSystem::Install(e, sound);
     LocalNotificationCenter::Install(e);

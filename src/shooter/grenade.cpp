@@ -4,12 +4,26 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "shooter/npc_damage.h"
 #include "shooter/player_controller.h"
 
 namespace velmora {
+namespace {
+
+// The blast's sound outlives the grenade: an object of its own at the blast, gone once it played.
+class BlastSound final : public Component {
+public:
+    float secondsLeft = 0;
+    void Update() override {
+        secondsLeft -= Clock().deltaTime;
+        if (secondsLeft <= 0) GetEngine().Destroy(&gameObject());
+    }
+};
+
+}  // namespace
 
 void Grenade::Start() { thrownTime = static_cast<float>(Clock().time); }
 
@@ -74,6 +88,17 @@ void Grenade::Explode() {
             npc->ApplyDamage(share(d), byPlayer ? DamageSource::Player(thrower.Get()) : DamageSource{});
         for (auto& [player, d] : players)
             player->ApplyDamage(share(d) * (thrower == &player->gameObject() ? selfDamageFactor : 1.0f));
+    }
+    if (explosionSnd) {
+        GameObject* blast = GetEngine().CreateObject("Blast");
+        blast->transform.SetPosition(centre);
+        auto* source = blast->AddComponent<AudioSource>();
+        source->playOnAwake = false;
+        source->spatialBlend = 1;
+        source->minDistance = 4;
+        source->maxDistance = 150;
+        source->PlayOneShot(explosionSnd);
+        blast->AddComponent<BlastSound>()->secondsLeft = explosionSnd->length;
     }
     onExploded.Invoke();
     GetEngine().Destroy(&gameObject());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/math.h"
@@ -23,6 +24,7 @@ public:
     float size = 0.07f;  // metres: the radius it bounces with
     uint32_t collisionMask = Masks::kBlastCover | LayerMask::Bit(Layers::Enemy);
     Ref<GameObject> thrower;  // the player who threw it: its blast counts as the player's
+    AudioClipPtr explosionSnd;  // heard where it exploded, after the grenade is gone
     float thrownTime = 0;
     bool resting = false;  // it lies still on the ground
     bool exploded = false;

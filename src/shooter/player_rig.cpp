@@ -1,6 +1,8 @@
 // The player's rig.
 #include "shooter/player_rig.h"
 
+#include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
 #include "platform/physics/layers.h"
 
 namespace velmora {
@@ -41,6 +43,7 @@ PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position
 
         r.mainCamera = e.CreateObject("Main Camera", r.pivot);
         r.mainCamera->tag = "MainCamera";
+        r.mainCamera->AddComponent<AudioListener>();  // the player hears the world from the view
 
         r.weaponRoot = e.CreateObject("Weapon Root", r.rig);
         r.weaponRoot->layer = Layers::Weapon;
@@ -55,9 +58,13 @@ PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position
             weapon->Apply(stats);
             model->AddComponent<AudioSource>()->playOnAwake = false;
             weapon->audioSource = model->GetComponent<AudioSource>();
+            weapon->fireSnd = table.Clip(stats.fireSound);
+            weapon->reloadSnd = table.Clip(stats.reloadSound);
+            weapon->emptySnd = table.Clip(stats.emptySound);
         }
         r.weapons->grenade = table.grenade;
         r.weapons->grenades = table.grenade.count;
+        r.weapons->explosionSnd = table.Clip(table.grenade.explosionSound);
         r.weapons->player = r.controller;
         r.weapons->input = r.input;
         r.weapons->look = r.look;

@@ -137,6 +137,7 @@ Routine WeaponSet::Throw() {
             thrown->radius = grenade.radius;
             thrown->damage = grenade.damage;
             thrown->thrower = &p->gameObject();
+            thrown->explosionSnd = explosionSnd;
             return object;
         });
         onGrenadeThrown.Invoke(*thrown);

@@ -30,6 +30,7 @@ public:
     bool offhandThrowActive = false;  // a grenade throw is under way
     int grenades = 3;
     GrenadeStats grenade;
+    AudioClipPtr explosionSnd;  // the thrown grenades' blast
     float meleeDamage = 45;
     float meleeRange = 2.2f;      // metres
     float meleeInterval = 0.8f;   // seconds

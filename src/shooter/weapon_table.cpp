@@ -84,6 +84,9 @@ WeaponStats ReadWeapon(const json& entry, const std::string& what) {
     r.Read("recoilSide", w.recoilSide);
     r.Read("readyTime", w.readyTime);
     r.Read("meleeSwingDelay", w.meleeSwingDelay);
+    r.Read("fireSound", w.fireSound);
+    r.Read("reloadSound", w.reloadSound);
+    r.Read("emptySound", w.emptySound);
     r.AtLeast("damage", w.damage, 0.0f);
     r.AtLeast("fireInterval", w.fireInterval, 0.01f);
     r.AtLeast("range", w.range, 0.1f);
@@ -108,6 +111,16 @@ const WeaponStats* WeaponTable::Find(int number) const {
     for (const WeaponStats& w : weapons)
         if (w.number == number) return &w;
     return nullptr;
+}
+
+AudioClipPtr WeaponTable::Clip(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    auto it = clipSeconds.find(name);
+    if (it == clipSeconds.end()) {
+        Debug::LogWarning("weapons.json: the sound \"" + name + "\" has no length in \"clips\"; it is not played");
+        return nullptr;
+    }
+    return std::make_shared<AudioClip>(AudioClip{name, it->second, {}});
 }
 
 WeaponTable ParseWeaponTable(const json& data) {
@@ -138,6 +151,14 @@ WeaponTable ParseWeaponTable(const json& data) {
     } else {
         Debug::LogWarning("weapons.json: no \"weapons\" list");
     }
+    if (auto clips = data.find("clips"); clips != data.end() && clips->is_object()) {
+        for (const auto& [name, seconds] : clips->items()) {
+            if (seconds.is_number() && std::isfinite(seconds.get<double>()) && seconds.get<double>() > 0)
+                table.clipSeconds[name] = seconds.get<float>();
+            else
+                Debug::LogWarning("weapons.json: clip \"" + name + "\" needs a length in seconds above 0; it is left out");
+        }
+    }
     if (auto g = data.find("grenade"); g != data.end() && g->is_object()) {
         Reader r(*g, "grenade");
         GrenadeStats& s = table.grenade;
@@ -147,6 +168,7 @@ WeaponTable ParseWeaponTable(const json& data) {
         r.Read("damage", s.damage);
         r.Read("throwSpeed", s.throwSpeed);
         r.Read("throwDelay", s.throwDelay);
+        r.Read("explosionSound", s.explosionSound);
         r.AtLeast("count", s.count, 0);
         r.AtLeast("fuse", s.fuse, 0.0f);
         r.AtLeast("radius", s.radius, 0.1f);

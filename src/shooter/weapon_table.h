@@ -1,11 +1,14 @@
 // The weapons' numbers as data (assets/weapons.json): what each weapon does and what grenades do.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "platform/audio/audio_clip.h"
 
 namespace velmora {
 
@@ -33,6 +36,8 @@ struct WeaponStats {
     float recoilSide = 0.3f;  // at most this much sideways, either way
     float readyTime = 0.5f;   // after taking the weapon out
     float meleeSwingDelay = 0;
+    // Clip names (the table's "clips" give their lengths); empty plays nothing.
+    std::string fireSound, reloadSound, emptySound;
 
     bool operator==(const WeaponStats&) const = default;
 };
@@ -45,6 +50,7 @@ struct GrenadeStats {
     float damage = 180;  // at the centre, falling to 0 at the radius
     float throwSpeed = 14;
     float throwDelay = 0.3f;  // from the press to the grenade leaving the hand
+    std::string explosionSound;
 
     bool operator==(const GrenadeStats&) const = default;
 };
@@ -52,9 +58,13 @@ struct GrenadeStats {
 struct WeaponTable {
     std::vector<WeaponStats> weapons;
     GrenadeStats grenade;
+    std::map<std::string, float> clipSeconds;  // each sound's length
 
     // The weapon with this number, or null.
     const WeaponStats* Find(int number) const;
+    // The clip of that name with its length; null for an empty name or one the table has no
+    // length for (logged).
+    AudioClipPtr Clip(const std::string& name) const;
 };
 
 // Reads the table. A field that is missing keeps its default; a value out of its range (negative

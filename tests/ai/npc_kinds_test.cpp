@@ -90,6 +90,15 @@ TEST_F(AiNpcKindsTest, ABuiltNpcCarriesItsKindsNumbersOnEveryPart) {
     EXPECT_FALSE(gunman->huntPlayer);
     EXPECT_EQ(gunman->GetComponent<NpcAttack>()->bulletsPerClip, 12);
     EXPECT_EQ(gunman->GetComponent<NpcAttack>()->bulletsLeft, 12);
+    // Its gunfire is heard from where it stands; a zombie's bite makes no gunshot.
+    const auto* gun = gunman->GetComponent<NpcAttack>();
+    ASSERT_NE(gun->fireSnd, nullptr);
+    EXPECT_EQ(gun->fireSnd->name, "criminal_shot");
+    ASSERT_TRUE(gun->fireFx);
+    EXPECT_EQ(&gun->fireFx->gameObject(), &gunman->gameObject());
+    EXPECT_EQ(gun->fireFx->spatialBlend, 1);
+    EXPECT_EQ(attack->fireSnd, nullptr);
+    EXPECT_FALSE(attack->fireFx);
 }
 
 struct FaultCase {

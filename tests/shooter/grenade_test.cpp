@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_system.h"
+#include "platform/audio/null_audio_backend.h"
 #include "shooter_scene.h"
 
 namespace velmora::testing {
@@ -26,6 +28,26 @@ protected:
         return g;
     }
 };
+
+TEST_F(GrenadeTest, TheBlastIsHeardWhereItWasUntilItsSoundHasPlayedOut) {
+    auto sound = std::make_shared<NullAudioBackend>();
+    AudioSystem::Install(engine, sound);
+    Ground();
+    Rig({0, 1.02f, -20});
+    Grenade* g = Lying({3, 0.3f, 4}, 0.5f);
+    g->explosionSnd = std::make_shared<AudioClip>(AudioClip{"grenade_explosion", 1.0f, {}});
+    Frames(40);
+    ASSERT_EQ(engine.Find("Grenade"), nullptr) << "exploded";
+    ASSERT_EQ(sound->PlayCount("grenade_explosion"), 1);
+    const VoiceParams& heard = sound->plays().back().params;
+    EXPECT_EQ(heard.spatialBlend, 1);
+    EXPECT_NEAR(heard.position.x, 3, 1e-3);
+    EXPECT_NEAR(heard.position.z, 4, 1e-3);
+    EXPECT_NE(engine.Find("Blast"), nullptr);
+    Frames(61);
+    EXPECT_EQ(engine.Find("Blast"), nullptr) << "gone once its sound has played";
+    EXPECT_EQ(sound->PlayCount("grenade_explosion"), 1);
+}
 
 TEST_F(GrenadeTest, TwoEnemiesKilledByOneBlastAreEachCountedOnceInTheSameFrame) {
     Ground();

@@ -49,6 +49,35 @@ TEST_F(WeaponTableTest, TheGamesTableHoldsTheFourShopWeaponsThePistolAndGrenades
     }
     EXPECT_EQ(table.grenade.count, 3);
     EXPECT_GT(table.grenade.radius, 0);
+    // Every weapon sounds like itself; each named sound has a length.
+    for (const WeaponStats& w : table.weapons) {
+        for (const std::string* clip : {&w.fireSound, &w.reloadSound, &w.emptySound}) {
+            AudioClipPtr c = table.Clip(*clip);
+            ASSERT_NE(c, nullptr) << w.name << " " << *clip;
+            EXPECT_GT(c->length, 0);
+        }
+        for (const WeaponStats& other : table.weapons)
+            if (&other != &w) EXPECT_NE(w.fireSound, other.fireSound);
+    }
+    ASSERT_NE(table.Clip(table.grenade.explosionSound), nullptr);
+}
+
+TEST_F(WeaponTableTest, ASoundWithoutALengthIsNotPlayedAndSaysSo) {
+    Debug::LogCapture log;
+    const WeaponTable table = ParseWeaponTable(std::string_view(R"({"weapons": [
+        {"number": 4, "name": "MP5", "fireSound": "shot_mp5", "reloadSound": "unlisted", "emptySound": 3}
+    ], "clips": {"shot_mp5": 0.16, "broken": -1}})"));
+    ASSERT_EQ(table.weapons.size(), 1u);
+    const WeaponStats& w = table.weapons[0];
+    ASSERT_NE(table.Clip(w.fireSound), nullptr);
+    EXPECT_EQ(table.Clip(w.fireSound)->name, "shot_mp5");
+    EXPECT_FLOAT_EQ(table.Clip(w.fireSound)->length, 0.16f);
+    EXPECT_EQ(table.Clip(w.reloadSound), nullptr);
+    EXPECT_EQ(table.Clip(w.emptySound), nullptr) << "a number is no clip name";
+    EXPECT_EQ(table.Clip("broken"), nullptr);
+    EXPECT_TRUE(log.Contains("\"unlisted\" has no length"));
+    EXPECT_TRUE(log.Contains("clip \"broken\" needs a length"));
+    EXPECT_TRUE(log.Contains("\"emptySound\" has the wrong kind of value"));
 }
 
 TEST_F(WeaponTableTest, MissingFieldsKeepTheirDefaultsAndOutOfRangeOnesAreBroughtInWithALogLine) {
