@@ -135,6 +135,12 @@ int ApiManager::GetTotalseconds() const {
     return std::max(0, ClampedSum(time_played, unsentRunSeconds));
 }
 
+void ApiManager::ServerTimeTaken(int previousServerSeconds) {
+    const int64_t grown = int64_t{time_played} - previousServerSeconds;
+    const int notYetHeld = std::max(0, sentRunSeconds - runSecondsInServerTime);
+    runSecondsInServerTime += static_cast<int>(std::clamp<int64_t>(grown, 0, notYetHeld));
+}
+
 float ApiManager::GetCashConverted() const {
     return CashOfSeconds(GetTotalseconds());
 }

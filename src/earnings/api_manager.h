@@ -1,6 +1,7 @@
 // The earnings ledger: the process-wide record of the player's earnings account and its rules.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,10 +53,11 @@ class ApiManager {
     float total_cash = 0;       // dollars reported at the last sign-in; nothing reads it
     int32_t cash_out = 0;       // above 0: a cash-out request is being processed
     float gameRunningTime = 0;  // seconds of mission play in this process run; never reset
-    // Whole seconds of this run's play that the server accepted in the latest successful upload,
-    // and how many of them time_played already holds (set when a sign-in reply is taken), so
-    // that a sign-in after an upload does not count the run's play twice.
-    int uploadedRunSeconds = 0;
+    // Whole seconds of this run's play carried by the uploads sent so far, whether or not their
+    // answers came back (the server may have stored an upload whose answer was lost), and how
+    // many of them time_played already holds, so that a sign-in after an upload counts the run's
+    // play neither twice nor not at all.
+    int sentRunSeconds = 0;
     int runSecondsInServerTime = 0;
 
     // Total play seconds: time_played plus the whole seconds of gameRunningTime that time_played
@@ -69,10 +71,11 @@ class ApiManager {
     int GetSeconds() const;
     // Whole seconds of this run's play (the part of gameRunningTime an upload carries).
     int RunSeconds() const { return WholeSeconds(gameRunningTime); }
-    // An upload carrying `runSeconds` of this run's play was accepted by the server.
-    void UploadAccepted(int runSeconds) { uploadedRunSeconds = runSeconds; }
-    // A sign-in or verification reply was taken: time_played now holds what was uploaded.
-    void ServerTimeTaken() { runSecondsInServerTime = uploadedRunSeconds; }
+    // An upload carrying `runSeconds` of this run's play is on its way to the server.
+    void UploadSent(int runSeconds) { sentRunSeconds = std::max(sentRunSeconds, runSeconds); }
+    // A sign-in or verification reply replaced time_played, which was `previousServerSeconds`:
+    // as much of the run's sent play as the server's figure grew by is now held by it.
+    void ServerTimeTaken(int previousServerSeconds);
 
     // The score posted to the leaderboard: the converted cash cut to whole dollars, times 1000.
     int64_t GetEarningsScore() const;

@@ -202,7 +202,9 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     }
 
     ApiManager& ledger = ApiManager::Instance();
+    const int previousServerSeconds = ledger.time_played;
     ledger.time_played = ParseIntEntry(time_played);
+    ledger.ServerTimeTaken(previousServerSeconds);
     const auto cash = ParseCashEntry(total_cash);
     if (!cash) {
         Debug::Log("Verification reply with a cash entry that is not a number: " + total_cash);
@@ -216,7 +218,6 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     ledger.SetEmail(TrimWhiteSpace(email));
     ledger.SetApiPanelCalled(1);
     ledger.isCalledAPI = true;
-    ledger.ServerTimeTaken();
     ledger.CustomeNotification(5, App().productName, "You are Verified & LogedIn Succesfully");
 
     PostEarningsScore();

@@ -132,6 +132,7 @@ void SendDataAPI::UpdateTimeAndCash(int userId, int _time_played, float _total_c
     SetJsonHeaders();
     const UpdatingPerson record{userId, _time_played, _total_cash};
     auto request = Http::Post(ledger.UpdateTimecashbaseUrl + updateDataApiUrl, record.ToJson(), ledger.headers);
+    ledger.UploadSent(ledger.RunSeconds());
     StartCoroutine(WaitForUpdateRequest(std::move(request), isquit));
 }
 

@@ -38,7 +38,9 @@ bool TakeSignInReply(std::string_view reply, SignInReply& read) {
     read.cash_out = *e4;
 
     ApiManager& ledger = ApiManager::Instance();
+    const int previousServerSeconds = ledger.time_played;
     ledger.time_played = ParseIntEntry(read.time_played);
+    ledger.ServerTimeTaken(previousServerSeconds);
     Debug::Log(std::to_string(ledger.time_played));
     const auto cash = ParseCashEntry(read.total_cash);
     if (!cash) {
@@ -49,7 +51,6 @@ bool TakeSignInReply(std::string_view reply, SignInReply& read) {
     Debug::Log(FloatText(ledger.total_cash));
     ledger.cash_out = ParseIntEntry(read.cash_out);
     ledger.isCalledAPI = true;
-    ledger.ServerTimeTaken();
     return true;
 }
 

@@ -322,14 +322,14 @@ void Level_Manager::UpdateTimeAndCash(int userId, int _time_played, float _total
     ledger.headers["Accept"] = "application/json";
     const Apis::UpdatingPerson person{userId, _time_played, _total_cash};
     auto request = Http::Post(ledger.UpdateTimecashbaseUrl + "update?", person.ToJson(), ledger.headers);
-    StartCoroutine(WaitForUpdateRequest(std::move(request), exit, ledger.RunSeconds()));
+    ledger.UploadSent(ledger.RunSeconds());
+    StartCoroutine(WaitForUpdateRequest(std::move(request), exit));
 }
 
-Routine Level_Manager::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame, int runSeconds) {
+Routine Level_Manager::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame) {
     ShowmessageOnInfoText("Updating your earning.Please Wait...");
     co_await request->Send();
     if (request->error().empty()) {
-        Apis::ApiManager::Instance().UploadAccepted(runSeconds);
         ShowmessageOnInfoText("Earning saved succesfully");
         EarningButtonsOn(true);
         if (exitgame) {

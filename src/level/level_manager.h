@@ -117,7 +117,7 @@ private:
     void SetGlobalVolume(float volume);
     Routine delay();
     Routine wait();
-    Routine WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame, int runSeconds);
+    Routine WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame);
     Routine WaitForLogin(std::shared_ptr<HttpRequest> request);
     void FormatLoginCredentials(std::string_view reply);
     // The exit panel, when its confirmation did not end the game: the status and its buttons back.
