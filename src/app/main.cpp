@@ -1,4 +1,5 @@
 // The velmora executable: parses the command line and runs the game.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -65,7 +66,17 @@ int main(int argc, char** argv) {
         bot.seed = options.seed;
         // A mission lasts at most a few minutes of game time; the limit only guards a stuck run.
         const int64_t frames = options.frames.value_or(60LL * 60 * 30 * (options.allMissions ? 20 : 1));
-        return velmora::app::RunBot(host, bot, frames, std::cout);
+        // A soak plays the campaign again and again in this one process: each loop starts at the
+        // loading screen with the next seed, on the store the loops before it left.
+        int code = 0;
+        for (int loop = 0; loop < std::max(1, options.soakLoops) && code == 0; ++loop) {
+            if (loop > 0) {
+                bot.seed = options.seed + static_cast<uint64_t>(loop);
+                host.engine().random.Seed(bot.seed);
+            }
+            code = velmora::app::RunBot(host, bot, frames, std::cout);
+        }
+        return code;
     }
     if (!options.headless) {
         if (auto code = velmora::app::RunWindowed(host, options)) return *code;

@@ -19,7 +19,7 @@ std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
-           "               [--bot [--mission N | --missions all] [--idle] [--retries N]]\n"
+           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--retries N]]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
            "  --data-dir DIR      keep the player's data in DIR (default: ~/.local/share/velmora)\n"
@@ -35,7 +35,9 @@ std::string Usage() {
            "  --frame-stats       print how long frames took when the game ends\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
            "  --idle              the bot stands still in the missions\n"
-           "  --retries N         the bot tries a failed mission again N times (default 2)\n";
+           "  --retries N         the bot tries a failed mission again N times (default 2)\n"
+           "  --soak N            with --missions all: the bot plays the twenty missions N times in\n"
+           "                      one run, with seeds S, S+1, ... (to watch memory across loops)\n";
 }
 
 std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& args) {
@@ -77,6 +79,9 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
         } else if (a == "--missions") {
             if (!value(v) || v != "all") return ParseError{"--missions takes 'all'"};
             o.allMissions = true;
+        } else if (a == "--soak") {
+            if (!value(v) || !ParseNumber(v, o.soakLoops) || o.soakLoops < 1 || o.soakLoops > 1000)
+                return ParseError{"--soak needs a number of loops, 1 to 1000"};
         } else if (a == "--press") {
             if (!value(v) || v.empty()) return ParseError{"--press needs the name of a button"};
             o.presses.push_back(v);
@@ -105,6 +110,7 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             return ParseError{"unknown option '" + a + "'"};
         }
     }
+    if (o.soakLoops > 0 && !(o.bot && o.allMissions)) return ParseError{"--soak needs --bot --missions all"};
     if (o.headless && o.screenshot) return ParseError{"--screenshot needs the window; it cannot be used with --headless"};
     return o;
 }

@@ -28,6 +28,7 @@ struct Options {
     bool bot = false;                       // the bot plays (headless)
     std::optional<int> mission;             // the bot's mission; the highest open one when empty
     bool allMissions = false;               // the bot plays missions 1 to 20 in order
+    int soakLoops = 0;                      // with --missions all: plays them this many times in one run
     bool idle = false;                      // the bot stands still in missions
     int retries = 2;                        // the bot's tries again at a failed mission
 };

@@ -24,6 +24,8 @@ void Complete_Condition::FixedUpdate() {
     const int mission = Level_Manager::LevelNumber;
     if (mission < 1 || mission > 20) return;
     if (Level_Manager::deathCount != kKillTargets[static_cast<size_t>(mission - 1)]) return;
+    // The progress and the payout are stored together: a kill in between loses neither alone.
+    SettingsBatch win(Settings());
     complete();
     Level_Manager::levelmanager->instruction_Complete();
     DisplayTotal();

@@ -100,6 +100,8 @@ void GunSelection::buy() {
     _coinsCash -= price;
     _coins->text = std::to_string(_coinsCash);
     Debug::Log("The Gun Index: " + std::to_string(_current) + " Price: " + std::to_string(price) + "IsPurchased");
+    // The coins paid and the weapon bought are stored together: a kill in between loses neither alone.
+    SettingsBatch purchase(Settings());
     Settings().SetInt("Coin", _coinsCash);
     Debug::Log("Now TotalCash is: " + std::to_string(Settings().GetInt("Coin")));
     Settings().SetInt(GunKey(_current), 1);

@@ -28,8 +28,12 @@ TEST(OptionsTest, ReadsTheBotsRun) {
     EXPECT_TRUE(o.idle);
     EXPECT_EQ(o.mission, 7);
     EXPECT_EQ(o.retries, 0);
+    auto soak = ParseOptions({"--headless", "--bot", "--missions", "all", "--soak", "10"});
+    ASSERT_TRUE(std::holds_alternative<Options>(soak));
+    EXPECT_EQ(std::get<Options>(soak).soakLoops, 10);
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--mission", "0"}, {"--mission", "21"}, {"--missions", "some"}, {"--retries", "-1"}, {"--retries", "x"}})
+             {"--mission", "0"}, {"--mission", "21"}, {"--missions", "some"}, {"--retries", "-1"}, {"--retries", "x"},
+             {"--bot", "--soak", "3"}, {"--bot", "--missions", "all", "--soak", "0"}})
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args[0] << " " << args[1];
 }
 

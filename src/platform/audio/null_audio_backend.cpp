@@ -6,12 +6,16 @@
 namespace velmora {
 
 void NullAudioBackend::Play(VoiceId voice, const AudioClip& clip, const VoiceParams& params) {
-    plays_.push_back({voice, clip.name, params});
+    if (record_) plays_.push_back({voice, clip.name, params});
 }
 
-void NullAudioBackend::UpdateVoice(VoiceId voice, const VoiceParams& params) { updates_.push_back({voice, params}); }
+void NullAudioBackend::UpdateVoice(VoiceId voice, const VoiceParams& params) {
+    if (record_) updates_.push_back({voice, params});
+}
 
-void NullAudioBackend::Stop(VoiceId voice) { stops_.push_back(voice); }
+void NullAudioBackend::Stop(VoiceId voice) {
+    if (record_) stops_.push_back(voice);
+}
 
 void NullAudioBackend::SetMasterVolume(float volume) { masterVolume_ = volume; }
 

@@ -1,4 +1,4 @@
-// A backend that plays nothing and records every request, for headless runs and tests.
+// A backend that plays nothing, for headless runs and, recording every request, for tests.
 #pragma once
 
 #include <string>
@@ -11,6 +11,10 @@ namespace velmora {
 
 class NullAudioBackend final : public AudioBackend {
 public:
+    // Without `record` nothing is kept: the headless game's choice, since a bot's long run would
+    // otherwise hold every voice it ever started, moved and stopped.
+    explicit NullAudioBackend(bool record = true) : record_(record) {}
+
     struct PlayRecord {
         VoiceId voice = 0;
         std::string clip;  // the clip's name
@@ -41,6 +45,7 @@ private:
     std::vector<PlayRecord> plays_;
     std::vector<UpdateRecord> updates_;
     std::vector<VoiceId> stops_;
+    bool record_;
     float masterVolume_ = 1;
     Vec3 listenerPosition_{0, 0, 0};
 };

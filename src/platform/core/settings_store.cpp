@@ -3,8 +3,10 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -81,7 +83,7 @@ std::string ReadString(const MemoryValues& values, std::string_view key, std::st
 // cannot be opened (then it reports itself unhealthy, since nothing it is given is durable).
 class MemoryStore final : public SettingsStore {
 public:
-    explicit MemoryStore(bool healthy) : healthy_(healthy) {}
+    explicit MemoryStore(bool healthy, MemoryValues values = {}) : values_(std::move(values)), healthy_(healthy) {}
 
     int GetInt(std::string_view key, int defaultValue) const override { return ReadInt(values_, key, defaultValue); }
     float GetFloat(std::string_view key, float defaultValue) const override {
@@ -126,6 +128,101 @@ int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
     return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// Reads every row of the settings table of `db` into `values`; false (and why in `error`) when
+// the table cannot be read.
+bool LoadValues(sqlite3* db, MemoryValues& values, std::string& error) {
+    Statement all;
+    if (all.Prepare(db, "SELECT key, kind, value FROM settings") != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+        sqlite3_stmt* s = all.get();
+        const auto* keyText = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        std::string_view key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        switch (sqlite3_column_int(s, 1)) {
+            case kKindInt: {
+                const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    values.Put(key, static_cast<int>(v));
+                break;
+            }
+            case kKindFloat:
+                values.Put(key, sqlite3_column_type(s, 2) == SQLITE_NULL
+                                    ? std::numeric_limits<float>::quiet_NaN()
+                                    : static_cast<float>(sqlite3_column_double(s, 2)));
+                break;
+            case kKindString: {
+                const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 2));
+                values.Put(key, std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2))));
+                break;
+            }
+            default:
+                break;  // a row of a kind this build does not know is left alone on disk
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
+// A file name as an SQLite URI that opens the file as unchanging: no lock, no -shm, no -wal.
+std::string ImmutableUri(const std::filesystem::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    std::string uri = "file:";
+    for (const unsigned char c : (ec ? file : absolute).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// What a file that cannot be opened for writing (its folder read-only, its disk full) holds, read
+// without writing anything: through a read-only connection, or, when that needs a -shm file it
+// cannot create and no write-ahead log is waiting to be applied, as an unchanging file.
+bool ReadWithoutWriting(const std::filesystem::path& file, MemoryValues& values) {
+    const auto attempt = [&values](const std::string& name, int flags) {
+        sqlite3* db = nullptr;
+        std::string error;
+        MemoryValues read;
+        const bool ok = sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK && LoadValues(db, read, error);
+        sqlite3_close_v2(db);
+        if (ok) values = std::move(read);
+        return ok;
+    };
+    if (attempt(file.string(), SQLITE_OPEN_READONLY)) return true;
+    std::error_code ec;
+    std::filesystem::path log = file;
+    log += "-wal";
+    if (const auto logSize = std::filesystem::file_size(log, ec); !ec && logSize > 0) return false;
+    return attempt(ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+// SQLite gives the -wal and -shm files it creates the permissions of the settings file. Made
+// while the file was read-only, they would stay read-only once the player makes the file
+// writable again, and keep every later write from the disk: they take the file's permissions.
+void MatchCompanionPermissions(const std::filesystem::path& file) {
+    struct stat settings {};
+    if (stat(file.c_str(), &settings) != 0 || access(file.c_str(), W_OK) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string companion = file.string() + suffix;
+        struct stat st {};
+        if (lstat(companion.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            access(companion.c_str(), W_OK) != 0)
+            chmod(companion.c_str(), settings.st_mode & 07777);
+    }
+}
+
 class SqliteStore final : public SettingsStore {
 public:
     // Null (and the reason in `error`) when the file cannot serve as a store.
@@ -136,6 +233,10 @@ public:
     }
 
     ~SqliteStore() override {
+        if (batchDepth_ > 0) {
+            batchDepth_ = 1;
+            EndBatch();
+        }
         // The statements must be finalized before the connection closes.
         upsert_.reset();
         erase_.reset();
@@ -159,14 +260,37 @@ public:
 
     void DeleteKey(std::string_view key) override {
         values_.Erase(key);
-        if (Persist(key) != SQLITE_DONE) MarkUnsaved(key, "delete");
+        if (batchDepth_ > 0) {
+            batched_.emplace(key);
+        } else if (Persist(key) != SQLITE_DONE) {
+            MarkUnsaved(key, "delete");
+        }
     }
 
     void DeleteAll() override {
         values_.Clear();
         unsaved_.clear();
+        batched_.clear();
+        if (batchDepth_ > 0) {
+            // The disk is emptied and rewritten from memory when the batch ends, in its transaction.
+            allUnsaved_ = true;
+            return;
+        }
         allUnsaved_ = Step(eraseAll_->get()) != SQLITE_DONE;
         if (allUnsaved_) ReportFailure("delete all settings");
+    }
+
+    void BeginBatch() override { ++batchDepth_; }
+
+    void EndBatch() override {
+        if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+        KeySet keys = std::move(batched_);
+        batched_.clear();
+        if (keys.empty() && !allUnsaved_) return;
+        if (PersistTogether(keys) == SQLITE_DONE) return;
+        if (!allUnsaved_)
+            for (const auto& key : keys) unsaved_.insert(key);
+        ReportFailure("save " + std::to_string(keys.size()) + " settings together");
     }
 
     bool Healthy() const override { return healthy_; }
@@ -230,57 +354,56 @@ private:
         return true;
     }
 
-    bool Load(std::string& error) {
-        Statement all;
-        if (all.Prepare(db_, "SELECT key, kind, value FROM settings") != SQLITE_OK) {
-            error = sqlite3_errmsg(db_);
-            return false;
-        }
-        int rc;
-        while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
-            sqlite3_stmt* s = all.get();
-            const auto* keyText = static_cast<const char*>(sqlite3_column_blob(s, 0));
-            std::string_view key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-            switch (sqlite3_column_int(s, 1)) {
-                case kKindInt: {
-                    const sqlite3_int64 v = sqlite3_column_int64(s, 2);
-                    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                        values_.Put(key, static_cast<int>(v));
-                    break;
-                }
-                case kKindFloat:
-                    values_.Put(key, sqlite3_column_type(s, 2) == SQLITE_NULL
-                                         ? std::numeric_limits<float>::quiet_NaN()
-                                         : static_cast<float>(sqlite3_column_double(s, 2)));
-                    break;
-                case kKindString: {
-                    const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 2));
-                    values_.Put(key, std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2))));
-                    break;
-                }
-                default:
-                    break;  // a row of a kind this build does not know is left alone on disk
-            }
-        }
-        if (rc != SQLITE_DONE) {
-            error = sqlite3_errmsg(db_);
-            return false;
-        }
-        return true;
-    }
+    bool Load(std::string& error) { return LoadValues(db_, values_, error); }
 
     void Write(std::string_view key, Value value) {
         values_.Put(key, std::move(value));
-        if (Persist(key) != SQLITE_DONE) MarkUnsaved(key, "save");
+        if (batchDepth_ > 0) {
+            batched_.emplace(key);
+        } else if (Persist(key) != SQLITE_DONE) {
+            MarkUnsaved(key, "save");
+        }
     }
 
-    // Writes the memory value of `key` (or its absence) to disk; each call is one autocommit
-    // statement, durable when it returns. Earlier failed writes are retried first, so that a
-    // store whose disk had filled up catches up once there is room again.
+    // Writes the memory value of `key` (or its absence) to disk, durable when it returns: one
+    // autocommit statement, or, while earlier failed writes wait, one transaction with them, so
+    // that a store whose disk had filled up catches up once there is room again and the writes
+    // of a batch that failed together still reach the disk together.
     int Persist(std::string_view key) {
-        if (allUnsaved_ && !RetryAll()) return lastError_;
-        if (!unsaved_.empty() && !RetryUnsaved()) return lastError_;
+        if (allUnsaved_ || !unsaved_.empty()) {
+            KeySet keys;
+            keys.emplace(key);
+            return PersistTogether(keys);
+        }
         return PersistOne(key);
+    }
+
+    // Writes the memory values of `keys` and of every earlier failed write in one transaction:
+    // all of them reach the disk or none. SQLITE_DONE when they did.
+    int PersistTogether(const KeySet& keys) {
+        if (allUnsaved_) return RetryAll() ? SQLITE_DONE : lastError_;
+        if (!Exec("BEGIN IMMEDIATE")) return lastError_;
+        bool ok = true;
+        for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it) ok = PersistOne(*it) == SQLITE_DONE;
+        for (auto it = keys.begin(); ok && it != keys.end(); ++it) ok = PersistOne(*it) == SQLITE_DONE;
+        if (ok) ok = Exec("COMMIT");
+        if (!ok) {
+            // A failed COMMIT may have ended the transaction already.
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return lastError_;
+        }
+        unsaved_.clear();
+        return SQLITE_DONE;
+    }
+
+    // Runs one statement of transaction control; false (and the reason kept) when it failed.
+    bool Exec(const char* sql) {
+        if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+            lastError_ = rc;
+            lastMessage_ = sqlite3_errmsg(db_);
+            return false;
+        }
+        return true;
     }
 
     int PersistOne(std::string_view key) {
@@ -318,34 +441,16 @@ private:
         return rc;
     }
 
-    bool RetryUnsaved() {
-        for (auto it = unsaved_.begin(); it != unsaved_.end();) {
-            if (PersistOne(*it) != SQLITE_DONE) return false;
-            it = unsaved_.erase(it);
-        }
-        return true;
-    }
-
     // After a failed delete-all the disk may still hold any key: it is emptied and rewritten
     // from memory in one transaction, so a failure half way leaves the old contents whole.
     bool RetryAll() {
-        if (const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-            lastError_ = rc;
-            lastMessage_ = sqlite3_errmsg(db_);
-            return false;
-        }
+        if (!Exec("BEGIN IMMEDIATE")) return false;
         bool ok = Step(eraseAll_->get()) == SQLITE_DONE;
         for (auto it = values_.All().begin(); ok && it != values_.All().end(); ++it)
             ok = PersistOne(it->first) == SQLITE_DONE;
-        if (ok) {
-            if (const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-                lastError_ = rc;
-                lastMessage_ = sqlite3_errmsg(db_);
-                ok = false;
-            }
-        }
+        if (ok) ok = Exec("COMMIT");
         if (!ok) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
         allUnsaved_ = false;
@@ -374,6 +479,8 @@ private:
     MemoryValues values_;
     KeySet unsaved_;          // keys whose memory value has not reached the disk
     bool allUnsaved_ = false;  // a delete-all has not reached the disk
+    int batchDepth_ = 0;       // open batches; their writes wait in batched_
+    KeySet batched_;
     bool healthy_ = true;
     int lastError_ = SQLITE_OK;  // of the latest failed statement
     std::string lastMessage_;
@@ -389,8 +496,15 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
         error = "its folder could not be created: " + ec.message();
     } else if (std::filesystem::is_directory(file, ec)) {
         error = "the path is a folder";
-    } else if (auto store = SqliteStore::Open(file, error)) {
-        return store;
+    } else {
+        MatchCompanionPermissions(file);
+        if (auto store = SqliteStore::Open(file, error)) return store;
+        if (MemoryValues stored; std::filesystem::exists(file, ec) && ReadWithoutWriting(file, stored)) {
+            Debug::LogError("Settings store: could not open " + file.string() + " for writing (" + error +
+                            "); play goes on with the stored settings read and new values kept in memory only, "
+                            "and they will not be saved");
+            return std::make_unique<MemoryStore>(false, std::move(stored));
+        }
     }
     Debug::LogError("Settings store: could not open " + file.string() + " (" + error +
                     "); play goes on with settings kept in memory only, and they will not be saved");

@@ -422,6 +422,31 @@ TEST(SettingsStore, WritesThatFailedReachTheDiskOnceWritingWorksAgain) {
     EXPECT_EQ(store->GetInt("Levels"), 5);
 }
 
+TEST(SettingsStore, ABatchReachesTheDiskWholeWhenItsOutermostScopeEnds) {
+    test::TempDir dir;
+    const auto file = dir / "settings.sqlite";
+    auto store = SettingsStore::Open(file);
+    store->SetInt("Coin", 3000);
+    {
+        SettingsBatch purchase(*store);
+        store->SetInt("Coin", 500);
+        {
+            SettingsBatch inner(*store);
+            store->SetInt("Gun3", 1);
+            store->DeleteKey("Gun1");
+        }
+        EXPECT_EQ(store->GetInt("Coin"), 500) << "reads see a batch's writes at once";
+        EXPECT_EQ(store->GetInt("Gun3"), 1);
+        auto disk = SettingsStore::Open(file);
+        EXPECT_EQ(disk->GetInt("Coin"), 3000) << "nothing of the batch is on disk before it ends";
+        EXPECT_FALSE(disk->HasKey("Gun3"));
+    }
+    auto disk = SettingsStore::Open(file);
+    EXPECT_EQ(disk->GetInt("Coin"), 500);
+    EXPECT_EQ(disk->GetInt("Gun3"), 1);
+    EXPECT_TRUE(store->Healthy());
+}
+
 // Sets or clears environment variables for one test and puts them back afterwards.
 class ScopedEnv {
 public:
