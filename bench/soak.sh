@@ -40,7 +40,7 @@ watch_run() {
   : > "$dir/samples"; : > "$dir/missions"; : > "$dir/out"
   echo "$EPOCHREALTIME" > "$dir/start"
   "$game" "$@" > "$dir/out" 2> "$dir/err" &
-  local pid=$! seen=0 rss hwm key value rest now
+  local pid=$! seen=0 rss hwm key value rest now last_rss=0 last_hwm=0
   local -a lines
   while kill -0 "$pid" 2>/dev/null; do
     rss=0 hwm=0
@@ -51,10 +51,14 @@ watch_run() {
         esac
       done < "/proc/$pid/status"; } 2>/dev/null || true
     now=$EPOCHREALTIME
-    if [ "$rss" -gt 0 ]; then echo "$now $rss $hwm" >> "$dir/samples"; fi
+    # A read of the status file can miss; a mission line then takes the latest good sample.
+    if [ "$rss" -gt 0 ]; then
+      echo "$now $rss $hwm" >> "$dir/samples"
+      last_rss=$rss last_hwm=$hwm
+    fi
     mapfile -t lines < "$dir/out"
     while [ "$seen" -lt "${#lines[@]}" ]; do
-      echo "$now $rss $hwm ${lines[$seen]}" >> "$dir/missions"
+      echo "$now $last_rss $last_hwm ${lines[$seen]}" >> "$dir/missions"
       seen=$((seen + 1))
     done
     sleep 0.01
