@@ -118,6 +118,20 @@ std::filesystem::path SdlMixerBackend::FileOf(const AudioClip& clip) const {
     return {};
 }
 
+namespace {
+
+// The file is opened and closed here: SDL_mixer 2.6 leaves the file's handle open when it cannot
+// tell the file's format, which Mix_LoadWAV would lose.
+Mix_Chunk* LoadChunk(const std::filesystem::path& file) {
+    SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+    if (!in) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(in, 0);
+    SDL_RWclose(in);
+    return chunk;
+}
+
+}  // namespace
+
 Mix_Chunk* SdlMixerBackend::Load(const AudioClip& clip) {
     if (auto it = chunks_.find(clip.name); it != chunks_.end()) return it->second;
     Mix_Chunk* chunk = nullptr;
@@ -126,7 +140,7 @@ Mix_Chunk* SdlMixerBackend::Load(const AudioClip& clip) {
     } else if (const std::filesystem::path file = FileOf(clip); file.empty()) {
         Debug::LogWarning("No sound file for the clip \"" + clip.name + "\" (" + clip.name + ".wav or .ogg in " +
                           options_.soundDir.string() + "); the clip stays silent");
-    } else if (chunk = Mix_LoadWAV(file.string().c_str()); !chunk) {
+    } else if (chunk = LoadChunk(file); !chunk) {
         Debug::LogWarning("The sound file " + file.string() + " of the clip \"" + clip.name +
                           "\" cannot be read (" + SDL_GetError() + "); the clip stays silent");
     }
