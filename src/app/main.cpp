@@ -57,6 +57,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     velmora::app::GameHost host(options);
+    // The window plays the bot too; without a display the run goes on headless.
+    if (!options.headless) {
+        if (auto code = velmora::app::RunWindowed(host, options)) return *code;
+        if (options.screenshot) return 1;
+        velmora::Debug::LogWarning("Running headless");
+    }
     if (options.bot) {
         velmora::app::BotOptions bot;
         bot.mission = options.mission;
@@ -77,11 +83,6 @@ int main(int argc, char** argv) {
             code = velmora::app::RunBot(host, bot, frames, std::cout);
         }
         return code;
-    }
-    if (!options.headless) {
-        if (auto code = velmora::app::RunWindowed(host, options)) return *code;
-        if (options.screenshot) return 1;
-        velmora::Debug::LogWarning("Running headless");
     }
     return RunHeadless(host, options);
 }

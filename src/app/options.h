@@ -25,7 +25,7 @@ struct Options {
     bool fullscreen = false;
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
-    bool bot = false;                       // the bot plays (headless)
+    bool bot = false;                       // the bot plays (in the window unless --headless)
     std::optional<int> mission;             // the bot's mission; the highest open one when empty
     bool allMissions = false;               // the bot plays missions 1 to 20 in order
     int soakLoops = 0;                      // with --missions all: plays them this many times in one run

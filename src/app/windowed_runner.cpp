@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/bot.h"
 #include "app/frontend.h"
+#include "app/screen_dump.h"
+#include "app/world_view.h"
 #include "platform/core/log.h"
 #include "scenes/scenes.h"
 
@@ -25,7 +28,16 @@ constexpr int kFramesAfterPress = 30;  // frames for what a tap starts to show
 struct Totals {
     int64_t frames = 0;
     double frameMs = 0, layoutMs = 0, renderMs = 0, gameMs = 0, worstMs = 0;
+    std::vector<float> samples;  // each frame's time, for the percentiles
 };
+
+// The frame time that `share` of the frames stay within (0.95: the 95th percentile).
+double Percentile(std::vector<float> samples, double share) {
+    if (samples.empty()) return 0;
+    const size_t at = std::min(samples.size() - 1, static_cast<size_t>(share * static_cast<double>(samples.size())));
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+    return samples[at];
+}
 
 // Frame times are kept per scene, in the order the scenes were first seen.
 struct SceneTotals {
@@ -49,6 +61,33 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         return std::nullopt;
     }
     FrontendUi& ui = frontend->ui();
+    // The world under the heads-up display; without it the game still plays, on the UI alone.
+    auto world = std::make_unique<WorldView>(engine);
+    if (world->Init(&error)) {
+        frontend->worldView = [&world, &ui](int width, int height) {
+            world->SetQuality(ui.settings().quality);
+            world->Draw(width, height);
+        };
+    } else {
+        Debug::LogWarning("No world view (" + error + "); the game shows its panels only");
+        world.reset();
+    }
+    // The bot plays in the window as it does headless: through the buttons and the controls.
+    std::unique_ptr<Bot> bot;
+    int missionsReported = 0;
+    if (options.bot) {
+        BotOptions botOptions;
+        botOptions.mission = options.mission;
+        botOptions.allMissions = options.allMissions;
+        botOptions.idle = options.idle;
+        botOptions.retries = options.retries;
+        botOptions.seed = options.seed;
+        bot = std::make_unique<Bot>(engine, botOptions);
+        bot->onMissionFinished = [&](const MissionResult& result) {
+            std::cout << result.Json() << std::endl;
+            ++missionsReported;
+        };
+    }
     if (PlayerVolumeBackend* volume = host.playerVolume()) {
         volume->SetPlayerVolume(ui.settings().soundVolume);
         ui.onSoundVolume = [volume](float v) { volume->SetPlayerVolume(v); };
@@ -70,6 +109,9 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
             engine.application.Quit();
             break;
         }
+        // A finished bot leaves its last screen (the mission's end panel) as the last frame.
+        if (bot && bot->Finished()) break;
+        if (bot) bot->Think();
         if (nextPress < options.presses.size()) {
             if (framesToNextPress < 0 && engine.activeScene().name == scenes::kMainMenuScene) framesToNextPress = 1;
             if (framesToNextPress == 0) {
@@ -81,10 +123,14 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
             }
             if (framesToNextPress > 0) --framesToNextPress;
         }
-        const float dt = std::chrono::duration<float>(start - previous).count();
+        // A player's game runs on the wall clock. The bot's steps one frame of the frame-rate cap
+        // at a time, as it does headless: the same seed plays the same game on a slow machine
+        // (in slow motion) as on a fast one, and its screenshots show the same moments.
+        float dt = std::chrono::duration<float>(start - previous).count();
+        if (bot || engine.time.frameCount == 0) dt = 1.0f / static_cast<float>(std::max(ui.settings().frameRateCap, 1));
         previous = start;
         const std::string scene = engine.activeScene().name;
-        frontend->Frame(engine.time.frameCount == 0 ? 1.0f / 60 : dt, options.screenshot ? &last : nullptr);
+        frontend->Frame(dt, options.screenshot ? &last : nullptr);
 
         const FrameTimes& t = frontend->times();
         const double frameMs = t.gameMs + t.layoutMs + t.renderMs;
@@ -96,6 +142,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         totals.renderMs += t.renderMs;
         totals.gameMs += t.gameMs;
         totals.worstMs = std::max(totals.worstMs, frameMs);
+        totals.samples.push_back(static_cast<float>(frameMs));
 
         // The cap: what is left of the frame's share of a second is slept away.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(ui.settings().frameRateCap, 1));
@@ -104,10 +151,14 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     }
 
     int code = failedPresses == 0 ? 0 : 1;
+    if (bot && bot->Finished() && missionsReported == 0) code = 1;  // it found no mission to play
     if (options.screenshot) {
         if (last.width == 0 || !SavePng(last, *options.screenshot, &error)) {
             std::cerr << "velmora: no screenshot written: " << (last.width == 0 ? "no frame was drawn" : error) << "\n";
             code = 1;
+        } else {
+            // What the picture shows, as text, for the checks made on screenshots.
+            std::cout << "velmora: screen in " << *options.screenshot << ":\n" << DumpScreen(engine);
         }
     }
     std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount << " frames\n";
@@ -117,12 +168,14 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
             const Totals& totals = s.totals;
             const double n = static_cast<double>(totals.frames);
             std::printf("velmora: %s: %lld frames at %dx%d; mean %.2f ms (game %.2f, layout %.2f, draw %.2f), "
-                        "worst %.2f ms; cap %d fps\n",
+                        "p95 %.2f ms, worst %.2f ms, %.1f fps uncapped; cap %d fps\n",
                         s.scene.c_str(), static_cast<long long>(totals.frames), size.x, size.y, totals.frameMs / n,
-                        totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n, totals.worstMs,
-                        ui.settings().frameRateCap);
+                        totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n, Percentile(totals.samples, 0.95),
+                        totals.worstMs, totals.frameMs > 0 ? 1000.0 * n / totals.frameMs : 0.0, ui.settings().frameRateCap);
         }
     }
+    frontend->worldView = nullptr;
+    world.reset();  // its GL objects go while the window's context is still there
     return code;
 }
 

@@ -1,4 +1,5 @@
-// Running the game in its window: the frame loop on the wall clock with the player's frame-rate cap.
+// Running the game in its window: the frame loop with the player's frame-rate cap, the world view
+// under the heads-up display, and the bot when it is asked to play.
 #pragma once
 
 #include <optional>
@@ -9,8 +10,9 @@
 namespace velmora::app {
 
 // Boots and plays until the window closes or the game quits (or `options.frames` frames have
-// run); returns the exit code, or nothing when no window could be opened (the caller may run
-// headless instead).
+// run, or the bot of `options.bot` has finished its missions); returns the exit code, or nothing
+// when no window could be opened (the caller may run headless instead). A player's game runs on
+// the wall clock; the bot's runs 1 / cap seconds a frame.
 std::optional<int> RunWindowed(GameHost& host, const Options& options);
 
 }  // namespace velmora::app
