@@ -288,9 +288,9 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     level->completeEarnigSubmitButton = result.save;
     condition->Complete_penal = result.panel;
     condition->earnedInfoTexxt = result.earnings;
-    AddText(UiObject(e, result.panel, "KillsLabel", {0.5f, 0.5f}, {-120, -100}, {220, 40}), "KILLS", 24, kDim);
+    AddText(UiObject(e, result.panel, "KillsLabel", {0.5f, 0.5f}, {-140, -100}, {300, 40}), "KILL BONUS", 24, kDim);
     condition->Deathcount = AddText(UiObject(e, result.panel, "Kills", {0.5f, 0.5f}, {120, -100}, {220, 40}), "", 28);
-    AddText(UiObject(e, result.panel, "HeadShotsLabel", {0.5f, 0.5f}, {-120, -55}, {220, 40}), "HEAD SHOTS", 24, kDim);
+    AddText(UiObject(e, result.panel, "HeadShotsLabel", {0.5f, 0.5f}, {-140, -55}, {300, 40}), "HEAD SHOT BONUS", 24, kDim);
     condition->HeadShot = AddText(UiObject(e, result.panel, "HeadShots", {0.5f, 0.5f}, {120, -55}, {220, 40}), "", 28);
     AddText(UiObject(e, result.panel, "TotalLabel", {0.5f, 0.5f}, {-120, 0}, {220, 40}), "COINS", 24, kDim);
     condition->grand_totaltext = AddText(UiObject(e, result.panel, "Total", {0.5f, 0.5f}, {120, 0}, {220, 40}), "", 32, kGold);
