@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/gl.h"
+#include "app/gl_program.h"
 #include "app/weapon_models.h"
 
 namespace velmora::app {
@@ -73,43 +74,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const char* source, std::string* error) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader does not compile: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-unsigned Link(const char* vertex, const char* fragment, std::string* error) {
-    const unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
-    const unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
-    if (!vs || !fs) return 0;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        if (error) *error = std::string("shaders do not link: ") + log;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
 
 // A framebuffer rectangle as GL's scissor/viewport wants it (origin bottom-left), clamped to the frame.
 void ToGlBox(const PixelRect& r, int height, GLint box[4]) {
@@ -135,8 +99,8 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(std::string* error) {
-    uiProgram_ = Link(kUiVertex, kUiFragment, error);
-    modelProgram_ = uiProgram_ ? Link(kModelVertex, kModelFragment, error) : 0;
+    uiProgram_ = LinkProgram(kUiVertex, kUiFragment, error);
+    modelProgram_ = uiProgram_ ? LinkProgram(kModelVertex, kModelFragment, error) : 0;
     if (!uiProgram_ || !modelProgram_) return false;
     uScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
     uAtlas_ = glGetUniformLocation(uiProgram_, "uAtlas");

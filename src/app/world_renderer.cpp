@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/gl.h"
+#include "app/gl_program.h"
 
 namespace velmora::app {
 namespace {
@@ -124,46 +125,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const char* source, std::string* error) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        if (error) *error = std::string("world shader does not compile: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-unsigned Link(const char* vertex, const char* fragment, std::string* error) {
-    const unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
-    const unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        if (error) *error = std::string("world shaders do not link: ") + log;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
 
 void VertexLayout() {
     glEnableVertexAttribArray(0);
@@ -188,8 +149,8 @@ WorldRenderer::~WorldRenderer() {
 }
 
 bool WorldRenderer::Init(std::string* error) {
-    worldProgram_ = Link(kWorldVertex, kWorldFragment, error);
-    skyProgram_ = worldProgram_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
+    worldProgram_ = LinkProgram(kWorldVertex, kWorldFragment, error);
+    skyProgram_ = worldProgram_ ? LinkProgram(kSkyVertex, kSkyFragment, error) : 0;
     if (!worldProgram_ || !skyProgram_) return false;
     uViewProj_ = glGetUniformLocation(worldProgram_, "uViewProj");
     uEye_ = glGetUniformLocation(worldProgram_, "uEye");

@@ -97,28 +97,11 @@ void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 r
             const float size = b.radius * (0.2f + 0.45f * std::sqrt(fire));
             const Vec3 at = b.centre + kUp * (size * 0.4f);
             const float turn = static_cast<float>(std::fmod(b.time * 3000.0, 360.0));
-            glows.Burst(at, size, right, up, 12, Color{1.0f, 0.55f, 0.15f, 1 - fire}, turn);
-            glows.Burst(at, size * 0.55f, right, up, 10, Color{1.0f, 0.9f, 0.6f, 1 - fire}, turn + 20);
-        }
-        const float smoke = Age(now, b.time, kSmokeSeconds);
-        if (smoke <= 1)
-            marks.Burst(b.centre + kUp * (0.5f + 2.5f * smoke), b.radius * (0.3f + 0.4f * smoke), right, up, 14,
-                        Color{0.18f, 0.17f, 0.16f, 0.75f * (1 - smoke)}, 10);
-        const float alpha = std::min(1.0f, (1 - scorch) * 6) * 0.7f;
-        marks.Disc(Vec3{b.centre.x, b.centre.y + 0.02f, b.centre.z}, kUp, b.radius * 0.3f, 14, Color{0.03f, 0.03f, 0.03f, alpha},
-                   Surface::Glow);
-    }
-    for (const Blast& b : blasts_) {
-        const float scorch = Age(now, b.time, kMarkSeconds);
-        if (scorch < 0 || scorch > 1) continue;
-        // The fire ball swells and dies; the smoke rises and thins; the scorch stays a while.
-        const float fire = Age(now, b.time, kBlastSeconds);
-        if (fire <= 1) {
-            const float size = b.radius * (0.2f + 0.45f * std::sqrt(fire));
-            const Vec3 at = b.centre + kUp * (size * 0.4f);
-            const float turn = static_cast<float>(std::fmod(b.time * 3000.0, 360.0));
-            glows.Burst(at, size, right, up, 12, Color{1.0f, 0.55f, 0.15f, 1 - fire}, turn);
-            glows.Burst(at, size * 0.55f, right, up, 10, Color{1.0f, 0.9f, 0.6f, 1 - fire}, turn + 20);
+            // Light adds up: two passes of each layer burn the core white-hot.
+            for (int pass = 0; pass < 2; ++pass) {
+                glows.Burst(at, size, right, up, 12, Color{1.0f, 0.55f, 0.15f, 1 - fire}, turn);
+                glows.Burst(at, size * 0.55f, right, up, 10, Color{1.0f, 0.9f, 0.6f, 1 - fire}, turn + 20);
+            }
         }
         const float smoke = Age(now, b.time, kSmokeSeconds);
         if (smoke <= 1)
