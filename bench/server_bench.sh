@@ -45,18 +45,7 @@ chmod 755 "$www"
 nginx_pid=""
 server_pid=""
 
-# Ends a child of this script, politely first; both programs finish in-flight requests on TERM.
-stop() {
-  local pid="$1"
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
+source "$root/bench/stop_process.sh"
 
 cleanup() {
   local status=$?

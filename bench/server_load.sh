@@ -35,17 +35,7 @@ fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmora-load-XXXXXX")"
 server_pids=()
 
-# Ends a server politely; it finishes the requests in progress on TERM.
-stop() {
-  local pid="$1"
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
+source "$root/bench/stop_process.sh"
 
 stop_servers() {
   local pid
