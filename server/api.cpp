@@ -37,11 +37,11 @@ constexpr std::array<RouteInfo, 7> kRoutes{{
 }};
 
 ApiResponse Refuse(int status, std::string reason) {
-    return ApiResponse{status, std::move(reason) + "\n", "text/plain; charset=utf-8", {}};
+    return ApiResponse{status, std::move(reason) + "\n", "text/plain; charset=utf-8", {}, {}};
 }
 
 ApiResponse Reply(std::string body) {
-    return ApiResponse{200, std::move(body), "application/json", {}};
+    return ApiResponse{200, std::move(body), "application/json", {}, {}};
 }
 
 }  // namespace

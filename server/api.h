@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/clock.h"
 #include "server/earnings_store.h"
@@ -16,6 +18,8 @@ struct ApiRequest {
     std::string_view method;  // "GET", "POST", ...; "HEAD" counts as "GET" where nothing changes
     std::string_view path;    // percent-decoded, without the query
     std::string_view body;
+    std::string_view authorization;  // the Authorization header's value, empty when absent
+    std::string_view clientAddress;  // the peer's address as text ("127.0.0.1", "::1")
 };
 
 struct ApiResponse {
@@ -23,6 +27,7 @@ struct ApiResponse {
     std::string body;
     std::string_view contentType = "application/json";
     std::string_view allow;  // the method the path takes, for a 405
+    std::vector<std::pair<std::string, std::string>> headers;  // further response headers
 };
 
 class Api {

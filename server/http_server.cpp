@@ -54,10 +54,13 @@ HttpServer::HttpServer(const Api& api, HttpOptions options)
 
     const httplib::Server::Handler handler = [this](const httplib::Request& request,
                                                     httplib::Response& response) {
-        const ApiResponse reply = api_.Handle({request.method, request.path, request.body});
+        const std::string authorization = request.get_header_value("Authorization");
+        const ApiResponse reply =
+            api_.Handle({request.method, request.path, request.body, authorization, request.remote_addr});
         response.status = reply.status;
         response.set_content(reply.body, std::string(reply.contentType));
         if (!reply.allow.empty()) response.set_header("Allow", std::string(reply.allow));
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     };
     // Every path and method goes to the protocol, which knows which it takes; "." would not match
     // a line break that a percent-decoded path may hold.
