@@ -277,7 +277,7 @@ mkdir -p "$(dirname "$results")"
   echo "  $(nginx -v 2>&1 | sed 's/.*nginx\///'), \`worker_processes auto\`, access log to a file."
   echo "- Load: $account_count accounts, requests rotated over them; \`update?\` sends a total far ahead"
   echo "  of the server's, so after the first each upload credits what real time allows (mostly 0) but"
-  echo "  still writes (the upload anchor moves)."
+  echo "  still runs its write transaction."
   if [ "$wrk_connections" -gt "$server_threads" ]; then
     echo "- $wrk_connections connections on $server_threads worker threads: a keep-alive connection holds its"
     echo "  worker, so the others wait until one closes after its 100 requests; the server's p99 is about"

@@ -130,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(account.lastUploadAtMs >= was.lastUploadAtMs);
             const std::int64_t allowed = std::max<std::int64_t>(0, (clock.nowMs - was.lastUploadAtMs) / 1000);
             Check(account.playSeconds - was.playSeconds <= allowed);
+            // The anchor moves on by exactly the seconds credited.
+            Check(account.lastUploadAtMs - was.lastUploadAtMs == (account.playSeconds - was.playSeconds) * 1000);
         }
         // Replies with figures are short, comma-separated and free of line breaks.
         if (response.status == 200) {

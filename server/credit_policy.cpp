@@ -14,8 +14,8 @@ std::int64_t CreditedSeconds(std::int64_t serverSeconds, std::int64_t claimedTot
     return std::min(growth, elapsedSeconds);
 }
 
-std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t nowMs) {
-    return std::max(anchorMs, nowMs);
+std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t creditedSeconds, std::int64_t nowMs) {
+    return std::max(anchorMs, std::min(nowMs, anchorMs + std::max<std::int64_t>(0, creditedSeconds) * 1000));
 }
 
 std::string CashText(std::int64_t seconds) {

@@ -23,9 +23,12 @@ inline constexpr std::int64_t kMaxPlaySeconds = 2'147'483'647;
 std::int64_t CreditedSeconds(std::int64_t serverSeconds, std::int64_t claimedTotalSeconds,
                              std::int64_t anchorMs, std::int64_t nowMs);
 
-// The anchor after an accepted upload at `nowMs`: that moment, but never earlier than the previous
-// anchor, so a clock that steps back cannot hand out the same seconds twice.
-std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t nowMs);
+// The anchor after an upload at `nowMs` that credited `creditedSeconds`: moved on by the seconds
+// credited and no further (never past now, never back). An upload that credits nothing leaves it
+// where it was, so uploads of 0 sent in a stream cannot eat the real time another upload of the
+// same account is owed; and all the play ever credited stays within the real time since the
+// registration.
+std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t creditedSeconds, std::int64_t nowMs);
 
 // The dollars `seconds` of play are worth, as the replies carry them: fixed-point with six
 // decimals ("0.001000" for one minute), never an exponent, so that the game's decimal-float

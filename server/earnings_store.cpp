@@ -155,7 +155,7 @@ std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t 
         const std::int64_t anchorMs = row->Int(1);
         const std::int64_t credited = CreditedSeconds(playSeconds, claimedTotalSeconds, anchorMs, nowMs);
         session.Execute("UPDATE accounts SET play_seconds = $2, last_upload_at_ms = $3 WHERE id = $1",
-                        {id, playSeconds + credited, NextAnchorMs(anchorMs, nowMs)});
+                        {id, playSeconds + credited, NextAnchorMs(anchorMs, credited, nowMs)});
         return Upload{credited, playSeconds + credited};
     });
 }

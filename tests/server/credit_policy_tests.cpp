@@ -36,10 +36,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ServerCreditRule,
                                            CreditCase{"UnderASecond", 0, 50, 10'000, 10'999, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ServerCreditAnchor, NeverMovesBack) {
-    EXPECT_EQ(NextAnchorMs(1'000, 5'000), 5'000);
-    EXPECT_EQ(NextAnchorMs(5'000, 1'000), 5'000);
+struct AnchorCase {
+    const char* name;
+    std::int64_t anchorMs;
+    std::int64_t credited;
+    std::int64_t nowMs;
+    std::int64_t nextMs;
+};
+
+class ServerCreditAnchor : public ::testing::TestWithParam<AnchorCase> {};
+
+TEST_P(ServerCreditAnchor, MovesOnByTheSecondsCredited) {
+    const auto& c = GetParam();
+    EXPECT_EQ(NextAnchorMs(c.anchorMs, c.credited, c.nowMs), c.nextMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ServerCreditAnchor,
+                         ::testing::Values(AnchorCase{"NothingCredited", 1'000, 0, 60'000, 1'000},
+                                           AnchorCase{"PartOfTheTime", 1'000, 20, 60'000, 21'000},
+                                           AnchorCase{"AllOfTheTime", 1'000, 59, 60'500, 60'000},
+                                           AnchorCase{"NeverPastNow", 1'000, 100, 60'000, 60'000},
+                                           AnchorCase{"ClockBehindTheAnchor", 5'000, 0, 1'000, 5'000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CashCase {
     std::int64_t seconds;

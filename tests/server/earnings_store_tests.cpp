@@ -84,19 +84,22 @@ struct UploadStep {
     std::int64_t total;
 };
 
-// One account's uploads, in order: the game sends its running total each time.
+// One account's uploads, in order: the game sends its running total each time. The anchor moves
+// on by the seconds credited only, so the play credited never outgrows the time since registering.
 TEST_P(ServerStore, CreditsUploadsUnderTheWallClockCap) {
     const auto id = NewAccount("ann@example.com");
     const UploadStep steps[] = {
-        {100, 50, 50, 50},     // 50 s of play in the first 100 s
+        {100, 50, 50, 50},     // 50 s of play in the first 100 s; the anchor moves to 50 s
         {100, 50, 0, 50},      // the same upload again
-        {150, 500, 50, 100},   // 50 s since the last upload: capped
-        {400, 500, 250, 350},  // the same total retried later gets the rest the clock allows
-        {1000, 200, 0, 350},   // a smaller total: nothing, and nothing taken away
-        {2000, 350, 0, 350},
-        {1500, 1000, 0, 350},                     // the clock stepped back: nothing
-        {2100, 1000, 100, 450},                   // 100 s after the latest anchor, not after the step back
-        {90'000, 2'147'483'647, 87'900, 88'350},  // an absurd total is held to the clock
+        {120, 500, 70, 120},   // 70 s since the anchor: capped
+        {130, 0, 0, 120},      // uploads of 0 credit nothing and leave the anchor where it was
+        {131, 0, 0, 120},
+        {400, 500, 280, 400},  // the same total retried later gets the rest: 280 s since the anchor
+        {1000, 200, 0, 400},   // a smaller total: nothing, and nothing taken away
+        {1000, 1000, 600, 1000},
+        {500, 2000, 0, 1000},    // the clock stepped back behind the anchor: nothing
+        {1100, 2000, 100, 1100}, // 100 s after the anchor, not after the step back
+        {90'000, 2'147'483'647, 88'900, 90'000},  // an absurd total is held to the clock
     };
     for (const auto& step : steps) {
         const auto upload = Store().RecordUpload(id, step.claimedTotal, At(step.atSeconds));
@@ -104,9 +107,20 @@ TEST_P(ServerStore, CreditsUploadsUnderTheWallClockCap) {
         EXPECT_EQ(upload->creditedSeconds, step.credited)
             << "at " << step.atSeconds << " s, total " << step.claimedTotal;
         EXPECT_EQ(upload->playSeconds, step.total) << "at " << step.atSeconds << " s";
-        EXPECT_EQ(Store().FindAccount(id)->playSeconds, step.total);
+        const auto account = Store().FindAccount(id);
+        EXPECT_EQ(account->playSeconds, step.total);
+        EXPECT_EQ(account->lastUploadAtMs, kStart + step.total * 1000) << "at " << step.atSeconds << " s";
     }
-    EXPECT_EQ(Store().FindAccount(id)->lastUploadAtMs, At(90'000));
+}
+
+// Uploads of 0 sent to someone else's id as fast as the server takes them: the owner's real upload
+// still gets the whole time since its previous one.
+TEST_P(ServerStore, UploadsThatCreditNothingDoNotEatTheOwnersTime) {
+    const auto id = NewAccount("ann@example.com");
+    for (std::int64_t ms = 300; ms < 20'000; ms += 300) {
+        ASSERT_EQ(Store().RecordUpload(id, 0, kStart + ms)->creditedSeconds, 0);
+    }
+    EXPECT_EQ(Store().RecordUpload(id, 20, At(20))->creditedSeconds, 20);
 }
 
 TEST_P(ServerStore, UploadsForUnknownAccountsChangeNothing) {

@@ -148,7 +148,6 @@ class Player {
         }
         id_ = *reading->id;
         registeredMs_ = NowMs();
-        anchorAtLeastMs_ = registerSentMs_;
         return true;
     }
 
@@ -191,7 +190,6 @@ class Player {
 
     void Upload(std::int64_t claim) {
         const std::string body = UpdatingPersonBody(id_, claim);
-        const std::int64_t sentMs = NowMs();
         const auto reply = Send("upload", "/public/api/update?", &body);
         const std::int64_t answeredMs = NowMs();
         if (!reply) return;
@@ -202,19 +200,16 @@ class Player {
         }
         const std::int64_t credited = IntegerEntry(Cleaned(entries[1], {Clean::Trim}));
         const std::int64_t now = IntegerEntry(Cleaned(entries[2], {Clean::CloseBrackets, Clean::Trim}));
-        const std::int64_t realSeconds = (answeredMs - anchorAtLeastMs_) / 1000;
+        const std::int64_t realSeconds = (answeredMs - registerSentMs_) / 1000;
         if (credited < 0 || credited > std::max<std::int64_t>(0, claim - held_))
             Violation("upload of " + std::to_string(claim) + " over " + std::to_string(held_) + " credited " +
                       std::to_string(credited));
-        if (credited > realSeconds)
-            Violation("upload credited " + std::to_string(credited) + " s with at most " + std::to_string(realSeconds) +
-                      " s of real time since the previous one");
+        if (held_ + credited > realSeconds)
+            Violation("uploads credited " + std::to_string(held_ + credited) + " s with at most " +
+                      std::to_string(realSeconds) + " s of real time since the registration");
         if (now != held_ + credited)
             Violation("upload reports " + std::to_string(now) + " held after crediting " + std::to_string(credited) +
                       " to " + std::to_string(held_));
-        // Every upload the server takes moves the account's anchor to its own moment, which is
-        // no earlier than the moment this one was sent.
-        anchorAtLeastMs_ = sentMs;
         lastUploadAnsweredMs_ = answeredMs;
         held_ = now;
         reported_ += credited;
@@ -315,7 +310,6 @@ class Player {
     std::int32_t id_ = 0;
     std::int64_t registerSentMs_ = 0;
     std::int64_t registeredMs_ = 0;
-    std::int64_t anchorAtLeastMs_ = 0;
     std::int64_t lastUploadAnsweredMs_ = 0;
     std::int64_t readBackMs_ = 0;
     std::int64_t held_ = 0;  // the account's play time as the last upload reported it

@@ -70,6 +70,7 @@ TEST_P(ServerProtocol, CreditsUploadsOnlyAsFastAsRealTimePasses) {
               elapsedSeconds);
 
     // Registered 1000 s ago: 300 s of play fit.
+    const auto registeredMs = WallMs() - 1000 * 1000;
     const auto id = AccountRegisteredAgo("ann@example.com", 1000);
     const std::string signInPath = "/public/api/display/" + std::to_string(id);
     auto reply = Server().Post("/public/api/update?", UpdatingPersonBody(id, 300, "99999.5"));
@@ -80,14 +81,13 @@ TEST_P(ServerProtocol, CreditsUploadsOnlyAsFastAsRealTimePasses) {
     EXPECT_EQ(reading->playSeconds, 300);
     EXPECT_FLOAT_EQ(*reading->cash, 0.005f);
 
-    // An absurd total right after: at most the seconds since the previous upload.
-    const auto previous = WallMs();
+    // An absurd total right after: all play together held to the real time since registering.
     reply = Server().Post("/public/api/update?", UpdatingPersonBody(id, 2'000'000'000));
-    const auto sinceSeconds = (WallMs() - previous) / 1000 + 1;
+    const auto sinceRegistration = (WallMs() - registeredMs) / 1000 + 1;
     ASSERT_EQ(reply.status, 200);
     reading = ReadSignIn(Server().Get(signInPath).body);
-    EXPECT_GE(reading->playSeconds, 300);
-    EXPECT_LE(reading->playSeconds, 300 + sinceSeconds);
+    EXPECT_GE(reading->playSeconds, 1000);
+    EXPECT_LE(reading->playSeconds, sinceRegistration);
 
     // A smaller total (a device that never signed in) takes nothing away.
     const int held = reading->playSeconds;
