@@ -9,10 +9,11 @@
 #include "platform/core/log.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
+#include "platform/physics/physics_world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "scenes/scenes.h"
-#include "shooter/npc_registry.h"
+#include "shooter/masks.h"
 #include "shooter/npc_state.h"
 #include "shooter/player_controller.h"
 
@@ -34,7 +35,7 @@ std::string MissionResult::Json() const {
     std::ostringstream out;
     out << "{\"mission\":" << mission << ",\"result\":\"" << (won ? "won" : "failed") << "\",\"kills\":" << kills
         << ",\"coins\":" << coins << ",\"unlock\":" << unlock << ",\"seconds\":" << static_cast<int>(std::lround(seconds))
-        << "}";
+        << ",\"wall_ms\":" << wallMs << "}";
     return out.str();
 }
 
@@ -98,17 +99,15 @@ void Bot::Think() {
             if (ok && ok->GetComponent<Button>()->interactable && Press("BriefingOK")) StartMission();
             return;
         }
-        case Phase::Fighting:
-            if (Visible("Canvas/ResultPanel")) {
-                Finish(true);
-            } else if (Visible("Canvas/FailPanel")) {
-                Finish(false);
-            } else if (Visible("Canvas/FinishPanel")) {
-                Finish(true);
+        case Phase::Fighting: {
+            const std::string panel = EndPanelShown();
+            if (!panel.empty()) {
+                Finish(panel != "FailPanel");
             } else if (!options_.idle) {
                 Fight();
             }
             return;
+        }
         case Phase::Ending: {
             if (wait_ > 0) return;
             const bool more = options_.allMissions ? mission_ <= 20 : false;
@@ -168,9 +167,27 @@ void Bot::Shop() {
     Press("Left");
 }
 
+std::string Bot::EndPanelShown() const {
+    const GameObject* canvas = canvas_.Get();
+    if (!canvas) return {};
+    for (const Transform* child : canvas->transform.children()) {
+        const GameObject& panel = child->gameObject();
+        if (panel.activeInHierarchy() &&
+            (panel.name == "ResultPanel" || panel.name == "FailPanel" || panel.name == "FinishPanel"))
+            return panel.name;
+    }
+    return {};
+}
+
 void Bot::StartMission() {
     phase_ = Phase::Fighting;
+    canvas_ = engine_.Find("Canvas");
+    player_ = engine_.FindWithTag("Player");
+    camera_ = engine_.FindWithTag("MainCamera");
+    registry_ = engine_.FindObjectOfType<NpcRegistry>();
+    body_ = player_ ? player_->GetComponent<PlayerController>() : nullptr;
     startedAt_ = engine_.time.time;
+    startedAtWall_ = std::chrono::steady_clock::now();
     coinsAtStart_ = engine_.settings().GetInt("Coin");
     stuckSince_ = -1;
 }
@@ -184,6 +201,8 @@ void Bot::Finish(bool won) {
     result.coins = engine_.settings().GetInt("Coin") - coinsAtStart_;
     result.unlock = engine_.settings().GetInt("Unlock");
     result.seconds = engine_.time.time - startedAt_;
+    result.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAtWall_)
+                        .count();
     if (onMissionFinished) onMissionFinished(result);
     // Won: the next mission. Failed: again, while tries are left; then home, to the next one.
     if (won) {
@@ -202,34 +221,59 @@ void Bot::Finish(bool won) {
     phase_ = Phase::Ending;
 }
 
+bool Bot::InSight(Vec3 eye, const GameObject& npc, Vec3 aimPoint) const {
+    PhysicsWorld* world = engine_.Get<PhysicsWorld>();
+    const Vec3 toAim = aimPoint - eye;
+    const float length = glm::length(toAim);
+    if (!world || length < 1e-3f) return false;
+    RaycastHit hit;
+    if (!world->Raycast(eye, toAim / length, length + 0.5f, Masks::kPlayerShots, hit)) return false;
+    const GameObject* seen = hit.gameObject();
+    return seen && seen->transform.IsChildOf(npc.transform);
+}
+
 void Bot::Fight() {
     Input& in = engine_.input;
-    GameObject* player = engine_.FindWithTag("Player");
-    GameObject* camera = engine_.FindWithTag("MainCamera");
-    auto* registry = engine_.FindObjectOfType<NpcRegistry>();
+    GameObject* player = player_.Get();
+    GameObject* camera = camera_.Get();
+    NpcRegistry* registry = registry_.Get();
     if (!player || !camera || !registry) return;
     const Vec3 eye = camera->transform.position();
     const Vec3 feet = player->transform.position();
 
-    // The nearest enemy in sight of a player: any live one on the registry's list.
-    NpcState* target = nullptr;
-    float best = 1e9f;
+    // Where enemies are is known as the mini-map shows it; only one in the bot's own sight is
+    // aimed at: the nearest such, else the bot walks towards the nearest of all.
+    NpcState* nearest = nullptr;
+    NpcState* seen = nullptr;
+    float best = 1e9f, bestSeen = 1e9f;
     for (const auto& ref : registry->Npcs) {
         NpcState* npc = ref.Get();
         if (!npc || !npc->gameObject().activeInHierarchy()) continue;
         const float d = glm::distance(npc->transform().position(), feet);
         if (d < best) {
             best = d;
-            target = npc;
+            nearest = npc;
+        }
+        if (d < bestSeen && d < 60 && InSight(eye, npc->gameObject(), npc->transform().position() + Vec3{0, 1.2f, 0})) {
+            bestSeen = d;
+            seen = npc;
         }
     }
-    if (!target) {
+    if (!nearest) {
         ReleaseControls();
         return;
     }
 
-    // Aim: turn the view towards the enemy's chest with the look axes.
-    const Vec3 aimPoint = target->transform().position() + Vec3{0, 1.2f, 0};
+    // The walkable route towards the enemy in sight, or the nearest one.
+    NpcState* goal = seen ? seen : nearest;
+    Vec3 moveTo = goal->transform().position();
+    if (auto* navigation = engine_.Get<NavigationSystem>(); navigation && navigation->navMesh()) {
+        NavMeshPath path;
+        if (navigation->navMesh()->FindPath(feet, moveTo, path) && path.corners.size() > 1) moveTo = path.corners[1];
+    }
+
+    // Aim: turn the view towards the seen enemy's chest, or along the way while none is in sight.
+    const Vec3 aimPoint = seen ? seen->transform().position() + Vec3{0, 1.2f, 0} : Vec3{moveTo.x, eye.y, moveTo.z};
     const Vec3 toTarget = aimPoint - eye;
     const Vec3 look = camera->transform.forward();
     const float yawError = Mathf::DeltaAngle(YawOf(look), YawOf(toTarget));
@@ -239,23 +283,19 @@ void Bot::Fight() {
     in.SetAxis("Mouse X", std::clamp(yawError * kLookGain / kLookSensitivity, -12.0f, 12.0f));
     in.SetAxis("Mouse Y", std::clamp((wantedPitch - pitch) * kLookGain / kLookSensitivity, -12.0f, 12.0f));
 
-    // Move: along the walkable route while far, sideways in bursts while close.
-    Vec3 moveTo = target->transform().position();
-    if (auto* navigation = engine_.Get<NavigationSystem>(); navigation && navigation->navMesh()) {
-        NavMeshPath path;
-        if (navigation->navMesh()->FindPath(feet, moveTo, path) && path.corners.size() > 1) moveTo = path.corners[1];
-    }
+    // Move: along the walkable route while far or out of sight, sideways in bursts while close.
     const Vec3 toStep = moveTo - feet;
     const float stepYawError = Mathf::DeltaAngle(YawOf(look), YawOf(toStep));
-    const bool far = best > kCloseEnough;
+    const float range = seen ? bestSeen : best;
+    const bool far = !seen || range > kCloseEnough;
     const double now = engine_.time.time;
     if (now > strafeUntil_) {
         strafeDirection_ = -strafeDirection_;
         strafeUntil_ = now + 1.5 + engine_.random.Value();
     }
     // Hurt: a player takes the mission's health kit.
-    if (auto* body = player->GetComponent<PlayerController>(); body && body->hitPoints <= 60) Press("HealthKit");
-    if (best < kTooClose) {
+    if (const PlayerController* body = body_.Get(); body && body->hitPoints <= 60) Press("HealthKit");
+    if (seen && range < kTooClose) {
         // Backs off from an enemy at arm's length, still shooting, sideways a little.
         in.SetAxis("Vertical", -1);
         in.SetAxis("Horizontal", 0.4f * static_cast<float>(strafeDirection_));
@@ -277,7 +317,7 @@ void Bot::Fight() {
     lastPosition_ = feet;
 
     const bool onTarget = std::fabs(yawError) < kFireAngle && std::fabs(wantedPitch - pitch) < kFireAngle * 1.5f;
-    in.SetButton("Fire", onTarget && best < 60);
+    in.SetButton("Fire", seen && onTarget);
 }
 
 }  // namespace velmora::app

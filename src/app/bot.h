@@ -3,12 +3,15 @@
 // player would. It reads only what a player sees: the screen's widgets and where enemies stand.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/core/engine.h"
+#include "shooter/npc_registry.h"
+#include "shooter/player_controller.h"
 
 namespace velmora::app {
 
@@ -28,7 +31,8 @@ struct MissionResult {
     int coins = 0;  // what the mission paid
     int unlock = 0;
     double seconds = 0;  // game time from the briefing's OK to the end panel
-    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S}
+    int64_t wallMs = 0;  // wall-clock milliseconds over the same stretch
+    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S,"wall_ms":W}
     std::string Json() const;
 };
 
@@ -52,7 +56,11 @@ private:
     // The whole number a text on the screen shows (0 when it shows none).
     int ShownNumber(const std::string& path) const;
     void StartMission();
+    // The end panel on show ("ResultPanel", "FailPanel", "FinishPanel"), or empty.
+    std::string EndPanelShown() const;
     void Fight();
+    // True when the bot's own view ray from `eye` reaches `npc` unblocked, as a player sees it.
+    bool InSight(Vec3 eye, const GameObject& npc, Vec3 aimPoint) const;
     void ReleaseControls();
     void Finish(bool won);
     int NextMission() const;
@@ -66,7 +74,12 @@ private:
     bool browsedToEnd_ = false;
     int wantedPrice_ = 0;  // the price of the best weapon, while the bot cannot afford it
     int wait_ = 0;  // frames to wait before the next press, as a player's reaction
+    // What the mission's screen holds, found once when the mission starts.
+    Ref<GameObject> canvas_, player_, camera_;
+    Ref<NpcRegistry> registry_;
+    Ref<PlayerController> body_;
     double startedAt_ = 0;
+    std::chrono::steady_clock::time_point startedAtWall_;
     int coinsAtStart_ = 0;
     int strafeDirection_ = 1;
     double strafeUntil_ = 0;

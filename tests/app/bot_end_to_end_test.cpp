@@ -124,7 +124,10 @@ TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
     const GameRun run = RunGame(BotArguments({"--mission", "5", "--idle", "--retries", "0"}));
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.missions.size(), 1u);
-    EXPECT_EQ(run.missions[0].dump(), R"({"coins":0,"kills":0,"mission":5,"result":"failed","seconds":140,"unlock":4})");
+    json result = run.missions[0];
+    EXPECT_TRUE(result.value("wall_ms", json()).is_number_integer()) << result.dump();
+    result.erase("wall_ms");
+    EXPECT_EQ(result.dump(), R"({"coins":0,"kills":0,"mission":5,"result":"failed","seconds":140,"unlock":4})");
     auto store = SettingsStore::Open(data / "settings.db");
     EXPECT_EQ(store->GetInt("Levels"), 5);
     EXPECT_EQ(store->GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop

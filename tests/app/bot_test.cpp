@@ -1,14 +1,20 @@
 // The bot goes through the menus as a player would and reports each mission it plays.
 #include "app/bot_runner.h"
+#include "app/bot.h"
 
 #include <gtest/gtest.h>
 
 #include "support/game_statics.h"
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
+#include "platform/physics/physics_world.h"
+#include "shooter/masks.h"
+#include "shooter/npc_registry.h"
 #include "shooter/player_controller.h"
 #include "platform/core/log.h"
 #include "services/ad_mob.h"
@@ -71,6 +77,56 @@ TEST_F(BotTest, TheBotWinsTheFirstMissionFromAFreshStore) {
         << out.str();
 }
 
+
+// The bot fires only while an enemy is in its own view: the line from its eyes to the enemy's
+// chest meets the enemy first, not a building, car or crate. It still wins.
+TEST_F(BotTest, TheBotFiresOnlyAtEnemiesItCanSee) {
+    // Mission 5's criminals guard the bank, out of sight of the player's marker.
+    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
+    GameHost host(HostOptions());
+    Engine& engine = host.engine();
+    BotOptions options;
+    options.mission = 5;
+    Bot bot(engine, options);
+    int won = 0;
+    bot.onMissionFinished = [&](const MissionResult& r) {
+        won += r.won;
+        EXPECT_GE(r.wallMs, 0);
+        EXPECT_NE(r.Json().find(",\"wall_ms\":" + std::to_string(r.wallMs) + "}"), std::string::npos) << r.Json();
+    };
+    host.Boot();
+    int firing = 0, hidden = 0;
+    for (int frame = 0; frame < 60 * 200 && !bot.Finished(); ++frame) {
+        bot.Think();
+        GameObject* camera = engine.FindWithTag("MainCamera");
+        auto* registry = engine.FindObjectOfType<NpcRegistry>();
+        PhysicsWorld* world = engine.Get<PhysicsWorld>();
+        if (camera && registry && world && Level_Manager::levelmanager) {
+            bool anySeen = false, anyAlive = false;
+            for (const auto& ref : registry->Npcs) {
+                NpcState* npc = ref.Get();
+                if (!npc || !npc->gameObject().activeInHierarchy()) continue;
+                anyAlive = true;
+                RaycastHit hit;
+                const bool reached = world->Linecast(camera->transform.position(),
+                                                     npc->transform().position() + Vec3{0, 1.2f, 0},
+                                                     Masks::kPlayerShots, hit) &&
+                                     hit.gameObject() && hit.gameObject()->transform.IsChildOf(npc->transform());
+                anySeen = anySeen || reached;
+            }
+            if (engine.input.GetButton("Fire")) {
+                ++firing;
+                EXPECT_TRUE(anySeen) << "fired at frame " << frame << " with no enemy in sight";
+            }
+            if (anyAlive && !anySeen) ++hidden;
+        }
+        if (bot.WaitingForLoad()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.Frame(1.0f / 60);
+    }
+    EXPECT_EQ(won, 1);
+    EXPECT_GT(firing, 0);
+    EXPECT_GT(hidden, 0);  // there were moments with every enemy out of sight
+}
 }  // namespace
 }  // namespace velmora::app
 
