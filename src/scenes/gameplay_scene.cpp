@@ -73,10 +73,13 @@ Color ParseHexColor(const std::string& text) {
     return Color{((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1};
 }
 
+// Everything that stops the player and the shots stops the NPCs too: the ground, walls and
+// buildings, and the cars and crates of both environment roots (a mission that shows only one of
+// them keeps its enemies off the other's spots as well, which costs them nothing but a detour).
 NavMeshGeometry CityGeometry(const nlohmann::json& city) {
     NavMeshGeometry geometry;
     geometry.AddBox(Vec(city.at("ground").at("center")), Vec(city.at("ground").at("size")));
-    for (const auto& list : {"walls", "buildings"})
+    for (const auto& list : {"walls", "buildings", "environment1", "environment2"})
         for (const auto& b : city.at(list)) geometry.AddBox(Vec(b.at("center")), Vec(b.at("size")));
     return geometry;
 }
