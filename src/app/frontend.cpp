@@ -365,17 +365,7 @@ void Frontend::Draw(FrameImage* capture) {
     SyncTextInput();
 }
 
-bool Frontend::TapWidget(std::string_view name) {
-    PointerRouter& router = ui_->router();
-    const HitRegion* region = router.Find(name);
-    if (!region) return false;
-    const Vec2 at = region->rect.center();
-    const HitRegion* top = router.TopmostAt(at);
-    if (!top || top->key != region->key || !region->interactable) return false;
-    router.Down(kMousePointer, at);
-    router.Up(kMousePointer, at);
-    return true;
-}
+bool Frontend::TapWidget(std::string_view name) { return ui_->TapWidget(name).empty(); }
 
 bool IsOpenableLink(std::string_view url) {
     const size_t colon = url.find(':');

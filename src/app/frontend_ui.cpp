@@ -76,6 +76,34 @@ bool FrontendUi::Back() {
     return false;
 }
 
+std::string FrontendUi::WhyNotTappable(std::string_view name) const {
+    const HitRegion* region = router_.Find(name);
+    if (!region) return "not on the screen";
+    const HitRegion* top = router_.TopmostAt(region->rect.center());
+    if (top && top->key != region->key) return "covered by " + top->name;
+    if (!region->interactable || !region->handler) return "not interactable";
+    return {};
+}
+
+std::string FrontendUi::TapWidget(std::string_view name) {
+    std::string why = WhyNotTappable(name);
+    if (!why.empty()) return why;
+    const Vec2 at = router_.Find(name)->rect.center();
+    router_.Down(kMousePointer, at);
+    router_.Up(kMousePointer, at);
+    return why;
+}
+
+std::string FrontendUi::TypeInto(std::string_view name, std::string_view text) {
+    std::string why = TapWidget(name);
+    if (!why.empty()) return why;
+    InputField* field = FocusedField();
+    if (!field || field->gameObject().name != name) return "not an input field";
+    TypeText(text);
+    Submit();
+    return why;
+}
+
 const DrawnText* FrontendUi::FindText(std::string_view visible) const {
     for (const DrawnText& t : texts_)
         if (t.text == visible) return &t;

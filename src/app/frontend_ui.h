@@ -34,6 +34,17 @@ public:
     // its regions become the ones the next pointers reach.
     void Layout(int width, int height, DrawList& list);
 
+    // Why a tap at the centre of the widget of that name, in the latest picture, would not press
+    // it: "not on the screen" (hidden or absent), "covered by NAME", "not interactable"; empty
+    // when it would.
+    std::string WhyNotTappable(std::string_view name) const;
+    // Taps that widget at its centre through the player's own path; returns WhyNotTappable, and
+    // taps only when it is empty.
+    std::string TapWidget(std::string_view name);
+    // Taps the input field of that name and types `text` into it as the keyboard does, then
+    // ends the edit as Return does; the same answer as TapWidget.
+    std::string TypeInto(std::string_view name, std::string_view text);
+
     // Text entry for the focused field: typed text, backspace, and Return (which ends editing).
     InputField* FocusedField() const { return focused_.Get(); }
     void TypeText(std::string_view text);

@@ -1,10 +1,13 @@
 // The velmora executable: parses the command line and runs the game.
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game_host.h"
+#include "app/headless_screen.h"
 #include "app/bot_runner.h"
 #include "app/options.h"
 #include "app/screen_dump.h"
@@ -18,28 +21,48 @@ constexpr float kHeadlessFrame = 1.0f / 60;
 
 constexpr int kFramesAfterPress = 30;  // half a second for what a press starts to show
 
-// Boots and runs the frames; with presses, waits for the main menu, presses each button in turn
-// and prints the screen after each.
+// Boots and runs the frames; with presses, waits for the main menu, then makes each press (and
+// typing) in turn as a player would, through the front end's picture without a window, and prints
+// the screen after each. A press that a tap cannot make ends the run with code 3 at once.
 int RunHeadless(velmora::app::GameHost& host, const velmora::app::Options& options) {
     velmora::Engine& engine = host.engine();
     host.Boot();
     const int64_t frames = options.frames.value_or(600);
     auto running = [&] { return engine.time.frameCount < frames && !engine.application.QuitRequested(); };
-    int failedPresses = 0;
-    if (!options.presses.empty()) {
-        while (running() && engine.activeScene().name != velmora::scenes::kMainMenuScene) engine.Frame(kHeadlessFrame);
-        engine.Frame(kHeadlessFrame);
-        for (const std::string& name : options.presses) {
-            const bool pressed = velmora::app::PressButton(engine, name);
-            failedPresses += pressed ? 0 : 1;
-            for (int i = 0; i < kFramesAfterPress && !engine.application.QuitRequested(); ++i) engine.Frame(kHeadlessFrame);
-            std::cout << "--- after pressing " << name << (pressed ? "" : " (not on the screen)") << "\n"
+    if (options.actions.empty()) {
+        while (running()) engine.Frame(kHeadlessFrame);
+    } else {
+        std::string error;
+        auto screen = velmora::app::HeadlessScreen::Open(engine, &error);
+        if (!screen) {
+            std::cerr << "velmora: no presses without a font: " << error << "\n";
+            return 1;
+        }
+        // While a request is under way the frames keep to the wall clock, so that what the screen
+        // shows after a press can be the server's answer.
+        auto frame = [&] {
+            if (velmora::app::TransferPending(engine))
+                std::this_thread::sleep_for(std::chrono::duration<float>(kHeadlessFrame));
+            else if (velmora::app::BackgroundWorkPending(engine))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            screen->Frame(kHeadlessFrame);
+        };
+        while (running() && engine.activeScene().name != velmora::scenes::kMainMenuScene) frame();
+        frame();
+        for (const velmora::app::ScreenAction& action : options.actions) {
+            const std::string why = screen->Act(action);
+            if (!why.empty()) {
+                std::cout << velmora::app::NotPressableLine(action, why) << "\n" << velmora::app::DumpScreen(engine);
+                return 3;
+            }
+            for (int i = 0; i < kFramesAfterPress && !engine.application.QuitRequested(); ++i) frame();
+            std::cout << "--- after " << (action.text ? "typing into " : "pressing ") << action.name << "\n"
                       << velmora::app::DumpScreen(engine);
         }
+        while (running()) frame();
     }
-    while (running()) engine.Frame(kHeadlessFrame);
     std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount << " frames\n";
-    return failedPresses == 0 ? 0 : 1;
+    return 0;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
+           "               [--type FIELD=TEXT]...\n"
            "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--retries N]]\n"
            "  --headless          run without a window\n"
@@ -28,7 +29,10 @@ std::string Usage() {
            "  --offline           play as if the network were not reachable\n"
            "  --seed S            seed of the game's random source\n"
            "  --press BUTTON      once the main menu is up, press BUTTON (repeatable); headless\n"
-           "                      it prints what the screen shows, in the window it is tapped\n"
+           "                      it prints what the screen shows, in the window it is tapped;\n"
+           "                      a button that a tap cannot reach within 10 s ends the run (code 3)\n"
+           "  --type FIELD=TEXT   tap the input field FIELD and type TEXT into it (repeatable, in\n"
+           "                      order with the presses)\n"
            "  --window WxH        size of the window in screen points (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
@@ -84,7 +88,11 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
                 return ParseError{"--soak needs a number of loops, 1 to 1000"};
         } else if (a == "--press") {
             if (!value(v) || v.empty()) return ParseError{"--press needs the name of a button"};
-            o.presses.push_back(v);
+            o.actions.push_back({v, std::nullopt});
+        } else if (a == "--type") {
+            const size_t eq = value(v) ? v.find('=') : std::string::npos;
+            if (eq == std::string::npos || eq == 0) return ParseError{"--type needs FIELD=TEXT"};
+            o.actions.push_back({v.substr(0, eq), v.substr(eq + 1)});
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--frame-stats") {

@@ -9,6 +9,13 @@
 
 namespace velmora::app {
 
+// What the command line makes on the screen once the main menu is up, in order: a tap on a widget,
+// or a tap on an input field and text typed into it.
+struct ScreenAction {
+    std::string name;                 // the widget's object
+    std::optional<std::string> text;  // typed into the field when set
+};
+
 struct Options {
     bool headless = false;
     std::optional<int64_t> frames;      // quit after this many frames
@@ -17,7 +24,7 @@ struct Options {
     std::optional<std::string> earningsUrl;
     bool offline = false;               // the network reads as not reachable
     uint64_t seed = 1;
-    std::vector<std::string> presses;  // buttons pressed in order once the main menu is up
+    std::vector<ScreenAction> actions;  // presses and typing, in order, once the main menu is up
     bool help = false;
     // The window (ignored headless).
     int windowWidth = 1280;

@@ -15,7 +15,8 @@ namespace velmora::app {
 //   input Email "a@b.co"
 std::string DumpScreen(const Engine& engine);
 
-// Presses the visible, interactable button on the object named `name` as a player's tap would.
+// Presses the visible, interactable button on the object named `name`, whatever lies over it (the
+// bot's shortcut; command-line presses and the tests tap through HeadlessScreen's hit-test).
 // Returns false (and logs) when there is no such button on the screen.
 bool PressButton(Engine& engine, std::string_view name);
 

@@ -19,7 +19,7 @@ TouchLayout TouchOverlay::LayoutFor(bool leftHanded) {
     l.stickZone = {{0, 220}, {560, 500}};
     l.stickHome = {200, 505};
     l.stickRadius = 100;
-    l.lookArea = {{560, 110}, {720, 610}};
+    l.lookArea = {{560, 110}, {620, 610}};  // up to the health kit's column
     l.buttons = {
         {"Fire", "FIRE", {1130, 590}, 78},   {"Aim", "AIM", {975, 640}, 46},      {"Reload", "RELOAD", {985, 515}, 44},
         {"Jump", "JUMP", {1200, 350}, 46},   {"Crouch", "CROUCH", {1080, 430}, 42},

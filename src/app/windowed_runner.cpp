@@ -13,6 +13,7 @@
 
 #include "app/bot.h"
 #include "app/frontend.h"
+#include "app/headless_screen.h"
 #include "app/screen_dump.h"
 #include "app/world_view.h"
 #include "platform/core/log.h"
@@ -96,7 +97,8 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     host.Boot();
     size_t nextPress = 0;
     int framesToNextPress = -1;  // counting down once the main menu is up
-    int failedPresses = 0;
+    float waitedForPress = 0;  // seconds of frames the next press has waited for its widget
+    bool notPressable = false;
     FrameImage last;
     std::vector<SceneTotals> stats;
     auto previous = Clock::now();
@@ -112,14 +114,21 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         // A finished bot leaves its last screen (the mission's end panel) as the last frame.
         if (bot && bot->Finished()) break;
         if (bot) bot->Think();
-        if (nextPress < options.presses.size()) {
+        if (nextPress < options.actions.size()) {
             if (framesToNextPress < 0 && engine.activeScene().name == scenes::kMainMenuScene) framesToNextPress = 1;
             if (framesToNextPress == 0) {
-                const std::string& name = options.presses[nextPress++];
-                const bool tapped = frontend->TapWidget(name);
-                if (!tapped) Debug::LogWarning("No button '" + name + "' on the screen to tap (hidden, covered or not interactable)");
-                failedPresses += tapped ? 0 : 1;
-                framesToNextPress = kFramesAfterPress;
+                // Each press waits for its widget as a player does, then ends the run if it never comes.
+                const ScreenAction& action = options.actions[nextPress];
+                const std::string why = TryScreenAction(ui, action);
+                if (why.empty()) {
+                    ++nextPress;
+                    waitedForPress = 0;
+                    framesToNextPress = kFramesAfterPress;
+                } else if (waitedForPress >= kPressPatienceSeconds) {
+                    std::cout << NotPressableLine(action, why) << "\n";
+                    notPressable = true;
+                    break;
+                }
             }
             if (framesToNextPress > 0) --framesToNextPress;
         }
@@ -131,6 +140,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         previous = start;
         const std::string scene = engine.activeScene().name;
         frontend->Frame(dt, options.screenshot ? &last : nullptr);
+        if (framesToNextPress == 0) waitedForPress += dt;
 
         const FrameTimes& t = frontend->times();
         const double frameMs = t.gameMs + t.layoutMs + t.renderMs;
@@ -150,7 +160,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         if (Clock::now() < due) std::this_thread::sleep_until(due);
     }
 
-    int code = failedPresses == 0 ? 0 : 1;
+    int code = notPressable ? 3 : 0;
     if (bot && bot->Finished() && missionsReported == 0) code = 1;  // it found no mission to play
     if (options.screenshot) {
         if (last.width == 0 || !SavePng(last, *options.screenshot, &error)) {

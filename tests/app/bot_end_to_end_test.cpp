@@ -18,6 +18,8 @@
 #include "app/bot.h"
 #include "app/game_host.h"
 #include "app/screen_dump.h"
+#include "platform/sdk/ads_local_network.h"
+#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
@@ -143,10 +145,14 @@ protected:
         o.dataDir = data.path().string();
         o.configFile = (data / "none.conf").string();
         o.earningsUrl = server.Address();
+        taps.Reset();
         host = std::make_unique<GameHost>(o);
         host->Boot();
     }
-    void TearDown() override { host.reset(); }
+    void TearDown() override {
+        taps.Reset();
+        host.reset();
+    }
     Engine& engine() { return host->engine(); }
 
     // Frames of 1/60 s (the bot thinking first when given) until `done` holds. Each frame sleeps a
@@ -176,12 +182,14 @@ protected:
     int RegisterThroughTheMenu(const std::string& address) {
         if (!Step([&] { return Shown("Canvas/CashPanel/EmailInput"); })) return 0;
         engine().Find("Canvas/CashPanel/EmailInput")->GetComponent<InputField>()->text = address;
-        PressButton(engine(), "Register");
+        taps.Press(engine(), "Register");
         Step([&] { return engine().settings().GetInt("UserGameId") > 0; });
         return engine().settings().GetInt("UserGameId");
     }
 
     std::unique_ptr<GameHost> host;
+
+    test::PlayerTaps taps;  // after the host, so that it ends first
 };
 
 TEST_F(RunningGameTest, APauseStopsTheClockAndTheFightAndResumeGoesOnToTheWin) {
@@ -192,7 +200,7 @@ TEST_F(RunningGameTest, APauseStopsTheClockAndTheFightAndResumeGoesOnToTheWin) {
     ASSERT_TRUE(Step([&] { return Fighting() && engine().time.time > 0; }, &bot));
     ASSERT_TRUE(Step([&] { return Level()->time < 58; }, &bot)) << "two seconds into the fight";
 
-    ASSERT_TRUE(PressButton(engine(), "PauseButton"));
+    ASSERT_EQ(taps.Press(engine(), "PauseButton"), "");
     engine().Frame(1.0f / 60);
     ASSERT_TRUE(Shown("Canvas/PausePanel"));
     const std::string clock = TextAt("Canvas/Hud/Timer");
@@ -205,7 +213,9 @@ TEST_F(RunningGameTest, APauseStopsTheClockAndTheFightAndResumeGoesOnToTheWin) {
     EXPECT_EQ(engine().time.timeScale, 0);
     EXPECT_EQ(TextAt("Canvas/PausePanel/Earning").rfind("Your Earning $:", 0), 0u) << TextAt("Canvas/PausePanel/Earning");
 
-    ASSERT_TRUE(PressButton(engine(), "Resume"));
+    // The pause's advert covers the panel until the player closes it.
+    if (engine().Get<LocalAdNetwork>()->CurrentOverlay()) ASSERT_EQ(taps.Press(engine(), "AdClose"), "");
+    ASSERT_EQ(taps.Press(engine(), "Resume"), "");
     engine().Frame(1.0f / 60);
     EXPECT_FALSE(Shown("Canvas/PausePanel"));
     EXPECT_EQ(engine().time.timeScale, 1);
@@ -232,13 +242,13 @@ TEST_F(RunningGameTest, TheExitUploadsTheRunsPlayTimeAndTheServerHoldsExactlyTha
     engine().input.SetKey(KeyCode::Escape, false);
     ASSERT_TRUE(Shown("Canvas/ExitPanel"));
     // No sign-in has been taken in this run yet: the first yes signs in and asks again.
-    ASSERT_TRUE(PressButton(engine(), "ExitYes"));
+    ASSERT_EQ(taps.Press(engine(), "ExitYes"), "");
     ASSERT_TRUE(Step([&] { return TextAt("Canvas/ExitPanel/Saving") == "Signed in. Press yes again to save and leave."; },
                      nullptr, 60 * 10))
         << TextAt("Canvas/ExitPanel/Saving");
     const int played = Apis::ApiManager::Instance().GetTotalseconds();
     EXPECT_GE(played, 5);
-    ASSERT_TRUE(PressButton(engine(), "ExitYes"));
+    ASSERT_EQ(taps.Press(engine(), "ExitYes"), "");
     ASSERT_TRUE(Step([&] { return engine().application.QuitRequested(); }, nullptr, 60 * 10))
         << TextAt("Canvas/ExitPanel/Saving");
     EXPECT_EQ(ServerSeconds(account), played);

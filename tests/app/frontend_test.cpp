@@ -246,8 +246,8 @@ TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput)
     Start();
     RunUntilMainMenu();
     for (const char* button : {"CloseEarnings", "Play", "Select", "Mission1"}) {
-        ASSERT_TRUE(app::PressButton(engine(), button)) << button;
-        for (int i = 0; i < 3; ++i) engine().Frame(kFrame);
+        ASSERT_TRUE(frontend->TapWidget(button)) << button;
+        Frames(3);
     }
     for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kGameplayScene; ++i) {
         engine().Frame(kFrame);

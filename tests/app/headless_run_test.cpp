@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -39,10 +40,58 @@ TEST(HeadlessRunTest, BootsIntoTheMainMenuAndQuitsAfterTheFrames) {
 
 TEST(HeadlessRunTest, PressingPlayShowsTheShop) {
     test::TempDir data;
-    const RunResult run = Velmora("--headless --frames 400 --offline --press Play --data-dir " + data.path().string());
-    EXPECT_EQ(run.exitCode, 0);
+    const RunResult run =
+        Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --data-dir " + data.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* expected : {"--- after pressing Play", "text \"MP5\"", "button Select", "button Right"})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+// A press goes where a tap at the button's centre would: what covers, hides or locks the button
+// stops it, the run ends with code 3 and the press stores nothing.
+TEST(HeadlessRunTest, APressThatATapCannotMakeEndsTheRunWithCodeThreeStoringNothing) {
+    struct Case {
+        const char* presses;
+        const char* line;  // what the run prints
+        const char* unstored;  // a key the press would have stored
+    };
+    const Case cases[] = {
+        {"--press CloseEarnings --press Play --press Select --press Mission5", "not pressable: Mission5 (covered by Lock)",
+         "Levels"},
+        {"--press Play", "not pressable: Play (covered by", "EquipeItem"},  // the earnings panel is open
+        {"--press CloseEarnings --press Select", "not pressable: Select (not on the screen)", "EquipeItem"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir data;
+        const RunResult run =
+            Velmora(std::string("--headless --frames 3000 --offline ") + c.presses + " --data-dir " + data.path().string());
+        EXPECT_EQ(run.exitCode, 3) << c.presses << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << c.presses << "\n" << run.output;
+        EXPECT_FALSE(SettingsStore::Open(data / "settings.db")->HasKey(c.unstored)) << c.presses;
+    }
+}
+
+TEST(HeadlessRunTest, ALockedMissionOpensOnceTheMissionBeforeIsWon) {
+    test::TempDir data;
+    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
+    const RunResult run = Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --press Select "
+                                  "--press Mission5 --data-dir " + data.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(SettingsStore::Open(data / "settings.db")->GetInt("Levels"), 5);
+}
+
+TEST(HeadlessRunTest, TypingGoesIntoTheFieldThroughTheKeyboard) {
+    test::TempDir data;
+    const RunResult run = Velmora("--headless --frames 200 --offline --type EmailInput=player@example.com "
+                                  "--data-dir " + data.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("--- after typing into EmailInput\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("input EmailInput \"player@example.com\""), std::string::npos) << run.output;
+    // A field hidden behind the closed panel takes nothing.
+    const RunResult hidden = Velmora("--headless --frames 200 --offline --press CloseEarnings --type EmailInput=x "
+                                     "--data-dir " + data.path().string());
+    EXPECT_EQ(hidden.exitCode, 3);
+    EXPECT_NE(hidden.output.find("not pressable: EmailInput (not on the screen)"), std::string::npos) << hidden.output;
 }
 
 TEST(HeadlessRunTest, AWrongOptionIsExplainedWithExitCodeTwo) {

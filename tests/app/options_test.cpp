@@ -37,6 +37,20 @@ TEST(OptionsTest, ReadsTheBotsRun) {
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args[0] << " " << args[1];
 }
 
+TEST(OptionsTest, KeepsPressesAndTypingInTheirOrder) {
+    auto parsed = ParseOptions({"--press", "CloseEarnings", "--type", "EmailInput=a=b@c.co", "--press", "Register"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const auto& actions = std::get<Options>(parsed).actions;
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].name, "CloseEarnings");
+    EXPECT_FALSE(actions[0].text);
+    EXPECT_EQ(actions[1].name, "EmailInput");
+    EXPECT_EQ(actions[1].text, "a=b@c.co");  // the text after the first '='
+    EXPECT_EQ(actions[2].name, "Register");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--type"}, {"--type", "EmailInput"}, {"--type", "=x"}})
+        EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args.back();
+}
+
 TEST(OptionsTest, RejectsWhatItCannotUse) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--frames"},
                                                                    {"--frames", "ten"},

@@ -19,6 +19,7 @@
 #include "app/frontend.h"
 #include "app/game_host.h"
 #include "app/screen_dump.h"
+#include "support/player_taps.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/button.h"
@@ -121,6 +122,7 @@ protected:
         if (frontend) frontend->worldView = nullptr;
         world.reset();
         frontend.reset();
+        taps.Reset();
         host.reset();
         bare.reset();
         test::ResetGameStatics();
@@ -148,6 +150,7 @@ protected:
         options.offline = true;
         options.dataDir = data.path().string();
         options.configFile = (data / "none.conf").string();
+        taps.Reset();
         host = std::make_unique<app::GameHost>(options);
         OpenWindow(engine());
         engine().settings().SetInt("Levels", mission);
@@ -159,7 +162,7 @@ protected:
             return ok && ok->GetComponent<Button>()->IsInteractable();
         };
         for (int i = 0; i < 3000 && !okReady(); ++i) engine().Frame(kFrame);
-        ASSERT_TRUE(app::PressButton(engine(), "BriefingOK"));
+        ASSERT_EQ(taps.Press(engine(), "BriefingOK"), "");
         engine().Frame(kFrame);
         engine().Find("Canvas")->SetActive(false);
     }
@@ -208,6 +211,7 @@ protected:
 
     test::TempDir data;
     std::unique_ptr<app::GameHost> host;
+    test::PlayerTaps taps;  // after the host, so that it ends first
     std::unique_ptr<Engine> bare;
     std::unique_ptr<app::Frontend> frontend;
     std::unique_ptr<app::WorldView> world;

@@ -14,6 +14,7 @@
 
 #include "app/game_host.h"
 #include "app/screen_dump.h"
+#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
@@ -39,8 +40,12 @@ protected:
     }
     // The game ends before the servers and relays of the test do, so that none of them waits
     // for a connection the game still holds.
-    void TearDown() override { host.reset(); }
+    void TearDown() override {
+        taps.Reset();
+        host.reset();
+    }
     ~FaultGame() override {
+        taps.Reset();
         host.reset();
         ResetGameStatics();
         Debug::SetConsoleEnabled(true);
@@ -57,6 +62,7 @@ protected:
     // A new process run of the game with the earnings server at `earningsUrl` and the deployment
     // settings `config` (key = value).
     void Launch(const std::string& earningsUrl, const std::map<std::string, std::string>& config = {}) {
+        taps.Reset();
         host.reset();
         ResetGameStatics();
         const auto configFile = data / "velmora.conf";
@@ -68,6 +74,7 @@ protected:
         options.dataDir = data.path().string();
         options.configFile = configFile.string();
         options.earningsUrl = earningsUrl;
+        taps.Reset();
         host = std::make_unique<app::GameHost>(options);
     }
 
@@ -77,8 +84,8 @@ protected:
         engine().settings().SetInt("Levels", mission);
         engine().LoadScene(scenes::kGameplayScene);
         Frames(1);
-        ASSERT_TRUE(FramesUntil([&] { return app::PressButton(engine(), "BriefingOK"); }))
-            << app::DumpScreen(engine());
+        const std::string why = taps.Press(engine(), "BriefingOK");
+        ASSERT_EQ(why, "") << app::DumpScreen(engine());
         Frames(1);
         ASSERT_TRUE(ledger().isGameStartted);
     }
@@ -120,7 +127,7 @@ protected:
     }
 
     bool Press(const std::string& name) {
-        const bool pressed = app::PressButton(engine(), name);
+        const bool pressed = taps.Press(engine(), name).empty();
         if (pressed) Frames(1);
         return pressed;
     }
@@ -153,6 +160,7 @@ protected:
 
     TempDir data;
     std::unique_ptr<app::GameHost> host;
+    test::PlayerTaps taps;  // after the host, so that it ends first
 
 private:
     void KeepPlayerAlive() {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/headless_screen.h"
 #include "faults/store_files.h"
 #include "level/complete_condition.h"
 #include "level/level_manager.h"
@@ -179,8 +179,11 @@ bool FramesUntil(Engine& engine, const std::function<bool()>& done, int limit) {
     return done();
 }
 
+// A player's tap, through the front end's hit-test: made once the button can be reached.
 bool Press(Engine& engine, const char* name) {
-    return FramesUntil(engine, [&] { return app::PressButton(engine, name); }, 600);
+    std::string error;
+    auto screen = app::HeadlessScreen::Open(engine, &error);
+    return screen && screen->Press(name).empty();
 }
 
 // One step that stores several keys together, with the store it starts from.
@@ -205,7 +208,7 @@ Step Purchase() {
                        FramesUntil(engine, [&] { return engine.Find("Canvas/Store/Buy") != nullptr; }, 60);
             },
             [](Engine& engine) {
-                return app::PressButton(engine, "Buy") && engine.Find("Canvas/Store/Select") != nullptr;
+                return Press(engine, "Buy") && engine.Find("Canvas/Store/Select") != nullptr;
             }};
 }
 

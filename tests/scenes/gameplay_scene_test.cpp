@@ -5,6 +5,7 @@
 
 #include "app/game_host.h"
 #include "app/screen_dump.h"
+#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
@@ -26,6 +27,7 @@ protected:
         Reset();
     }
     ~GameplaySceneTest() override {
+        taps.Reset();
         host.reset();
         Reset();
         Debug::SetConsoleEnabled(true);
@@ -38,6 +40,7 @@ protected:
         options.offline = true;
         options.dataDir = data.path().string();
         options.configFile = (data / "none.conf").string();
+        taps.Reset();
         host = std::make_unique<app::GameHost>(options);
         engine().settings().SetInt("Levels", mission);
         engine().LoadScene(scenes::kGameplayScene);
@@ -52,6 +55,7 @@ protected:
 
     test::TempDir data;
     std::unique_ptr<app::GameHost> host;
+    test::PlayerTaps taps;  // after the host, so that it ends first
 };
 
 TEST_F(GameplaySceneTest, AMissionOpensOnItsBriefingWithThePlayerAtItsMarker) {
@@ -71,7 +75,7 @@ TEST_F(GameplaySceneTest, AMissionOpensOnItsBriefingWithThePlayerAtItsMarker) {
     Text* objective = engine().Find("Canvas/InstructionPanel/Objective")->GetComponent<Text>();
     EXPECT_EQ(objective->text,
               "Criminals are going to kidnap a little girl, go the crime spot and save the girl from kidnappers.");
-    ASSERT_TRUE(app::PressButton(engine(), "BriefingOK"));
+    ASSERT_EQ(taps.Press(engine(), "BriefingOK"), "");
     Frames(1);
     EXPECT_FALSE(Shown("Canvas/InstructionPanel"));
     EXPECT_TRUE(Shown("Canvas/Hud/CrossHair"));
@@ -84,15 +88,15 @@ TEST_F(GameplaySceneTest, EveryMissionStartsWithOneHealthKitThatHealsOnce) {
     Open(2);
     EXPECT_EQ(engine().settings().GetInt("Health"), 1);
     Frames(400);
-    ASSERT_TRUE(app::PressButton(engine(), "BriefingOK"));
+    ASSERT_EQ(taps.Press(engine(), "BriefingOK"), "");
     Frames(2);
     auto* player = engine().FindWithTag("Player")->GetComponent<PlayerController>();
     player->hitPoints = 40;
-    ASSERT_TRUE(app::PressButton(engine(), "HealthKit"));
+    ASSERT_EQ(taps.Press(engine(), "HealthKit"), "");
     EXPECT_FLOAT_EQ(player->hitPoints, 100);
     EXPECT_EQ(engine().settings().GetInt("Health"), 0);
     player->hitPoints = 40;
-    app::PressButton(engine(), "HealthKit");
+    taps.Press(engine(), "HealthKit");
     EXPECT_FLOAT_EQ(player->hitPoints, 40);  // none left in this mission
 }
 
@@ -106,16 +110,16 @@ TEST_F(GameplaySceneTest, LaterMissionsBriefWithTheirOwnTexts) {
 TEST_F(GameplaySceneTest, PauseShowsTheEarningsAndResumeGoesOn) {
     Open(1);
     Frames(400);
-    ASSERT_TRUE(app::PressButton(engine(), "BriefingOK"));
+    ASSERT_EQ(taps.Press(engine(), "BriefingOK"), "");
     Frames(30);
-    ASSERT_TRUE(app::PressButton(engine(), "PauseButton"));
+    ASSERT_EQ(taps.Press(engine(), "PauseButton"), "");
     Frames(1);
     EXPECT_TRUE(Shown("Canvas/PausePanel"));
     EXPECT_EQ(engine().Find("Canvas/PausePanel/Earning")->GetComponent<Text>()->text.rfind("Your Earning $:", 0), 0u);
     const float left = Level().time;
     Frames(60);
     EXPECT_FLOAT_EQ(Level().time, left);
-    ASSERT_TRUE(app::PressButton(engine(), "Resume"));
+    ASSERT_EQ(taps.Press(engine(), "Resume"), "");
     Frames(60);
     EXPECT_LT(Level().time, left);
 }

@@ -7,6 +7,7 @@
 
 #include "app/game_host.h"
 #include "app/screen_dump.h"
+#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "earnings/api_ui.h"
 #include "level/unlock.h"
@@ -35,6 +36,7 @@ protected:
         test::ResetGameStatics();
     }
     ~MainMenuSceneTest() override {
+        taps.Reset();
         host.reset();
         test::ResetGameStatics();
         Debug::SetConsoleEnabled(true);
@@ -42,6 +44,7 @@ protected:
 
     // Starts the game on the player's data folder, as a new run would.
     void Start(const std::string& earningsUrl = "http://127.0.0.1:9") {
+        taps.Reset();
         host.reset();
         test::ResetGameStatics();
         app::Options options;
@@ -49,10 +52,16 @@ protected:
         options.dataDir = data.path().string();
         options.configFile = (data / "no-such.conf").string();
         options.earningsUrl = earningsUrl;
+        taps.Reset();
         host = std::make_unique<app::GameHost>(options);
         host->Boot();
         FramesUntil([&] { return engine().activeScene().name == scenes::kMainMenuScene; });
         Frames(2);
+    }
+    // Starts as above and closes the earnings panel that a signed-out player meets first.
+    void StartAtMenu(const std::string& earningsUrl = "http://127.0.0.1:9") {
+        Start(earningsUrl);
+        Press("CloseEarnings");
     }
     // Stores a setting before the game starts, as an earlier run would have.
     void Seed(const std::string& key, int value) { SettingsStore::Open(data / "settings.db")->SetInt(key, value); }
@@ -71,7 +80,7 @@ protected:
         return done();
     }
     void Press(const std::string& name) {
-        ASSERT_TRUE(app::PressButton(engine(), name)) << name << " is not on the screen:\n" << app::DumpScreen(engine());
+        ASSERT_EQ(taps.Press(engine(), name), "") << name << " cannot be pressed:\n" << app::DumpScreen(engine());
         Frames(1);
     }
     bool Shown(const std::string& path) {
@@ -82,10 +91,11 @@ protected:
 
     test::TempDir data;
     std::unique_ptr<app::GameHost> host;
+    test::PlayerTaps taps;  // after the host, so that it ends first
 };
 
 TEST_F(MainMenuSceneTest, AFreshInstallOpensTheShopOwningTheFirstWeapon) {
-    Start();
+    StartAtMenu();
     EXPECT_EQ(settings().GetInt("Coin"), 100);  // the starting coins
     Press("Play");
     EXPECT_TRUE(Shown("Canvas/Store"));
@@ -96,7 +106,7 @@ TEST_F(MainMenuSceneTest, AFreshInstallOpensTheShopOwningTheFirstWeapon) {
     EXPECT_FALSE(Shown("Canvas/Store/Left"));
 
     for (int i = 0; i < 3; ++i) Press("Right");
-    EXPECT_FALSE(app::PressButton(engine(), "Right"));  // hidden at the last weapon: no wrap
+    EXPECT_EQ(taps.PressNow(engine(), "Right"), "not on the screen");  // hidden at the last weapon: no wrap
     EXPECT_EQ(Shop()._current, 3);
     EXPECT_EQ(Shop()._gunNames->text, "M4");
     for (int i = 0; i < 3; ++i) Press("Left");
@@ -105,7 +115,7 @@ TEST_F(MainMenuSceneTest, AFreshInstallOpensTheShopOwningTheFirstWeapon) {
 }
 
 TEST_F(MainMenuSceneTest, BuyingTakesExactlyThePriceAndRefusesTooLittle) {
-    Start();
+    StartAtMenu();
     settings().SetInt("Coin", 600);
     Press("Play");
     Press("Back");
@@ -126,7 +136,7 @@ TEST_F(MainMenuSceneTest, BuyingTakesExactlyThePriceAndRefusesTooLittle) {
 
 TEST_F(MainMenuSceneTest, ChoosingTheSniperAndAMissionLoadsTheGameplayScene) {
     Seed("Gun2", 1);
-    Start();
+    StartAtMenu();
     Press("Play");
     Press("Right");
     Press("Right");
@@ -148,14 +158,15 @@ TEST_F(MainMenuSceneTest, LocksOpenOneMissionMoreThanTheHighestWon) {
         for (int n = 1; n <= 20; ++n) open += Shown("Canvas/LevelSelection/Mission" + std::to_string(n) + "/Lock") ? 0 : 1;
         return open;
     };
-    Start();
+    StartAtMenu();
     Press("Play");
     Press("Select");
     EXPECT_EQ(openMissions(), 1);
 
+    taps.Reset();
     host.reset();
     Seed("Unlock", 3);  // mission 3 won
-    Start();
+    StartAtMenu();
     Press("Play");
     Press("Select");
     EXPECT_EQ(openMissions(), 4);
@@ -163,7 +174,7 @@ TEST_F(MainMenuSceneTest, LocksOpenOneMissionMoreThanTheHighestWon) {
 }
 
 TEST_F(MainMenuSceneTest, FreeCoinsPayOnlyForAWatchedVideoAndTheButtonComesBackAfterThreeSeconds) {
-    Start();
+    StartAtMenu();
     auto* ads = engine().Get<LocalAdNetwork>();
     ASSERT_NE(ads, nullptr);
     Button* button = engine().Find("Canvas/Main_Menu/FreeCoins")->GetComponent<Button>();
@@ -187,7 +198,7 @@ TEST_F(MainMenuSceneTest, FreeCoinsPayOnlyForAWatchedVideoAndTheButtonComesBackA
 }
 
 TEST_F(MainMenuSceneTest, TheSoundChoiceLastsUntilTheMenuStartsAgain) {
-    Start();
+    StartAtMenu();
     Press("Sound");
     Press("SoundYes");
     EXPECT_FLOAT_EQ(engine().Get<AudioSystem>()->globalVolume(), 0.0f);
@@ -201,10 +212,7 @@ TEST_F(MainMenuSceneTest, TheExitUploadsThePlayTimeToTheServerAndThenQuits) {
     ASSERT_TRUE(server.Started()) << server.Failure();
     Start(server.Address());
     ASSERT_TRUE(Shown("Canvas/CashPanel"));  // signed out: the earnings panel shows
-    InputField* email = engine().Find("Canvas/CashPanel/EmailInput")->GetComponent<InputField>();
-    ASSERT_TRUE(email->Type("runner@velmora.com")) << email->interactable << email->isActiveAndEnabled();
-    auto* ui = engine().FindObjectOfType<Apis::APIui>(true);
-    ASSERT_EQ(&*ui->EmailInput, email);
+    ASSERT_EQ(taps.Type(engine(), "EmailInput", "runner@velmora.com"), "");
     Press("Register");
     ASSERT_TRUE(FramesUntil([&] { return settings().GetInt("UserGameId") > 0; }))
         << engine().Find("Canvas/CashPanel/Info")->GetComponent<Text>()->text;
@@ -226,7 +234,7 @@ TEST_F(MainMenuSceneTest, TheExitUploadsThePlayTimeToTheServerAndThenQuits) {
 }
 
 TEST_F(MainMenuSceneTest, TheExitQuitsEvenWhenTheServerIsDown) {
-    Start("http://127.0.0.1:9");  // nothing listens there
+    StartAtMenu("http://127.0.0.1:9");  // nothing listens there
     Press("Exit");
     EXPECT_NE(engine().Find("Canvas/ExitPanel/ExitEarnings")->GetComponent<Text>()->text.find("Your Earning $:"),
               std::string::npos);
