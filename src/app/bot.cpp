@@ -7,6 +7,7 @@
 #include "app/screen_dump.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
 #include "platform/physics/physics_world.h"
@@ -54,7 +55,7 @@ bool Bot::Press(const std::string& name) {
 
 int Bot::NextMission() const {
     // The highest open mission: one after the highest won, as the mission select shows it.
-    return std::min(20, engine_.settings().GetInt("UnlockStatus") + 1);
+    return std::min(20, engine_.settings().GetInt(save::kUnlockStatus) + 1);
 }
 
 void Bot::ReleaseControls() {
@@ -96,7 +97,8 @@ void Bot::Think() {
             return;
         case Phase::Briefing: {
             GameObject* ok = engine_.Find("Canvas/InstructionPanel/BriefingOK");
-            if (ok && ok->GetComponent<Button>()->interactable && Press("BriefingOK")) StartMission();
+            const Button* button = ok ? ok->GetComponent<Button>() : nullptr;
+            if (button && button->interactable && Press("BriefingOK")) StartMission();
             return;
         }
         case Phase::Fighting: {
@@ -188,7 +190,7 @@ void Bot::StartMission() {
     body_ = player_ ? player_->GetComponent<PlayerController>() : nullptr;
     startedAt_ = engine_.time.time;
     startedAtWall_ = std::chrono::steady_clock::now();
-    coinsAtStart_ = engine_.settings().GetInt("Coin");
+    coinsAtStart_ = engine_.settings().GetInt(save::kCoin);
     stuckSince_ = -1;
 }
 
@@ -198,8 +200,8 @@ void Bot::Finish(bool won) {
     result.mission = mission_;
     result.won = won;
     result.kills = Level_Manager::deathCount;
-    result.coins = engine_.settings().GetInt("Coin") - coinsAtStart_;
-    result.unlock = engine_.settings().GetInt("Unlock");
+    result.coins = engine_.settings().GetInt(save::kCoin) - coinsAtStart_;
+    result.unlock = engine_.settings().GetInt(save::kUnlock);
     result.seconds = engine_.time.time - startedAt_;
     result.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAtWall_)
                         .count();
@@ -209,7 +211,7 @@ void Bot::Finish(bool won) {
         tries_ = 0;
         ++mission_;
         // Rich enough for the rifle it saw in the shop: home to the shop first.
-        nextPanel_ = wantedPrice_ > 0 && engine_.settings().GetInt("Coin") >= wantedPrice_ ? "Home" : "Next";
+        nextPanel_ = wantedPrice_ > 0 && engine_.settings().GetInt(save::kCoin) >= wantedPrice_ ? "Home" : "Next";
     } else if (++tries_ > options_.retries) {
         tries_ = 0;
         ++mission_;

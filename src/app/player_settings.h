@@ -4,21 +4,22 @@
 #include <string_view>
 
 #include "app/ui_painter.h"
+#include "platform/core/save_keys.h"
 #include "platform/core/settings_store.h"
 
 namespace velmora::app {
 
 struct PlayerSettings {
     // Keys in the settings store.
-    static constexpr std::string_view kLookSensitivityKey = "settings.lookSensitivity";
-    static constexpr std::string_view kAimSensitivityKey = "settings.aimSensitivity";
-    static constexpr std::string_view kInvertLookKey = "settings.invertLook";
-    static constexpr std::string_view kAutoFireKey = "settings.autoFire";
-    static constexpr std::string_view kLeftHandedKey = "settings.leftHanded";
-    static constexpr std::string_view kControlOpacityKey = "settings.controlOpacity";
-    static constexpr std::string_view kSoundVolumeKey = "settings.soundVolume";
-    static constexpr std::string_view kGraphicsQualityKey = "settings.graphicsQuality";
-    static constexpr std::string_view kFrameRateCapKey = "settings.fpsCap";
+    static constexpr std::string_view kLookSensitivityKey = save::kLookSensitivity;
+    static constexpr std::string_view kAimSensitivityKey = save::kAimSensitivity;
+    static constexpr std::string_view kInvertLookKey = save::kInvertLook;
+    static constexpr std::string_view kAutoFireKey = save::kAutoFire;
+    static constexpr std::string_view kLeftHandedKey = save::kLeftHanded;
+    static constexpr std::string_view kControlOpacityKey = save::kControlOpacity;
+    static constexpr std::string_view kSoundVolumeKey = save::kSoundVolume;
+    static constexpr std::string_view kGraphicsQualityKey = save::kGraphicsQuality;
+    static constexpr std::string_view kFrameRateCapKey = save::kFpsCap;
 
     static constexpr float kMinSensitivity = 0.2f, kMaxSensitivity = 3.0f;
     static constexpr float kMinOpacity = 0.2f, kMaxOpacity = 1.0f;

@@ -6,6 +6,7 @@
 #include "camera/camera_target_props.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/process_statics.h"
 
 namespace velmora {
 namespace {
@@ -53,6 +54,7 @@ std::vector<CameraControl11> SmoothCameraAdvanced::DefaultControls() {
 }
 
 void SmoothCameraAdvanced::ResetStatics() { instance = nullptr; }
+[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("SmoothCameraAdvanced", &SmoothCameraAdvanced::ResetStatics);
 
 SmoothCameraAdvanced* SmoothCameraAdvanced::Instance() {
     if (SmoothCameraAdvanced* live = instance.Get()) return live;

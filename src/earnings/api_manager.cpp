@@ -12,6 +12,8 @@
 #include "platform/core/config.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/process_statics.h"
+#include "platform/core/save_keys.h"
 #include "platform/sdk/local_notifications.h"
 
 namespace velmora::Apis {
@@ -22,14 +24,14 @@ constexpr int kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int kIntMin = std::numeric_limits<int32_t>::min();
 
 // Stored keys of the ledger.
-constexpr std::string_view kUserGameIdKey = "UserGameId";
-constexpr std::string_view kEmailKey = "Email";
-constexpr std::string_view kPanelCalledKey = "PanelCalled";
-constexpr std::string_view kTimePlayedKey = "timePlayed";
-constexpr std::string_view kServerTimeKey = "serverTime";
-constexpr std::string_view kGameCashKey = "gamecash";
-constexpr std::string_view kCashOutKey = "cashOut";
-constexpr std::string_view kOnlineDataCalledKey = "OnlineDataCAlled";
+constexpr std::string_view kUserGameIdKey = save::kUserGameId;
+constexpr std::string_view kEmailKey = save::kEmail;
+constexpr std::string_view kPanelCalledKey = save::kPanelCalled;
+constexpr std::string_view kTimePlayedKey = save::kTimePlayed;
+constexpr std::string_view kServerTimeKey = save::kServerTime;
+constexpr std::string_view kGameCashKey = save::kGameCash;
+constexpr std::string_view kCashOutKey = save::kCashOut;
+constexpr std::string_view kOnlineDataCalledKey = save::kOnlineDataCAlled;
 
 constexpr const char* kEarningsUrlSetting = "earnings_url";
 
@@ -80,6 +82,7 @@ ApiManager& ApiManager::Instance() {
 void ApiManager::ResetForTests() {
     Slot().reset();
 }
+[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("Apis::ApiManager", &ApiManager::ResetForTests);
 
 ApiManager::ApiManager() {
     std::string base = ApiBaseAddress(ConfiguredServerAddress());

@@ -7,6 +7,7 @@
 
 #include "earnings/api_ui.h"
 #include "platform/core/component.h"
+#include "platform/core/save_keys.h"
 
 namespace velmora {
 class HttpRequest;
@@ -50,7 +51,7 @@ public:
     Routine WaitForcashOutRequest(std::shared_ptr<HttpRequest> request);
 
     // The stored cash that the cash-out balance adds to the shown cash.
-    static constexpr const char* kStoredCashKey = "gamecash";
+    static constexpr std::string_view kStoredCashKey = save::kGameCash;
     static constexpr float kMinimumCashOut = 10.0f;  // dollars
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/save_keys.h"
 #include "platform/physics/collider.h"
 #include "services/ad_mob.h"
 
@@ -17,13 +18,14 @@ std::string Complete_Condition::GroupDigits(int value) {
     return value < 0 ? "-" + digits : digits;
 }
 
-void Complete_Condition::Awake() { a = Settings().GetInt("Levels"); }
+void Complete_Condition::Awake() { a = Settings().GetInt(save::kLevels); }
 
 void Complete_Condition::FixedUpdate() {
     if (!check) return;
     const int mission = Level_Manager::LevelNumber;
     if (mission < 1 || mission > 20) return;
-    if (Level_Manager::deathCount != kKillTargets[static_cast<size_t>(mission - 1)]) return;
+    // The level table's row, not the live total the run loop keeps: that one follows the NPCs.
+    if (Level_Manager::deathCount != kLevelTable[static_cast<size_t>(mission - 1)].totalEnemy) return;
     // The progress and the payout are stored together: a kill in between loses neither alone.
     SettingsBatch win(Settings());
     complete();
@@ -33,7 +35,7 @@ void Complete_Condition::FixedUpdate() {
 }
 
 void Complete_Condition::complete() {
-    if (a >= 1 && a <= 20) Settings().SetInt("Unlock", a);
+    if (a >= 1 && a <= 20) Settings().SetInt(save::kUnlock, a);
     // The win is recorded: the countdown, which runs on for the result delay, fails nothing now.
     if (Level_Manager* level = Level_Manager::levelmanager.Get()) level->missionWon = true;
     StartCoroutine(wait());
@@ -42,19 +44,19 @@ void Complete_Condition::complete() {
 void Complete_Condition::DisplayTotal() {
     const int kills = Level_Manager::deathCount;
     const int heads = Level_Manager::headSots;
-    const int bonus = Settings().GetInt("mission");
+    const int bonus = Settings().GetInt(save::kMission);
     Deathcount->text = std::to_string(10 * kills);
     HeadShot->text = std::to_string(20 * heads);
     const int total = bonus + 10 * kills + 20 * heads + mission_completion_coin;
     grand_totaltext->text = GroupDigits(total);
-    Settings().SetInt("Coin", Settings().GetInt("Coin") + total);
+    Settings().SetInt(save::kCoin, Settings().GetInt(save::kCoin) + total);
 }
 
 Routine Complete_Condition::wait() {
     earnedInfoTexxt->text = Apis::ApiManager::Instance().EarningsLine();
     co_await WaitForSeconds{2.0f};
     Complete_penal->SetActive(true);
-    Settings().SetInt("mission", 200);
+    Settings().SetInt(save::kMission, 200);
     GetEngine().time.timeScale = 0;
     Apis::ApiManager::Instance().isGameStartted = false;
     if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(1);
@@ -69,16 +71,16 @@ void LevelComplete::OnTriggerEnter(Collider& other) {
     particals->SetActive(true);
     completesound->Play();
     StartCoroutine(Finish());
-    a = Settings().GetInt("Levels");
+    a = Settings().GetInt(save::kLevels);
     Debug::Log("a = " + std::to_string(a));
-    if (a >= 1 && a <= 20) Settings().SetInt("Unlock", a);
+    if (a >= 1 && a <= 20) Settings().SetInt(save::kUnlock, a);
 }
 
 Routine LevelComplete::Finish() {
-    if (Settings().GetInt("chk") != 0) co_return;
+    if (Settings().GetInt(save::kChk) != 0) co_return;
     co_await WaitForSeconds{1.0f};
     GetEngine().time.timeScale = 0;
-    Settings().SetInt("Secore", Settings().GetInt("Secore") + 200);
+    Settings().SetInt(save::kSecore, Settings().GetInt(save::kSecore) + 200);
     if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(0);
     complete->SetActive(true);
 }

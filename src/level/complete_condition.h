@@ -1,18 +1,12 @@
 // Winning a mission: the win test, the payout, the progress and the result panel; the finish zone.
 #pragma once
 
-#include <array>
-
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/text.h"
 
 namespace velmora {
-
-// The kills that win each mission, 1 to 20 (the same numbers as the level table's enemy totals,
-// kept apart because the run loop may overwrite its total with the live count).
-inline constexpr std::array<int, 20> kKillTargets{2, 5, 5, 6, 6, 6, 8, 12, 9, 10, 10, 11, 13, 14, 15, 13, 15, 16, 18, 18};
 
 class Complete_Condition : public Component {
 public:

@@ -2,11 +2,12 @@
 #include "level/health_kit_grant.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/save_keys.h"
 
 namespace velmora {
 
 void HealthKitGrant::Awake() {
-    if (Settings().GetInt("Health") < kitsPerMission) Settings().SetInt("Health", kitsPerMission);
+    if (Settings().GetInt(save::kHealth) < kitsPerMission) Settings().SetInt(save::kHealth, kitsPerMission);
 }
 
 }  // namespace velmora

@@ -9,6 +9,8 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/process_statics.h"
+#include "platform/core/save_keys.h"
 #include "platform/http/http.h"
 #include "platform/http/http_form.h"
 #include "platform/http/http_request.h"
@@ -45,6 +47,7 @@ void Level_Manager::ResetStatics() {
     _enemyCountTxt = nullptr;
     LevelNumber = 0;
 }
+[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("Level_Manager", &Level_Manager::ResetStatics);
 
 namespace {
 
@@ -77,8 +80,8 @@ void Level_Manager::Awake() {
     headSots = 0;
     if (NpcRegistry* registry = npcCount.Get())
         registry->onEnemyUnregistered.AddListener([](NpcState&, bool headShot) { CountKill(headShot); });
-    _enemyCountTxt = _enemyCount->transform.GetChild(0)->gameObject().GetComponent<Text>();
-    LevelNumber = Settings().GetInt("Levels");
+    _enemyCountTxt = _enemyCount->transform.ChildAt(0).gameObject().GetComponent<Text>();
+    LevelNumber = Settings().GetInt(save::kLevels);
     if (LevelNumber >= 1 && LevelNumber <= 20) {
         const LevelRow& row = kLevelTable[static_cast<size_t>(LevelNumber - 1)];
         time = row.timeSeconds;
@@ -101,7 +104,7 @@ void Level_Manager::OnDeath() {
 }
 
 void Level_Manager::EnableZombie() {
-    LevelNumber = Settings().GetInt("Levels");
+    LevelNumber = Settings().GetInt(save::kLevels);
     if (LevelNumber >= 1 && LevelNumber <= 20) L[static_cast<size_t>(LevelNumber - 1)]->SetActive(true);
 }
 
@@ -186,9 +189,9 @@ void Level_Manager::useHealthKit() {
     auto* player = Player->GetComponent<PlayerController>();
     if (!player) player = Player->GetComponentInParent<PlayerController>();
     if (!player) return;
-    const int kits = Settings().GetInt("Health");
+    const int kits = Settings().GetInt(save::kHealth);
     if (player->hitPoints <= 75 && kits >= 1) {
-        Settings().SetInt("Health", kits - 1);
+        Settings().SetInt(save::kHealth, kits - 1);
         player->hitPoints = 100;
     }
 }
@@ -230,7 +233,7 @@ void Level_Manager::ExitYes() {
     for (int child : {0, 1})
         if (Transform* t = ExitPanel->transform.GetChild(child))
             if (auto* b = t->gameObject().GetComponent<Button>()) b->interactable = false;
-    ExitPanel->transform.GetChild(2)->gameObject().SetActive(true);
+    ExitPanel->transform.ChildAt(2).gameObject().SetActive(true);
     UpdateCashAndTime(true);
 }
 
@@ -251,8 +254,8 @@ void Level_Manager::ExitPanelGiveBack(const std::string& message) {
 }
 
 void Level_Manager::next() {
-    Settings().SetInt("Levels", Settings().GetInt("Levels") + 1);
-    const int level = Settings().GetInt("Levels");
+    Settings().SetInt(save::kLevels, Settings().GetInt(save::kLevels) + 1);
+    const int level = Settings().GetInt(save::kLevels);
     loadingScreen->gameObject().SetActive(true);
     if (level <= 20)
         loadingScreen->Reload();

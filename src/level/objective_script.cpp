@@ -2,6 +2,7 @@
 #include "level/objective_script.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/save_keys.h"
 
 namespace velmora {
 
@@ -34,7 +35,7 @@ std::optional<std::string> objectiveScript::BriefingOf(int mission) {
 }
 
 void objectiveScript::Awake() {
-    a = Settings().GetInt("Levels");
+    a = Settings().GetInt(save::kLevels);
     if (auto briefing = BriefingOf(a)) textComp->text = *briefing;
 }
 

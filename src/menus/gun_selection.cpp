@@ -4,6 +4,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/save_keys.h"
 
 namespace velmora {
 
@@ -12,7 +13,7 @@ int GunSelection::PriceAt(int index) const {
 }
 
 void GunSelection::OnEnable() {
-    _coinsCash = Settings().GetInt("Coin");
+    _coinsCash = Settings().GetInt(save::kCoin);
     _coins->text = " " + std::to_string(_coinsCash);
 }
 
@@ -102,8 +103,8 @@ void GunSelection::buy() {
     Debug::Log("The Gun Index: " + std::to_string(_current) + " Price: " + std::to_string(price) + "IsPurchased");
     // The coins paid and the weapon bought are stored together: a kill in between loses neither alone.
     SettingsBatch purchase(Settings());
-    Settings().SetInt("Coin", _coinsCash);
-    Debug::Log("Now TotalCash is: " + std::to_string(Settings().GetInt("Coin")));
+    Settings().SetInt(save::kCoin, _coinsCash);
+    Debug::Log("Now TotalCash is: " + std::to_string(Settings().GetInt(save::kCoin)));
     Settings().SetInt(GunKey(_current), 1);
 }
 
@@ -111,14 +112,14 @@ void GunSelection::select() {
     buttonClicked();
     Debug::Log("Gun " + std::to_string(_current) + " Selected ");
     if (_current >= 0 && _current < static_cast<int>(weaponOrder.size()))
-        Settings().SetInt("EquipeItem", weaponOrder[static_cast<size_t>(_current)]);
+        Settings().SetInt(save::kEquipeItem, weaponOrder[static_cast<size_t>(_current)]);
     Debug::Log("SelectedGun Player pref value: " + std::to_string(_current));
     levelSelectionPanel->SetActive(true);
     gameObject().SetActive(false);
 }
 
 void GunSelection::Level_Select(int level) {
-    Settings().SetInt("Levels", level);
+    Settings().SetInt(save::kLevels, level);
     levelSelectionPanel->SetActive(false);
     LoadingScreen->gameObject().SetActive(true);
     LoadingScreen->GamePlay();

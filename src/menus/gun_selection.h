@@ -8,6 +8,7 @@
 #include "menus/asyn_loading_screen.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+#include "platform/core/save_keys.h"
 #include "platform/ui/text.h"
 
 namespace velmora {
@@ -63,7 +64,7 @@ private:
     // Shows the price and the buy button for a weapon not owned, the select button for one owned.
     void ApplyBuyOrSelect(int index);
     int PriceAt(int index) const;
-    static std::string GunKey(int index) { return "Gun" + std::to_string(index); }
+    static std::string GunKey(int index) { return save::Gun(index); }
 };
 
 // Turns the displayed weapon model at a fixed angular speed.

@@ -9,6 +9,7 @@
 #include "platform/core/config.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/save_keys.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
 
@@ -16,14 +17,13 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kCoinKey = "Coin";
 constexpr const char* kDeveloperPageSetting = "developer_page_url";
 
 }  // namespace
 
 void MainMenuController::Awake() {
     if (ClearPrefsOnAwak) Settings().DeleteAll();  // every write of the store is durable at once
-    if (AddCoinOnAwake && Settings().GetInt(kCoinKey) <= 0) Settings().SetInt(kCoinKey, coinstoStart);
+    if (AddCoinOnAwake && Settings().GetInt(save::kCoin) <= 0) Settings().SetInt(save::kCoin, coinstoStart);
 }
 
 void MainMenuController::Start() {
@@ -59,7 +59,7 @@ void MainMenuController::Update() {
 }
 
 void MainMenuController::ShowCoins() {
-    coinsText->text = std::to_string(Settings().GetInt(kCoinKey));
+    coinsText->text = std::to_string(Settings().GetInt(save::kCoin));
 }
 
 void MainMenuController::SetGlobalVolume(float volume) {

@@ -20,8 +20,8 @@ const NpcKinds& Kinds() {
 
 }  // namespace
 
-void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, NpcRegistry& /*registry*/,
-                     GameObject* player) {
+void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count,
+                     NpcRegistry& /*registry*/, GameObject* player) {
     const std::string kindName = enemies.value("kind", "zombie");
     const NpcKind* kind = Kinds().Find(kindName);
     if (!kind) {
@@ -29,7 +29,6 @@ void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& en
         return;
     }
     const std::string mode = enemies.value("mode", "hunt");
-    const int count = enemies.value("count", 0);
     const float radius = enemies.value("radius", 6.0f);
     WaypointGroup* route = group.GetComponentInChildren<WaypointGroup>(true);
     const Vec3 centre = group.transform.position();

@@ -12,6 +12,7 @@
 #include "level/objective_script.h"
 #include "menus/asyn_loading_screen.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
 #include "platform/navigation/navmesh_geometry.h"
@@ -177,7 +178,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
                 e.CreateObject("Waypoint" + std::to_string(++w), route)->transform.SetPosition(Vec(p));
             route->AddComponent<WaypointGroup>();
         }
-        PlaceEnemyGroup(e, *group, enemies, *registry, rig.player);
+        // As many enemies as the mission's kill target: the level table is the one place it stands.
+        PlaceEnemyGroup(e, *group, enemies, kLevelTable[i].totalEnemy, *registry, rig.player);
         group->SetActive(false);
         level->L[i] = group;
     }
@@ -265,7 +267,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     objective->objectivePanel = briefing;
     objective->typingSound = typing;
     level->instructionPanel = briefing;
-    const int stored = e.settings().GetInt("Levels");
+    const int stored = e.settings().GetInt(save::kLevels);
     for (const auto& m : data.missions.at("missions"))
         if (m.at("mission").get<int>() == stored && m.contains("briefing"))
             briefingText->text = m.at("briefing").get<std::string>();

@@ -29,8 +29,8 @@ void BuildGameplayScene(Engine& engine, std::any& prepared);
 // The static geometry of the city: the ground, its edge walls and the buildings.
 NavMeshGeometry CityGeometry(const nlohmann::json& city);
 
-// Fills a mission's enemy group with its enemies (their kind, number and orders from `enemies`).
-void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, NpcRegistry& registry,
+// Fills a mission's enemy group with `count` enemies (their kind and orders from `enemies`).
+void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count, NpcRegistry& registry,
                      GameObject* player);
 
 }  // namespace velmora::scenes

@@ -7,12 +7,13 @@
 #include "earnings/api_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/process_statics.h"
+#include "platform/core/save_keys.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kCoinKey = "Coin";
 
 // The shortest text that reads back as the same double ("500", "0.5").
 std::string AmountText(double amount) {
@@ -54,6 +55,7 @@ void AdMob::ResetForTests() {
     BannerReady = false;
     handlersAttachedTo_.reset();
 }
+[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("AdMob", &AdMob::ResetForTests);
 
 AdPosition AdMob::ToAdPosition(BannerPosition position) {
     switch (position) {
@@ -247,10 +249,10 @@ void AdMob::HandleRewardBasedVideoClosed() { Debug::Log("HandleRewardBasedVideoC
 void AdMob::HandleRewardBasedVideoRewarded(const AdReward& reward) {
     Debug::Log("HandleRewardBasedVideoRewarded event received for " + AmountText(reward.amount) + " " + reward.type);
     // A balance near the top of the integer range stays at the top rather than wrapping negative.
-    const int coins = Settings().GetInt(kCoinKey);
+    const int coins = Settings().GetInt(save::kCoin);
     const int paid = coins > std::numeric_limits<int>::max() - kRewardCoins ? std::numeric_limits<int>::max()
                                                                            : coins + kRewardCoins;
-    Settings().SetInt(kCoinKey, paid);
+    Settings().SetInt(save::kCoin, paid);
 }
 
 void AdMob::HandleRewardBasedVideoLeftApplication() {

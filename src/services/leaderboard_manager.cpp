@@ -3,6 +3,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/process_statics.h"
 #include "platform/sdk/games_services.h"
 #include "services/gpgs_ids.h"
 
@@ -11,6 +12,7 @@ namespace velmora {
 bool LeaderboardManager::once = false;
 
 void LeaderboardManager::ResetForTests() { once = false; }
+[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("LeaderboardManager", &LeaderboardManager::ResetForTests);
 
 bool LeaderboardManager::IsSignedIn() {
     Engine* engine = Engine::Current();

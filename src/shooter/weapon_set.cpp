@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/save_keys.h"
 #include "platform/physics/physics_world.h"
 #include "shooter/grenade.h"
 #include "shooter/input_state.h"
@@ -25,7 +26,7 @@ void WeaponSet::Start() {
         if (!input) input = p->input;
         if (!movement) movement = p->movement;
     }
-    int chosen = Settings().GetInt("EquipeItem");
+    int chosen = Settings().GetInt(save::kEquipeItem);
     if (!FindWeapon(chosen)) chosen = FindWeapon(defaultWeapon) ? defaultWeapon : sidearmNumber;
     for (const Ref<WeaponBehaviour>& w : weapons) {
         if (!w) continue;

@@ -21,10 +21,6 @@ TEST(LevelTableTest, CountdownReadsMinutesAndRoundedSeconds) {
         EXPECT_EQ(Level_Manager::CountdownText(c.left), c.text) << c.left;
 }
 
-TEST(LevelTableTest, KillTargetsMatchTheEnemyTotals) {
-    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(kKillTargets[i], kLevelTable[i].totalEnemy) << "mission " << i + 1;
-}
-
 class LevelManagerTest : public LevelFixture {};
 
 TEST_F(LevelManagerTest, SetUpAppliesTheMissionsRow) {

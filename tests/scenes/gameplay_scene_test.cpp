@@ -3,6 +3,7 @@
 
 #include "support/game_statics.h"
 
+#include "ai/ai.h"
 #include "app/game_host.h"
 #include "app/screen_dump.h"
 #include "support/player_taps.h"
@@ -57,6 +58,17 @@ protected:
     std::unique_ptr<app::GameHost> host;
     test::PlayerTaps taps;  // after the host, so that it ends first
 };
+
+// The kill target that wins a mission is the number of enemies its group holds.
+TEST_F(GameplaySceneTest, EveryMissionsGroupHoldsAsManyEnemiesAsItsKillTarget) {
+    Open(1);
+    for (size_t i = 0; i < kLevelTable.size(); ++i) {
+        GameObject* group = Level().L[i].Get();
+        ASSERT_NE(group, nullptr) << "mission " << i + 1;
+        EXPECT_EQ(static_cast<int>(group->GetComponentsInChildren<AI>(true).size()), kLevelTable[i].totalEnemy)
+            << "mission " << i + 1;
+    }
+}
 
 TEST_F(GameplaySceneTest, AMissionOpensOnItsBriefingWithThePlayerAtItsMarker) {
     Open(4);

@@ -1,19 +1,11 @@
-// The game's process-wide state (the ledger, the advert wrapper, the leaderboard's sign-in guard,
-// the level's statics), set back to a fresh process's, for fixtures that start the game anew.
+// The game's process-wide state set back to a fresh process's, for fixtures that start the game
+// anew: every class with such state registers its reset with ProcessStatics.
 #pragma once
 
-#include "earnings/api_manager.h"
-#include "level/level_manager.h"
-#include "services/ad_mob.h"
-#include "services/leaderboard_manager.h"
+#include "platform/core/process_statics.h"
 
 namespace velmora::test {
 
-inline void ResetGameStatics() {
-    Apis::ApiManager::ResetForTests();
-    AdMob::ResetForTests();
-    LeaderboardManager::ResetForTests();
-    Level_Manager::ResetStatics();
-}
+inline void ResetGameStatics() { ProcessStatics::ResetAll(); }
 
 }  // namespace velmora::test

@@ -3,15 +3,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
+#include <mutex>
 
+#include "assertion.h"
 #include "guard.h"
 #include "routine_scheduler.h"
 
 namespace velmora {
 namespace {
 
-Engine* g_current = nullptr;
+// Every engine alive, oldest first: Current() is the newest, whichever engine ends first.
+std::mutex g_liveMutex;
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> live;
+    return live;
+}
 
 std::string Where(const Component& c, const char* callback) {
     return TypeName(typeid(c)) + "." + callback + " on '" + c.gameObject().name + "'";
@@ -47,7 +53,8 @@ Engine::Engine(EngineOptions options)
       settings_(options.settings ? std::move(options.settings) : SettingsStore::InMemory()),
       routines_(std::make_unique<RoutineScheduler>(time)) {
     application.onQuit = [this] { CallQuit(); };
-    g_current = this;
+    std::lock_guard lock(g_liveMutex);
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -58,10 +65,15 @@ Engine::~Engine() {
         if (!objects_[i]->reaped_ && !objects_[i]->transform.parent()) DestroyNow(*objects_[i]);
     objects_.clear();
     systems_.clear();
-    if (g_current == this) g_current = nullptr;
+    std::lock_guard lock(g_liveMutex);
+    auto& live = LiveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    std::lock_guard lock(g_liveMutex);
+    return LiveEngines().empty() ? nullptr : LiveEngines().back();
+}
 
 // ---- objects and components ----
 
@@ -138,7 +150,7 @@ void Engine::HierarchyChanged(GameObject& object) {
 void Engine::BeginBuild() { ++buildDepth_; }
 
 void Engine::EndBuild() {
-    assert(buildDepth_ > 0);
+    VELMORA_ASSERT(buildDepth_ > 0, "EndBuild without its BeginBuild");
     if (--buildDepth_ > 0) return;
     auto waking = std::move(pendingWake_);
     pendingWake_.clear();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "assertion.h"
 #include "component.h"
 #include "guard.h"
 
@@ -97,6 +98,7 @@ bool RoutineScheduler::IsDue(const Entry& e) const {
 }
 
 void RoutineScheduler::Step(Entry& e) {
+    VELMORA_ASSERT(!e.handle.done(), "a finished routine was scheduled again");
     e.started = true;
     e.running = true;
     e.handle.resume();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <variant>
 
+#include "assertion.h"
 #include "log.h"
 
 namespace velmora {
@@ -283,6 +284,7 @@ public:
     void BeginBatch() override { ++batchDepth_; }
 
     void EndBatch() override {
+        VELMORA_ASSERT(batchDepth_ > 0, "EndBatch without its BeginBatch");
         if (batchDepth_ == 0 || --batchDepth_ > 0) return;
         KeySet keys = std::move(batched_);
         batched_.clear();

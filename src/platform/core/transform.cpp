@@ -98,6 +98,12 @@ Transform* Transform::GetChild(int index) const {
     return index >= 0 && index < childCount() ? children_[static_cast<size_t>(index)] : nullptr;
 }
 
+Transform& Transform::ChildAt(int index) const {
+    if (Transform* child = GetChild(index)) return *child;
+    throw MissingReferenceError("child " + std::to_string(index) + " of '" + owner_.name + "' is missing (it has " +
+                                std::to_string(childCount()) + ")");
+}
+
 Transform* Transform::Find(std::string_view path) const {
     const auto slash = path.find('/');
     const std::string_view head = path.substr(0, slash);

@@ -56,6 +56,9 @@ public:
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
+    // The child at `index`, for scene wiring that expects it there: a missing child stops the
+    // operation and is logged as a missing reference, as an empty Ref is.
+    Transform& ChildAt(int index) const;
     const std::vector<Transform*>& children() const { return children_; }
     // A descendant by name, or by a path of names separated by '/'.
     Transform* Find(std::string_view path) const;

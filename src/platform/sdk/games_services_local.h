@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/save_keys.h"
 #include "platform/sdk/games_services.h"
 
 namespace velmora {
@@ -31,7 +32,7 @@ struct LocalGamesSettings {
 // of the platform. Completions run in the engine's PostUpdate. Must not outlive its engine.
 class LocalGamesServices final : public GamesServices, public EngineSystem {
 public:
-    static constexpr std::string_view kScoreKeyPrefix = "GamesServices.Leaderboard.";
+    static constexpr std::string_view kScoreKeyPrefix = save::kLeaderboardPrefix;
     static constexpr size_t kRowsKept = 10;
 
     explicit LocalGamesServices(Engine& engine, LocalGamesSettings settings = {});

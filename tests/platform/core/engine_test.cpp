@@ -171,6 +171,26 @@ TEST_F(EngineTest, AnEmptyReferenceStopsTheCallbackAndIsLogged) {
     EXPECT_TRUE(capture.Contains("MissingReferenceException in ") && capture.Contains("UsesMissing.Update on 'menu'"));
 }
 
+TEST_F(EngineTest, AMissingChildStopsTheCallbackAndIsLogged) {
+    struct OpensSecondChild : Component {
+        int stepsDone = 0;
+        void Update() override {
+            ++stepsDone;
+            transform().ChildAt(1).gameObject().SetActive(false);
+            ++stepsDone;
+        }
+    };
+    Debug::LogCapture capture;
+    GameObject* panel = engine.CreateObject("panel");
+    GameObject* only = engine.CreateObject("only", panel);
+    auto* c = panel->AddComponent<OpensSecondChild>();
+    EXPECT_EQ(&panel->transform.ChildAt(0), &only->transform);
+    engine.Frame(kFrame);
+    EXPECT_EQ(c->stepsDone, 1);
+    EXPECT_TRUE(only->activeSelf());
+    EXPECT_TRUE(capture.Contains("MissingReferenceException in ") && capture.Contains("child 1 of 'panel' is missing"));
+}
+
 TEST_F(EngineTest, DestroyingAComponentLeavesItsObject) {
     GameObject* o = engine.CreateObject("o");
     Recorder* r = AddRecorder(o, log, "r");
