@@ -1,6 +1,8 @@
 // Reading the command line of velmora-earnings-server.
 #include "server/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 #include "server/records.h"
@@ -10,7 +12,8 @@ namespace velmora::server {
 const char* const kUsage =
     "usage:\n"
     "  velmora-earnings-server [--listen HOST:PORT] [--db URL] [--threads N]\n"
-    "      serve the earnings protocol (defaults: 127.0.0.1:8088, sqlite:velmora-earnings.db, 16)\n"
+    "                          [--max-connections-per-address N] [--trusted-proxy ADDRESS]...\n"
+    "      serve the earnings protocol (defaults: 127.0.0.1:8088, sqlite:velmora-earnings.db, 16, 256)\n"
     "  velmora-earnings-server accounts [--db URL]\n"
     "  velmora-earnings-server notice [--db URL] --account ID --text TEXT\n"
     "  velmora-earnings-server cashouts [--db URL] [--all]\n"
@@ -24,6 +27,13 @@ bool ParseNumber(std::string_view text, long long& value) {
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Dotted IPv4 or an IPv6 address as inet_pton reads them.
+bool IsIpAddress(std::string_view text) {
+    const std::string copy(text);
+    unsigned char bytes[16];
+    return inet_pton(AF_INET, copy.c_str(), bytes) == 1 || inet_pton(AF_INET6, copy.c_str(), bytes) == 1;
 }
 
 }  // namespace
@@ -93,6 +103,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             if (!ParseNumber(value, number) || number < 1 || number > 256)
                 return fail("--threads takes 1 to 256");
             line.threads = static_cast<std::size_t>(number);
+        } else if (option == "--max-connections-per-address" && serving) {
+            if (!ParseNumber(value, number) || number < 1 || number > 1'000'000)
+                return fail("--max-connections-per-address takes 1 to 1000000");
+            line.maxConnectionsPerAddress = static_cast<std::size_t>(number);
+        } else if (option == "--trusted-proxy" && serving) {
+            if (!IsIpAddress(value)) return fail("--trusted-proxy takes an IP address");
+            line.trustedProxies.emplace_back(value);
         } else if (option == "--account" &&
                    (line.command == Command::Notice || line.command == Command::Settle)) {
             const auto id = ParseAccountId(value);

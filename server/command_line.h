@@ -18,6 +18,8 @@ struct CommandLine {
     int port = 8088;
     std::string database = "sqlite:velmora-earnings.db";
     std::size_t threads = 16;
+    std::size_t maxConnectionsPerAddress = 256;
+    std::vector<std::string> trustedProxies;  // --trusted-proxy, once per address
     std::optional<std::int32_t> account;  // notice, settle
     std::optional<std::string> text;      // notice
     bool all = false;                     // cashouts: settled requests too

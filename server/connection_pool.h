@@ -1,7 +1,9 @@
 // A bounded pool of database connections shared by the server's worker threads: a connection is
 // opened when first needed, lent to one thread at a time, and dropped when it turned out broken.
+// Every wait has a deadline, so a stuck database fails requests in time instead of queueing them.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -10,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "server/sql.h"
+
 namespace velmora::server::sql {
 
 template <class Connection>
 class ConnectionPool {
   public:
-    using Opener = std::function<std::unique_ptr<Connection>()>;
+    // Opens a connection, giving up at the deadline.
+    using Opener = std::function<std::unique_ptr<Connection>(Deadline)>;
 
     ConnectionPool(std::size_t capacity, Opener opener)
         : capacity_(capacity ? capacity : 1), opener_(std::move(opener)) {}
@@ -45,10 +50,13 @@ class ConnectionPool {
         std::unique_ptr<Connection> connection_;
     };
 
-    // Waits while every connection is lent out. Throws whatever the opener throws.
-    Lease Acquire() {
+    // Waits while every connection is lent out, until the deadline (then throws Error). Throws
+    // whatever the opener throws.
+    Lease Acquire(Deadline deadline) {
         std::unique_lock lock(mutex_);
-        available_.wait(lock, [&] { return !idle_.empty() || open_ < capacity_; });
+        if (!available_.wait_until(lock, deadline, [&] { return !idle_.empty() || open_ < capacity_; })) {
+            throw Error("no database connection came free in time");
+        }
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
@@ -57,7 +65,7 @@ class ConnectionPool {
         ++open_;
         lock.unlock();
         try {
-            return Lease(*this, opener_());
+            return Lease(*this, opener_(deadline));
         } catch (...) {
             Forget();
             throw;

@@ -1,128 +1,542 @@
-// The earnings protocol on cpp-httplib.
+// The earnings protocol on Boost.Beast over Boost.Asio. A few threads run every connection's
+// reads and writes; the protocol's database work runs on a pool of its own, so a connection that
+// waits for a client or idles between requests costs a socket and a small buffer, never a thread.
 #include "server/http_server.h"
 
-#include <sys/socket.h>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
-#include <chrono>
-
-#include <httplib.h>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <spdlog/spdlog.h>
 
 #include "server/records.h"
 
 namespace velmora::server {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Steady = std::chrono::steady_clock;
+
 namespace {
 
 // Longer paths are refused before routing; the longest the game sends is an e-mail address.
 constexpr std::size_t kMaxPathBytes = 1024;
+// The request line and every header together; the game sends a few hundred bytes.
+constexpr std::size_t kMaxHeaderBytes = 8192;
+// What one connection may hold unread: a header block, a body and the start of the next request.
+constexpr std::size_t kMaxBufferedBytes = kMaxHeaderBytes + kMaxBodyBytes + 4096;
+// A reply that the client does not take within this time is dropped with its connection.
+constexpr auto kWriteTimeout = std::chrono::seconds(5);
+// A request that waits longer than this for a worker is answered 503 at once: with the
+// database's own time limit, every request is answered within 2 s.
+constexpr auto kMaxQueueWait = std::chrono::milliseconds(500);
+// Threads that run the connections: parsing and writing are quick, so a few serve thousands.
+constexpr std::size_t kIoThreads = 2;
 
-// Set when a worker starts on a request and read when it logs it: one worker handles one request
-// from its first line to its log line.
-thread_local std::chrono::steady_clock::time_point requestStart;
-thread_local bool requestTimed = false;
+// "%41" becomes "A"; a "%" that is not followed by two hex digits stays as it is.
+std::string DecodePath(std::string_view text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string path;
+    path.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex(text[i + 1]);
+            const int low = hex(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                path += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        path += text[i];
+    }
+    return path;
+}
+
+std::string AddressText(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    return address.to_string();
+}
+
+// The rightmost address of an X-Forwarded-For value: the one the trusted proxy itself added.
+std::optional<std::string> ForwardedClient(std::string_view header) {
+    const std::size_t comma = header.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? header : header.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    boost::system::error_code error;
+    const auto address = asio::ip::make_address(std::string(last), error);
+    if (error) return std::nullopt;
+    return AddressText(address);
+}
+
+ApiResponse PlainReply(int status, std::string_view text) {
+    return ApiResponse{status, std::string(text) + "\n", "text/plain; charset=utf-8", {}, {}};
+}
 
 }  // namespace
 
-// The library listens with a backlog of 5: a burst of connections beyond that has its handshakes
-// dropped and retried a second later. Listening again on the bound socket widens the queue.
-class ListeningServer : public httplib::Server {
+class Connection;
+
+class HttpServer::Impl {
   public:
-    void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    Impl(const Api& api, HttpOptions options)
+        : api_(api),
+          options_(std::move(options)),
+          trusted_(options_.trustedProxies.begin(), options_.trustedProxies.end()),
+          workers_(options_.threads ? options_.threads : 1),
+          acceptor_(asio::make_strand(io_)),
+          graceTimer_(acceptor_.get_executor()) {}
+
+    ~Impl() { workers_.join(); }
+
+    int Bind() {
+        boost::system::error_code error;
+        const auto address = asio::ip::make_address(options_.host, error);
+        if (error) return -1;
+        const tcp::endpoint endpoint(address, static_cast<unsigned short>(options_.port));
+        acceptor_.open(endpoint.protocol(), error);
+        if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+        if (!error) acceptor_.bind(endpoint, error);
+        if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
+        if (error) return -1;
+        return acceptor_.local_endpoint().port();
+    }
+
+    bool Run() {
+        if (!acceptor_.is_open()) return false;
+        asio::dispatch(acceptor_.get_executor(), [this] {
+            if (stopping_) {
+                acceptor_.close();
+                return;
+            }
+            Accept();
+        });
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < kIoThreads; ++i) threads.emplace_back([this] { io_.run(); });
+        io_.run();
+        for (auto& thread : threads) thread.join();
+        loopEnded_ = true;
+        // Database work still under way has nobody left to answer; it ends on its own time limit.
+        workers_.join();
+        return true;
+    }
+
+    void Stop() {
+        asio::dispatch(acceptor_.get_executor(), [this] {
+            if (stopping_) return;
+            stopping_ = true;
+            boost::system::error_code ignored;
+            acceptor_.close(ignored);
+            retryTimer_.reset();
+            for (const auto& weak : Connections()) {
+                if (auto connection = weak.lock()) ShutDown(connection);
+            }
+            graceTimer_.expires_after(options_.stopGrace);
+            graceTimer_.async_wait([this](const boost::system::error_code& error) {
+                if (!error) io_.stop();
+            });
+            // The timer keeps the loop alive; once every connection has gone it is not needed.
+            CancelGraceWhenIdle();
+        });
+    }
+
+    bool Stopping() const { return stopping_; }
+    const Api& Protocol() const { return api_; }
+    const HttpOptions& Options() const { return options_; }
+    asio::thread_pool& Workers() { return workers_; }
+    bool Trusted(const std::string& peer) const { return trusted_.contains(peer); }
+
+    // Called by a closing connection from its own thread.
+    void Release(Connection* connection, const std::string& peer, bool counted) {
+        std::lock_guard lock(mutex_);
+        open_.erase(connection);
+        if (counted) {
+            auto it = perAddress_.find(peer);
+            if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+        }
+        if (stopping_ && open_.empty() && !loopEnded_) {
+            asio::post(acceptor_.get_executor(), [this] { CancelGraceWhenIdle(); });
+        }
+    }
+
+  private:
+    void Accept();
+    void ShutDown(const std::shared_ptr<Connection>& connection);
+
+    std::vector<std::weak_ptr<Connection>> Connections() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::weak_ptr<Connection>> all;
+        all.reserve(open_.size());
+        for (const auto& [pointer, weak] : open_) all.push_back(weak);
+        return all;
+    }
+
+    void CancelGraceWhenIdle() {
+        std::lock_guard lock(mutex_);
+        if (open_.empty()) graceTimer_.cancel();
+    }
+
+    // Refusals under attack would flood the log: one line per kind every ten seconds at most.
+    void LogRefusal(std::atomic<std::int64_t>& lastMs, const std::string& text) {
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
+        std::int64_t last = lastMs.load();
+        if (now - last < 10'000 && last != 0) return;
+        if (lastMs.compare_exchange_strong(last, now)) spdlog::warn("{}", text);
+    }
+
+    const Api& api_;
+    const HttpOptions options_;
+    const std::unordered_set<std::string> trusted_;
+    asio::thread_pool workers_;
+
+    std::mutex mutex_;
+    std::unordered_map<Connection*, std::weak_ptr<Connection>> open_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::atomic<std::int64_t> lastAddressRefusalMs_{0};
+    std::atomic<std::int64_t> lastTotalRefusalMs_{0};
+    std::atomic<std::int64_t> lastAcceptFailureMs_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> loopEnded_{false};
+
+    // Declared last: destroyed first, with every handler still queued on it.
+    asio::io_context io_{static_cast<int>(kIoThreads)};
+    tcp::acceptor acceptor_;
+    asio::steady_timer graceTimer_;
+    std::optional<asio::steady_timer> retryTimer_;
 };
 
-HttpServer::HttpServer(const Api& api, HttpOptions options)
-    : api_(api), options_(std::move(options)), server_(std::make_unique<ListeningServer>()) {
-    // Without it a small reply waits ~40 ms for the next segment.
-    server_->set_tcp_nodelay(true);
-    server_->set_keep_alive_max_count(100);
-    server_->set_keep_alive_timeout(5);
-    server_->set_read_timeout(5);
-    server_->set_write_timeout(5);
-    server_->set_payload_max_length(kMaxBodyBytes);
-    const std::size_t threads = options_.threads ? options_.threads : 1;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+// One client connection: reads a request within its limits, hands it to the protocol on a worker,
+// writes the reply, and waits for the next one.
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(HttpServer::Impl& server, tcp::socket socket, std::string peer, bool counted)
+        : server_(server),
+          stream_(std::move(socket)),
+          buffer_(kMaxBufferedBytes),
+          peer_(std::move(peer)),
+          counted_(counted),
+          trustedPeer_(server.Trusted(peer_)) {}
 
-    server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        requestStart = std::chrono::steady_clock::now();
-        requestTimed = true;
-        if (request.path.size() <= kMaxPathBytes) return httplib::Server::HandlerResponse::Unhandled;
-        response.status = 414;
-        response.set_content("the path is too long\n", "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    ~Connection() { server_.Release(this, peer_, counted_); }
 
-    const httplib::Server::Handler handler = [this](const httplib::Request& request,
-                                                    httplib::Response& response) {
-        const std::string authorization = request.get_header_value("Authorization");
-        const ApiResponse reply =
-            api_.Handle({request.method, request.path, request.body, authorization, request.remote_addr});
-        response.status = reply.status;
-        response.set_content(reply.body, std::string(reply.contentType));
-        if (!reply.allow.empty()) response.set_header("Allow", std::string(reply.allow));
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-    };
-    // Every path and method goes to the protocol, which knows which it takes; "." would not match
-    // a line break that a percent-decoded path may hold.
-    const std::string anyPath = R"(/[\s\S]*)";
-    server_->Get(anyPath, handler);
-    server_->Post(anyPath, handler);
-    server_->Put(anyPath, handler);
-    server_->Patch(anyPath, handler);
-    server_->Delete(anyPath, handler);
-    server_->Options(anyPath, handler);
+    void Start() { WaitForRequest(); }
+    auto Executor() { return stream_.get_executor(); }
 
-    server_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty()) {
-            response.set_content(std::to_string(response.status) + "\n", "text/plain; charset=utf-8");
+    // On the connection's strand: a connection waiting for a request closes now; one whose request
+    // is being handled answers it first and closes after the reply.
+    void ShutDown() {
+        if (state_ == State::Idle || state_ == State::Reading) Close();
+    }
+
+  private:
+    enum class State { Idle, Reading, Handling, Writing, Closed };
+
+    void WaitForRequest() {
+        if (server_.Stopping()) return Close();
+        parser_.emplace();
+        parser_->header_limit(kMaxHeaderBytes);
+        parser_->body_limit(kMaxBodyBytes);
+        if (buffer_.size() > 0) return ReadHeader();
+        state_ = State::Idle;
+        // The idle wait holds no buffer: a keep-alive connection between requests is a socket.
+        buffer_.shrink_to_fit();
+        stream_.expires_after(server_.Options().idleTimeout);
+        stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code error,
+                                                                                   std::size_t bytes) {
+            self->buffer_.commit(bytes);
+            if (error || self->state_ == State::Closed) return self->Close();
+            self->ReadHeader();
+        });
+    }
+
+    void ReadHeader() {
+        state_ = State::Reading;
+        // One deadline for the whole header block, however the bytes trickle in.
+        stream_.expires_after(server_.Options().headerTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    self->OnHeader(error);
+                                });
+    }
+
+    void OnHeader(beast::error_code error) {
+        if (state_ == State::Closed) return;
+        if (error) return RefuseUnread(error);
+        started_ = Steady::now();
+        const auto& request = parser_->get();
+        method_ = std::string(request.method_string());
+        const std::string_view target = request.target();
+        path_ = DecodePath(target.substr(0, target.find('?')));
+        if (request.version() != 10 && request.version() != 11) {
+            return Refuse(PlainReply(400, "HTTP/1.0 or HTTP/1.1 only"));
         }
-    });
-    server_->set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        const bool hasBody = parser_->chunked() || parser_->content_length().value_or(0) > 0;
+        if (hasBody && ReadOnlyMethod()) return Refuse(PlainReply(413, "a GET takes no body"));
+        if (path_.size() > kMaxPathBytes) return Refuse(PlainReply(414, "the path is too long"));
+        if (parser_->is_done()) return Dispatch();
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            stream_.expires_after(kWriteTimeout);
+            http::async_write(stream_, *interim,
+                              [self = shared_from_this(), interim](beast::error_code error, std::size_t) {
+                                  if (error || self->state_ == State::Closed) return self->Close();
+                                  self->ReadBody();
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        // One deadline for the whole body.
+        stream_.expires_after(server_.Options().bodyTimeout);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (self->state_ == State::Closed) return;
+            if (error == http::error::body_limit) return self->Refuse(PlainReply(413, "the body is larger than 4 KiB"));
+            if (error == beast::error::timeout) return self->Refuse(PlainReply(408, "the body took too long"));
+            if (error == http::error::end_of_stream || error == asio::error::eof) return self->Close();
+            if (error) return self->Refuse(PlainReply(400, "malformed body"));
+            self->Dispatch();
+        });
+    }
+
+    // A request that could not be read whole: answered when there is something to say, and the
+    // connection closed, since what follows in it cannot be trusted to start a request.
+    void RefuseUnread(beast::error_code error) {
+        started_ = Steady::now();
+        method_.clear();
+        path_.clear();
+        if (parser_->is_header_done()) {
+            method_ = std::string(parser_->get().method_string());
+            const std::string_view target = parser_->get().target();
+            path_ = DecodePath(target.substr(0, target.find('?')));
+        }
+        if (error == http::error::end_of_stream || error == asio::error::eof ||
+            error == asio::error::connection_reset || error == asio::error::operation_aborted) {
+            return Close();
+        }
+        if (error == beast::error::timeout) return Refuse(PlainReply(408, "the request took too long"));
+        // A Content-Length over the limit is refused as soon as the header names it.
+        if (error == http::error::body_limit) {
+            return Refuse(PlainReply(413, ReadOnlyMethod() ? "a GET takes no body" : "the body is larger than 4 KiB"));
+        }
+        if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+            // A request line that never ended is a path too long; otherwise the headers are. The
+            // parser takes the request line out of the buffer once it has ended.
+            if (parser_->get().target().empty()) return Refuse(PlainReply(414, "the request line is too long"));
+            return Refuse(PlainReply(431, "the header block is larger than 8 KiB"));
+        }
+        Refuse(PlainReply(400, "malformed request"));
+    }
+
+    bool ReadOnlyMethod() const { return method_ == "GET" || method_ == "HEAD"; }
+
+    void Dispatch() {
+        state_ = State::Handling;
+        stream_.expires_never();
+        keepAlive_ = parser_->get().keep_alive();
+        asio::post(server_.Workers(), [self = shared_from_this(), queued = Steady::now()] {
+            // Behind a stuck database the queue grows while each request waits out its time limit;
+            // a request that waited too long to start is refused rather than made to wait again.
+            if (Steady::now() - queued > kMaxQueueWait) {
+                asio::post(self->stream_.get_executor(),
+                           [self] { self->Respond(PlainReply(503, "the server is too busy")); });
+                return;
+            }
+            const auto& request = self->parser_->get();
+            const std::string_view authorization = request[http::field::authorization];
+            std::string client = self->peer_;
+            if (self->trustedPeer_) {
+                if (auto forwarded = ForwardedClient(request["X-Forwarded-For"])) client = std::move(*forwarded);
+            }
+            ApiResponse reply;
             try {
-                std::rethrow_exception(std::move(error));
+                reply = self->server_.Protocol().Handle(
+                    {self->method_, self->path_, request.body(), authorization, client});
             } catch (const std::exception& e) {
                 spdlog::error("request failed: {}", e.what());
-            } catch (...) {
-                spdlog::error("request failed");
+                reply = PlainReply(500, "internal error");
             }
-            response.status = 500;
-            response.set_content("internal error\n", "text/plain; charset=utf-8");
+            asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
+                self->Respond(std::move(reply));
+            });
         });
+    }
 
-    server_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        if (requestTimed) {
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart)
-                    .count();
-            spdlog::info("{} {} {} {:.2f} ms", LogSafe(request.method), LoggedPath(request.path),
-                         response.status, ms);
-        } else {
-            spdlog::info("{} {} {} - ms", LogSafe(request.method), LoggedPath(request.path), response.status);
+    void Refuse(ApiResponse reply) {
+        keepAlive_ = false;
+        Respond(std::move(reply));
+    }
+
+    void Respond(ApiResponse reply) {
+        if (state_ == State::Closed) return;
+        state_ = State::Writing;
+        const bool keepAlive = keepAlive_ && !server_.Stopping();
+        const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+        auto response = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(reply.status), version == 10 ? 10 : 11);
+        response->set(http::field::content_type, reply.contentType);
+        if (!reply.allow.empty()) response->set(http::field::allow, reply.allow);
+        for (const auto& [name, value] : reply.headers) response->set(name, value);
+        response->keep_alive(keepAlive);
+        response->body() = std::move(reply.body);
+        response->prepare_payload();
+        // A HEAD is told the length of the reply it did not get.
+        if (method_ == "HEAD") response->body().clear();
+
+        const double ms = std::chrono::duration<double, std::milli>(Steady::now() - started_).count();
+        spdlog::info("{} {} {} {:.2f} ms", method_.empty() ? "-" : LogSafe(method_),
+                     path_.empty() ? "-" : LoggedPath(path_), reply.status, ms);
+
+        stream_.expires_after(kWriteTimeout);
+        http::async_write(stream_, *response,
+                          [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
+                              if (error || self->state_ == State::Closed) return self->Close();
+                              if (!keepAlive) return self->CloseAfterReply();
+                              self->WaitForRequest();
+                          });
+    }
+
+    void Close() {
+        if (state_ == State::Closed) return;
+        state_ = State::Closed;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    // After a reply that ends the connection: what the client still sends is read and dropped for
+    // a moment, since closing on unread bytes resets the connection and can destroy the reply
+    // before the client has read it.
+    void CloseAfterReply() {
+        if (state_ == State::Closed) return;
+        state_ = State::Closed;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(std::chrono::seconds(1));
+        buffer_.clear();
+        Drain(0);
+    }
+
+    void Drain(std::size_t drained) {
+        constexpr std::size_t kMaxDrainedBytes = 256 * 1024;
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), drained](beast::error_code error,
+                                                                                            std::size_t bytes) {
+            if (error || drained + bytes > kMaxDrainedBytes) {
+                self->stream_.close();
+                return;
+            }
+            self->Drain(drained + bytes);
+        });
+    }
+
+    HttpServer::Impl& server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    const std::string peer_;
+    const bool counted_;
+    const bool trustedPeer_;
+    State state_ = State::Idle;
+    bool keepAlive_ = false;
+    std::string method_;
+    std::string path_;
+    Steady::time_point started_;
+};
+
+void HttpServer::Impl::Accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
+        if (stopping_) return;
+        if (error) {
+            // Out of file descriptors, most likely: the pending connections wait in the queue
+            // until some close, rather than the loop spinning on the same failure.
+            LogRefusal(lastAcceptFailureMs_, "accepting a connection failed: " + error.message());
+            retryTimer_.emplace(acceptor_.get_executor(), std::chrono::milliseconds(50));
+            retryTimer_->async_wait([this](const boost::system::error_code& waited) {
+                if (!waited && !stopping_) Accept();
+            });
+            return;
         }
-        requestTimed = false;
+        beast::error_code ignored;
+        const auto remote = socket.remote_endpoint(ignored);
+        const std::string peer = ignored ? std::string("-") : AddressText(remote.address());
+        const bool counted = !Trusted(peer);
+        std::string refusal;
+        bool full = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (open_.size() >= options_.maxConnections) {
+                full = true;
+                refusal = "connection refused: " + std::to_string(options_.maxConnections) + " connections are open";
+            } else if (counted) {
+                std::size_t& fromPeer = perAddress_[peer];
+                if (fromPeer >= options_.maxConnectionsPerAddress) {
+                    refusal = "connection from " + LogSafe(peer) + " refused: " +
+                              std::to_string(options_.maxConnectionsPerAddress) +
+                              " connections from one address are open";
+                } else {
+                    ++fromPeer;
+                }
+            }
+        }
+        if (!refusal.empty()) {
+            LogRefusal(full ? lastTotalRefusalMs_ : lastAddressRefusalMs_, refusal);
+            socket.close(ignored);
+        } else {
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto connection = std::make_shared<Connection>(*this, std::move(socket), peer, counted);
+            {
+                std::lock_guard lock(mutex_);
+                open_.emplace(connection.get(), connection);
+            }
+            asio::dispatch(connection->Executor(), [connection] { connection->Start(); });
+        }
+        Accept();
     });
 }
+
+void HttpServer::Impl::ShutDown(const std::shared_ptr<Connection>& connection) {
+    asio::dispatch(connection->Executor(), [connection] { connection->ShutDown(); });
+}
+
+HttpServer::HttpServer(const Api& api, HttpOptions options)
+    : impl_(std::make_unique<Impl>(api, std::move(options))) {}
 
 HttpServer::~HttpServer() = default;
 
 int HttpServer::Bind() {
-    int port = -1;
-    if (options_.port == 0) {
-        port = server_->bind_to_any_port(options_.host);
-    } else if (server_->bind_to_port(options_.host, options_.port)) {
-        port = options_.port;
-    }
-    if (port > 0) server_->WidenBacklog();
-    return port;
+    return impl_->Bind();
 }
 
 bool HttpServer::Run() {
-    return server_->listen_after_bind();
+    return impl_->Run();
 }
 
 void HttpServer::Stop() {
-    server_->stop();
+    impl_->Stop();
 }
 
 }  // namespace velmora::server

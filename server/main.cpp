@@ -1,8 +1,8 @@
 // velmora-earnings-server: serves the earnings protocol, or runs one operator command on its
 // database.
 #include <pthread.h>
+#include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,8 +32,15 @@ int Serve(const CommandLine& line) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Every connection is a file descriptor: take all the system allows this process.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     auto logger = spdlog::stderr_logger_mt("velmora-earnings-server");
     logger->set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
@@ -43,7 +50,13 @@ int Serve(const CommandLine& line) {
     EarningsStore store(*database);
     const SystemClock clock;
     const Api api(store, clock);
-    HttpServer server(api, HttpOptions{line.host, line.port, line.threads});
+    HttpOptions options;
+    options.host = line.host;
+    options.port = line.port;
+    options.threads = line.threads;
+    options.maxConnectionsPerAddress = line.maxConnectionsPerAddress;
+    options.trustedProxies = line.trustedProxies;
+    HttpServer server(api, options);
 
     const int port = server.Bind();
     if (port < 0) {
@@ -55,24 +68,16 @@ int Serve(const CommandLine& line) {
                 std::string(database->EngineName()).c_str());
     std::fflush(stdout);
 
-    std::atomic<bool> served{false};
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        if (served) return;
+        if (signal == SIGUSR1) return;
         spdlog::info("stopping on signal {}", signal);
-        // A stop that lands before the listening loop has started is lost, so it is repeated
-        // until the loop has ended.
-        while (!served) {
-            server.Stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        server.Stop();
     });
     const bool ran = server.Run();
-    served = true;
-    // Wakes the waiter when the loop ended on its own; the signal is one it waits for, so it
-    // only ends the wait.
-    pthread_kill(waiter.native_handle(), SIGINT);
+    // Wakes the waiter when the loop ended on its own.
+    pthread_kill(waiter.native_handle(), SIGUSR1);
     waiter.join();
     if (!ran) {
         std::cerr << "velmora-earnings-server: the server could not run\n";

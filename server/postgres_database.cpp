@@ -1,7 +1,10 @@
 // The PostgreSQL storage engine for a deployment of several stateless server processes: libpq,
 // parameterised statements, rows locked one by one, the schema created under an advisory lock.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "server/connection_pool.h"
@@ -33,10 +36,38 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+// Milliseconds left until `deadline`, at least 0.
+int RemainingMs(Deadline deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+}
+
+// Waits until the socket is readable (or writable), the deadline passes (false) or it fails.
+bool WaitForSocket(int socket, bool forWriting, Deadline deadline) {
+    while (true) {
+        pollfd ready{socket, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+        const int rc = poll(&ready, 1, RemainingMs(deadline));
+        if (rc > 0) return true;
+        if (rc == 0) return false;
+        if (errno != EINTR) return true;  // the next libpq call reports the failure
+    }
+}
+
 class PostgresConnection {
   public:
-    explicit PostgresConnection(const std::string& uri) : connection_(PQconnectdb(uri.c_str())) {
+    // Connects without blocking past `deadline`: a database that accepts the connection but does
+    // not answer (stopped with SIGSTOP, a stuck machine) fails like one that refuses it.
+    PostgresConnection(const std::string& uri, Deadline deadline) : connection_(PQconnectStart(uri.c_str())) {
         if (!connection_) throw Error("postgresql: out of memory");
+        PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+        while (PQstatus(connection_) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+               polling != PGRES_POLLING_FAILED) {
+            if (!WaitForSocket(PQsocket(connection_), polling == PGRES_POLLING_WRITING, deadline)) {
+                PQfinish(connection_);
+                throw Error("postgresql: cannot connect: no answer in time");
+            }
+            polling = PQconnectPoll(connection_);
+        }
         if (PQstatus(connection_) != CONNECTION_OK) {
             std::string message = PQerrorMessage(connection_);
             while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
@@ -46,14 +77,24 @@ class PostgresConnection {
         // "relation already exists, skipping" and the like would land on the server's stderr.
         PQsetNoticeProcessor(
             connection_, [](void*, const char*) {}, nullptr);
+        // The database's own limit, for what the server cannot see from here: a statement that
+        // waits for a row another transaction holds locked.
+        try {
+            Run("SET statement_timeout = " + std::to_string(kTransactionTimeLimit.count()), {}, deadline);
+        } catch (...) {
+            PQfinish(connection_);
+            throw;
+        }
     }
     ~PostgresConnection() { PQfinish(connection_); }
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-    bool Broken() const { return PQstatus(connection_) != CONNECTION_OK; }
+    // Broken, or in a state nobody knows after an answer that did not come in time.
+    bool Broken() const { return timedOut_ || PQstatus(connection_) != CONNECTION_OK; }
+    bool TimedOut() const { return timedOut_; }
 
-    Result Run(std::string_view statement, std::span<const Value> params) {
+    Result Run(std::string_view statement, std::span<const Value> params, Deadline deadline) {
         const std::string text(statement);
         std::vector<std::string> storage(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -68,8 +109,26 @@ class PostgresConnection {
                 types[i] = kText;
             }
         }
-        Result result(PQexecParams(connection_, text.c_str(), static_cast<int>(params.size()), types.data(),
-                                   values.data(), nullptr, nullptr, 0));
+        if (!PQsendQueryParams(connection_, text.c_str(), static_cast<int>(params.size()), types.data(),
+                               values.data(), nullptr, nullptr, 0)) {
+            throw Error(ResultError(nullptr, connection_));
+        }
+        // The statements are small: sending them does not block; the answer is waited for here.
+        while (PQisBusy(connection_)) {
+            if (!WaitForSocket(PQsocket(connection_), false, deadline)) {
+                timedOut_ = true;
+                throw Error("postgresql: no answer in time");
+            }
+            if (!PQconsumeInput(connection_)) throw Error(ResultError(nullptr, connection_));
+        }
+        Result result;
+        while (PGresult* next = PQgetResult(connection_)) {
+            if (!result) {
+                result.reset(next);
+            } else {
+                PQclear(next);
+            }
+        }
         const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             throw Error(ResultError(result.get(), connection_));
@@ -78,14 +137,15 @@ class PostgresConnection {
 
   private:
     PGconn* connection_;
+    bool timedOut_ = false;
 };
 
 class PostgresSession final : public Session {
   public:
-    explicit PostgresSession(PostgresConnection& connection) : connection_(connection) {}
+    PostgresSession(PostgresConnection& connection, Deadline deadline) : connection_(connection), deadline_(deadline) {}
 
     std::vector<Row> Query(std::string_view statement, std::span<const Value> params) override {
-        Result result = connection_.Run(statement, params);
+        Result result = connection_.Run(statement, params, deadline_);
         const int rowCount = PQntuples(result.get());
         const int columns = PQnfields(result.get());
         std::vector<Row> rows;
@@ -117,7 +177,7 @@ class PostgresSession final : public Session {
     }
 
     std::int64_t Execute(std::string_view statement, std::span<const Value> params) override {
-        Result result = connection_.Run(statement, params);
+        Result result = connection_.Run(statement, params, deadline_);
         const char* changed = PQcmdTuples(result.get());
         std::int64_t count = 0;
         if (changed && *changed)
@@ -127,35 +187,20 @@ class PostgresSession final : public Session {
 
   private:
     PostgresConnection& connection_;
+    const Deadline deadline_;
 };
 
 class PostgresDatabase final : public Database {
   public:
     PostgresDatabase(std::string uri, std::size_t poolSize)
         : uri_(std::move(uri)),
-          pool_(poolSize, [this] { return std::make_unique<PostgresConnection>(uri_); }) {
+          pool_(poolSize, [this](Deadline deadline) { return std::make_unique<PostgresConnection>(uri_, deadline); }) {
         // Connect once now, so a wrong address fails at start and not at the first request.
-        auto lease = pool_.Acquire();
+        auto lease = pool_.Acquire(std::chrono::steady_clock::now() + kStartTimeLimit);
     }
 
     void Transact(Access access, const std::function<void(Session&)>& work) override {
-        auto lease = Begin(access);
-        try {
-            PostgresSession session(*lease);
-            work(session);
-            lease->Run("COMMIT", {});
-        } catch (...) {
-            if (lease->Broken()) {
-                lease.Discard();
-            } else {
-                try {
-                    lease->Run("ROLLBACK", {});
-                } catch (const Error&) {
-                    lease.Discard();
-                }
-            }
-            throw;
-        }
+        TransactUntil(access, work, std::chrono::steady_clock::now() + kTransactionTimeLimit);
     }
 
     std::string_view RowLock() const override { return " FOR UPDATE"; }
@@ -164,28 +209,57 @@ class PostgresDatabase final : public Database {
     }
     void CreateSchema(std::span<const std::string> statements) override {
         // Two processes creating the same table at once can both pass "IF NOT EXISTS" and then
-        // collide in the catalogue; the advisory lock lets one finish first.
-        Transact(Access::Write, [&](Session& session) {
-            session.Query("SELECT pg_advisory_xact_lock($1)", {kSchemaLockKey});
-            for (const auto& statement : statements) session.Execute(statement);
-        });
+        // collide in the catalogue; the advisory lock lets one finish first. Processes starting
+        // together may wait for each other here longer than a request would.
+        TransactUntil(
+            Access::Write,
+            [&](Session& session) {
+                session.Execute("SET LOCAL statement_timeout = 0");
+                session.Query("SELECT pg_advisory_xact_lock($1)", {kSchemaLockKey});
+                for (const auto& statement : statements) session.Execute(statement);
+            },
+            std::chrono::steady_clock::now() + kStartTimeLimit);
     }
     std::string_view EngineName() const override { return "postgresql"; }
 
   private:
+    static constexpr std::chrono::seconds kStartTimeLimit{30};
+
+    void TransactUntil(Access access, const std::function<void(Session&)>& work, Deadline deadline) {
+        auto lease = Begin(access, deadline);
+        try {
+            PostgresSession session(*lease, deadline);
+            work(session);
+            lease->Run("COMMIT", {}, deadline);
+        } catch (...) {
+            if (lease->Broken()) {
+                lease.Discard();
+            } else {
+                try {
+                    lease->Run("ROLLBACK", {}, deadline);
+                } catch (const Error&) {
+                    lease.Discard();
+                }
+            }
+            throw;
+        }
+    }
+
     // A pooled connection with a transaction open. A connection that broke while it was idle (the
-    // database restarted) only shows it when used: it is replaced once before the failure counts.
-    ConnectionPool<PostgresConnection>::Lease Begin(Access access) {
+    // database restarted) only shows it when used: it is replaced once before the failure counts,
+    // unless the database did not answer at all.
+    ConnectionPool<PostgresConnection>::Lease Begin(Access access, Deadline deadline) {
         const char* begin = access == Access::Write ? "BEGIN" : "BEGIN READ ONLY";
         for (int attempt = 0;; ++attempt) {
-            auto lease = pool_.Acquire();
+            auto lease = pool_.Acquire(deadline);
             try {
-                lease->Run(begin, {});
+                lease->Run(begin, {}, deadline);
                 return lease;
             } catch (const Error&) {
                 const bool broken = lease->Broken();
+                const bool timedOut = lease->TimedOut();
                 if (broken) lease.Discard();
-                if (!broken || attempt > 0) throw;
+                if (!broken || timedOut || attempt > 0) throw;
             }
         }
     }

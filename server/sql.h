@@ -2,6 +2,7 @@
 // transactions, so that the earnings storage is written once for SQLite and for PostgreSQL.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace velmora::server::sql {
+
+// The moment by which a transaction must have ended: a database that does not answer by then
+// fails the transaction (Error), so that a stuck database costs a request at most this long.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr std::chrono::milliseconds kTransactionTimeLimit{1200};
 
 // A statement parameter or a column value: NULL, an integer or a text.
 using Value = std::variant<std::monostate, std::int64_t, std::string>;
@@ -70,7 +76,8 @@ class Database {
     virtual ~Database() = default;
 
     // Runs `work` in one transaction on a pooled connection: committed when `work` returns, rolled
-    // back when it throws (the exception goes on). Rows a write transaction reads with RowLock()
+    // back when it throws (the exception goes on). Waiting for a connection, a lock or the
+    // database's answer ends with Error once kTransactionTimeLimit has passed. Rows a write transaction reads with RowLock()
     // stay locked until it ends, in this process and in any other on the same database.
     virtual void Transact(Access access, const std::function<void(Session&)>& work) = 0;
 

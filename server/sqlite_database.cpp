@@ -1,9 +1,13 @@
 // The SQLite storage engine: one file in WAL mode, a busy timeout for other processes on the same
-// file, and one writer at a time.
+// file, one writer at a time, and writes refused once the file is no longer the one opened.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <algorithm>
 
 #include "server/connection_pool.h"
 #include "server/sql.h"
@@ -12,8 +16,16 @@ namespace velmora::server::sql {
 
 namespace {
 
-// How long a statement waits for another process's write lock before it fails.
-constexpr int kBusyTimeoutMs = 5000;
+// How long a statement waits for another process's write lock before it fails; a transaction as a
+// whole is held to kTransactionTimeLimit.
+constexpr int kBusyTimeoutMs = static_cast<int>(kTransactionTimeLimit.count());
+
+// The file a path names, as the system tells files apart; nothing when the path names none.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return std::make_pair(status.st_dev, status.st_ino);
+}
 
 // "$12" becomes "?12": SQLite numbers its parameters with "?", PostgreSQL with "$".
 std::string SqliteStatementText(std::string_view statement) {
@@ -47,6 +59,12 @@ class SqliteConnection {
     }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Waits for other processes' locks no later than `deadline`.
+    void WaitAtMostUntil(Deadline deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, kBusyTimeoutMs)));
+    }
 
     // Runs a statement without parameters, results dropped.
     void Run(const char* statement) {
@@ -152,23 +170,35 @@ class SqliteDatabase final : public Database {
   public:
     SqliteDatabase(std::string path, std::size_t poolSize)
         : path_(std::move(path)),
-          pool_(poolSize, [this] { return std::make_unique<SqliteConnection>(path_); }) {
+          pool_(poolSize, [this](Deadline) { return std::make_unique<SqliteConnection>(path_); }) {
         // Open one connection now, so a bad path fails at start and not at the first request.
-        auto lease = pool_.Acquire();
+        auto lease = pool_.Acquire(std::chrono::steady_clock::now() + kTransactionTimeLimit);
+        identity_ = FileIdentity(path_);
     }
 
     void Transact(Access access, const std::function<void(Session&)>& work) override {
+        const Deadline deadline = std::chrono::steady_clock::now() + kTransactionTimeLimit;
         // SQLite has one writer per file anyway; waiting here rather than in its busy handler
         // keeps the writers of this process in order and leaves the timeout for other processes.
-        std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
-        if (access == Access::Write) writing.lock();
-        auto lease = pool_.Acquire();
+        std::unique_lock<std::timed_mutex> writing(writeMutex_, std::defer_lock);
+        if (access == Access::Write && !writing.try_lock_until(deadline)) {
+            throw Error("sqlite: the database is busy");
+        }
+        auto lease = pool_.Acquire(deadline);
+        lease->WaitAtMostUntil(deadline);
         // IMMEDIATE takes the write lock at once: a deferred transaction that reads and then
         // writes can fail with a busy snapshot instead of waiting.
         lease->Run(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         try {
             SqliteSession session(*lease);
             work(session);
+            // A file removed or replaced under the server would take every later commit with it,
+            // while each is answered as done: checked with the write lock held, before the commit.
+            if (access == Access::Write && FileIdentity(path_) != identity_) {
+                throw Error("sqlite: " + path_ +
+                            " is no longer the database file the server opened (removed or replaced); "
+                            "writes are refused until the server is restarted");
+            }
             lease->Run("COMMIT");
         } catch (...) {
             try {
@@ -192,7 +222,8 @@ class SqliteDatabase final : public Database {
   private:
     std::string path_;
     ConnectionPool<SqliteConnection> pool_;
-    std::mutex writeMutex_;
+    std::optional<std::pair<dev_t, ino_t>> identity_;
+    std::timed_mutex writeMutex_;
 };
 
 }  // namespace

@@ -27,6 +27,10 @@ TEST(ServerCommandLine, ReadsTheServingOptions) {
     EXPECT_EQ(line.port, 9000);
     EXPECT_EQ(line.database, "postgresql://u@h:5432/d");
     EXPECT_EQ(line.threads, 4u);
+    const auto proxied = Parse({"--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1",
+                                "--max-connections-per-address", "32"});
+    EXPECT_EQ(proxied.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(proxied.maxConnectionsPerAddress, 32u);
     const auto ipv6 = Parse({"--listen", "[::1]:0"});
     EXPECT_EQ(ipv6.host, "::1");
     EXPECT_EQ(ipv6.port, 0);
@@ -50,6 +54,9 @@ TEST(ServerCommandLine, RefusesWhatItDoesNotUnderstand) {
                                                                 {"--listen", "::1:80"},
                                                                 {"--threads", "0"},
                                                                 {"--threads", "x"},
+                                                                {"--trusted-proxy", "nginx"},
+                                                                {"--trusted-proxy", "10.0.0.0/8"},
+                                                                {"--max-connections-per-address", "0"},
                                                                 {"--db"},
                                                                 {"frobnicate"},
                                                                 {"notice", "--account", "4"},

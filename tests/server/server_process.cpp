@@ -80,9 +80,12 @@ HttpReply SendRequest(int port, const std::string& method, const std::string& pa
     return HttpReply{result->status, result->body};
 }
 
-ServerProcess::ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile)
+ServerProcess::ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile,
+                             const std::vector<std::string>& extraArguments)
     : logFile_(std::move(logFile)) {
-    pid_ = Spawn({"--listen", "127.0.0.1:0", "--db", databaseUrl, "--threads", "16"}, logFile_);
+    std::vector<std::string> arguments{"--listen", "127.0.0.1:0", "--db", databaseUrl, "--threads", "16"};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    pid_ = Spawn(arguments, logFile_);
     const std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {

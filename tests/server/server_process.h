@@ -18,12 +18,14 @@ class ServerProcess {
   public:
     // Starts the server on `databaseUrl` with its output in `logFile` and waits until it answers;
     // throws std::runtime_error (with the log) when it does not within a few seconds.
-    ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile);
+    ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile,
+                  const std::vector<std::string>& extraArguments = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     // SIGTERM, then waits; the exit status (128 + signal when it had to be killed), the same again
     // on later calls.
     int Stop();

@@ -1,0 +1,209 @@
+// A database that stops answering, on the real server: a PostgreSQL frozen with SIGSTOP or shut
+// down answers 503 within 2 s and the server recovers when it is back; a SQLite file removed or
+// replaced under the server refuses writes rather than acknowledging them into a lost file.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "client_reader.h"
+#include "server_test_support.h"
+#include "support/temp_dir.h"
+
+namespace velmora::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+// A PostgreSQL cluster of the test's own, since freezing the shared one would stall every other
+// test running beside it.
+class PrivateCluster {
+  public:
+    PrivateCluster() {
+        const char* bin = std::getenv("VELMORA_PG_BIN");
+        bin_ = bin && *bin ? bin : "/usr/lib/postgresql/15/bin";
+        if (!std::filesystem::exists(bin_ + "/initdb")) {
+            skipReason_ = bin_ + "/initdb not found";
+            return;
+        }
+        if (geteuid() == 0) Shell("chown postgres: " + folder_.path().string());
+        if (Shell(Owner() + bin_ + "/initdb -D " + Data() + " -U postgres --auth=trust --no-sync >" +
+                  (folder_ / "initdb.log").string() + " 2>&1") != 0) {
+            skipReason_ = "initdb failed";
+            return;
+        }
+        std::random_device random;
+        for (int attempt = 0; attempt < 8 && port_ == 0; ++attempt) {
+            const int port = 20000 + static_cast<int>(random() % 40000);
+            if (Start(port)) port_ = port;
+        }
+        if (port_ == 0) skipReason_ = "the private cluster did not start";
+    }
+    ~PrivateCluster() {
+        if (frozen_) Signal(SIGCONT);
+        if (port_) Stop();
+    }
+
+    const std::string& SkipReason() const { return skipReason_; }
+    std::string Url() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+
+    bool Start(int port = 0) {
+        if (port) port_ = port;
+        return Shell(Owner() + bin_ + "/pg_ctl -D " + Data() + " -l " + (folder_ / "server.log").string() +
+                     " -w -t 30 start -o \"-p " + std::to_string(port_) + " -k " + folder_.path().string() +
+                     " -c listen_addresses=127.0.0.1 -c fsync=off\" >/dev/null 2>&1") == 0;
+    }
+    void Stop() { Shell(Owner() + bin_ + "/pg_ctl -D " + Data() + " -m fast -w stop >/dev/null 2>&1"); }
+    // Every process of the cluster stopped where it stands: connections stay open, nothing answers.
+    void Freeze() {
+        frozen_ = true;
+        Signal(SIGSTOP);
+    }
+    void Thaw() {
+        Signal(SIGCONT);
+        frozen_ = false;
+    }
+
+  private:
+    static int Shell(const std::string& command) { return std::system(command.c_str()); }
+    std::string Owner() const { return geteuid() == 0 ? "runuser -u postgres -- " : ""; }
+    std::string Data() const { return (folder_ / "data").string(); }
+
+    // The postmaster and its children.
+    void Signal(int signal) {
+        std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
+        pid_t postmaster = 0;
+        pidFile >> postmaster;
+        if (postmaster <= 0) return;
+        DIR* proc = opendir("/proc");
+        while (dirent* entry = readdir(proc)) {
+            const pid_t pid = std::atoi(entry->d_name);
+            if (pid <= 0) continue;
+            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            char state = 0;
+            pid_t parent = 0;
+            std::istringstream(line.substr(close + 1)) >> state >> parent;
+            if (parent == postmaster) kill(pid, signal);
+        }
+        closedir(proc);
+        kill(postmaster, signal);
+    }
+
+    velmora::test::TempDir folder_;
+    std::string bin_;
+    std::string skipReason_;
+    int port_ = 0;
+    bool frozen_ = false;
+};
+
+// Sign-ins and uploads from `count` clients at once, more than the server has database
+// connections; the statuses and the longest wait for an answer.
+struct Volley {
+    std::vector<int> statuses;
+    Steady::duration slowest{};
+};
+
+Volley SendVolley(int port, std::int32_t id, int count) {
+    std::vector<std::future<std::pair<int, Steady::duration>>> replies;
+    for (int i = 0; i < count; ++i) {
+        replies.push_back(std::async(std::launch::async, [port, id, i] {
+            const auto start = Steady::now();
+            const auto reply = i % 2 ? SendRequest(port, "GET", "/public/api/display/" + std::to_string(id), {})
+                                     : SendRequest(port, "POST", "/public/api/update?", UpdatingPersonBody(id, 5));
+            return std::make_pair(reply.status, Steady::now() - start);
+        }));
+    }
+    Volley volley;
+    for (auto& reply : replies) {
+        const auto [status, took] = reply.get();
+        volley.statuses.push_back(status);
+        volley.slowest = std::max(volley.slowest, took);
+    }
+    return volley;
+}
+
+// The server's answer once the database is back, asked a few times while it reconnects.
+int StatusOnceRecovered(const ServerProcess& server, std::int32_t id) {
+    int status = -1;
+    for (int attempt = 0; attempt < 30 && status != 200; ++attempt) {
+        status = server.Get("/public/api/display/" + std::to_string(id)).status;
+        if (status != 200) std::this_thread::sleep_for(100ms);
+    }
+    return status;
+}
+
+TEST(ServerDatabaseLimits, PostgresFrozenOrStoppedAnswers503Within2sAndRecovers) {
+    if (!std::getenv("VELMORA_TEST_PG_URL")) GTEST_SKIP() << "PostgreSQL tests run under scripts/with-postgres";
+    PrivateCluster cluster;
+    if (!cluster.SkipReason().empty()) GTEST_SKIP() << cluster.SkipReason();
+    velmora::test::TempDir folder;
+    ServerProcess server(cluster.Url(), folder / "server.log");
+    const auto created = server.Post("/public/api/store?", PersonBody("ann@example.com"));
+    const auto id = *ReadRegistration(created.body)->id;
+
+    cluster.Freeze();
+    const Volley frozen = SendVolley(server.Port(), id, 40);
+    for (const int status : frozen.statuses) EXPECT_EQ(status, 503);
+    EXPECT_LT(frozen.slowest, 2s);
+    // What needs no database does not wait for it.
+    const auto start = Steady::now();
+    EXPECT_EQ(server.Get("/public/api/nowhere").status, 404);
+    EXPECT_LT(Steady::now() - start, 500ms);
+    cluster.Thaw();
+    EXPECT_EQ(StatusOnceRecovered(server, id), 200);
+
+    cluster.Stop();
+    const Volley stopped = SendVolley(server.Port(), id, 20);
+    for (const int status : stopped.statuses) EXPECT_EQ(status, 503);
+    EXPECT_LT(stopped.slowest, 2s);
+    ASSERT_TRUE(cluster.Start());
+    EXPECT_EQ(StatusOnceRecovered(server, id), 200);
+
+    EXPECT_EQ(server.Stop(), 0);
+    if (HasFailure()) std::cerr << server.Log();
+}
+
+enum class FileFate { Removed, Replaced };
+
+class ServerSqliteFileGone : public ::testing::TestWithParam<FileFate> {};
+
+// Writes to a file nobody can find any more would be answered 200 and vanish with the next
+// restart: they are refused, with a log line that says why; reads of what was kept go on.
+TEST_P(ServerSqliteFileGone, RefusesWritesAndSaysWhy) {
+    TestDatabase database(Engine::Sqlite);
+    const std::filesystem::path file = database.Url().substr(std::string("sqlite:").size());
+    ServerProcess server(database.Url(), database.Folder() / "server.log");
+    const auto created = server.Post("/public/api/store?", PersonBody("ann@example.com"));
+    const auto id = *ReadRegistration(created.body)->id;
+
+    if (GetParam() == FileFate::Removed) {
+        std::filesystem::remove(file);
+    } else {
+        std::filesystem::copy_file(file, database.Folder() / "copy.sqlite");
+        std::filesystem::rename(database.Folder() / "copy.sqlite", file);
+    }
+    EXPECT_EQ(server.Post("/public/api/update?", UpdatingPersonBody(id, 5)).status, 503);
+    EXPECT_EQ(server.Post("/public/api/store?", PersonBody("bob@example.com")).status, 503);
+    EXPECT_EQ(server.Get("/public/api/display/" + std::to_string(id)).status, 200);
+    EXPECT_NE(server.Log().find(file.string() + " is no longer the database file the server opened"),
+              std::string::npos)
+        << server.Log();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fates, ServerSqliteFileGone, ::testing::Values(FileFate::Removed, FileFate::Replaced),
+                         [](const auto& info) { return info.param == FileFate::Removed ? "Removed" : "Replaced"; });
+
+}  // namespace
+}  // namespace velmora::server::test

@@ -1,0 +1,216 @@
+// The HTTP layer under attack, on the real server: lines and header blocks that never end, bodies
+// on GETs, Range requests, idle and dripping connections beside honest ones, too many connections
+// from one address, and a stop with slow clients connected. Nothing here depends on the storage
+// engine, so it runs on SQLite.
+#include <csignal>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "raw_connection.h"
+#include "server_test_support.h"
+
+namespace velmora::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+class ServerHttpLimits : public ::testing::Test {
+  protected:
+    void Start(const std::vector<std::string>& extraArguments = {}) {
+        server_.emplace(database_.Url(), database_.Folder() / "server.log", extraArguments);
+    }
+    void SetUp() override { Start(); }
+    void TearDown() override {
+        if (HasFailure() && server_) std::cerr << "server log:\n" << server_->Log();
+    }
+
+    ServerProcess& Server() { return *server_; }
+    std::int32_t Account(const std::string& email, std::int64_t secondsAgo = 1000) {
+        auto db = database_.Open(1);
+        return EarningsStore(*db).Register(2, email, WallMs() - secondsAgo * 1000).id;
+    }
+    // A sign-in on a connection of its own, answered within `within` or not at all.
+    int HonestSignIn(std::int32_t id, std::chrono::milliseconds within = 2000ms) {
+        RawConnection connection(Server().Port());
+        if (!connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id)))) return -1;
+        return ReplyStatus(connection.ReadReply(within));
+    }
+
+    TestDatabase database_{Engine::Sqlite};
+    std::optional<ServerProcess> server_;
+};
+
+// 64 MiB of one line: the server answers once it has read its limit and stops reading, so the
+// sender cannot get its bytes in (a server that buffers the line whole would take them all).
+TEST_F(ServerHttpLimits, ALineOrHeaderThatNeverEndsIsCutAtItsLimit) {
+    const std::string chunk(1 << 20, 'a');
+    std::string headerLines;
+    while (headerLines.size() < chunk.size()) headerLines += "X-A: b\r\n";
+    const struct {
+        const char* name;
+        std::string start;
+        const std::string& piece;
+        int status;
+    } cases[] = {
+        {"request line", "GET /public/api/display/", chunk, 414},
+        {"header line", "GET /public/api/display/0 HTTP/1.1\r\nHost: x\r\nX-Long: ", chunk, 431},
+        {"header block", "GET /public/api/display/0 HTTP/1.1\r\n", headerLines, 431},
+    };
+    const auto id = Account("ann@example.com");
+    for (const auto& c : cases) {
+        RawConnection attacker(Server().Port());
+        ASSERT_TRUE(attacker.Send(c.start)) << c.name;
+        std::size_t sent = 0;
+        while (sent < (64u << 20) && attacker.Send(c.piece, 1000ms)) sent += c.piece.size();
+        EXPECT_LT(sent, 64u << 20) << c.name << ": the server took every byte";
+        EXPECT_EQ(ReplyStatus(attacker.ReadReply()), c.status) << c.name;
+        EXPECT_EQ(HonestSignIn(id), 200) << "after the " << c.name;
+    }
+}
+
+TEST_F(ServerHttpLimits, RefusesABodyOnAGet) {
+    const auto id = Account("ann@example.com");
+    const std::string path = "/public/api/display/" + std::to_string(id);
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"small body", HttpRequest("GET", path, "{}")},
+        {"body over 4 KiB", HttpRequest("GET", path, std::string(5000, 'x'))},
+        {"HEAD with a body", HttpRequest("HEAD", path, "x")},
+        {"chunked body", "GET " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        RawConnection connection(Server().Port());
+        ASSERT_TRUE(connection.Send(c.request)) << c.name;
+        EXPECT_EQ(ReplyStatus(connection.ReadReply()), 413) << c.name;
+    }
+    EXPECT_EQ(HonestSignIn(id), 200);
+}
+
+TEST_F(ServerHttpLimits, IgnoresRangeOnReplies) {
+    const auto id = Account("ann@example.com");
+    const std::string path = "/public/api/display/" + std::to_string(id);
+    RawConnection connection(Server().Port());
+    ASSERT_TRUE(connection.Send(HttpRequest("GET", path)));
+    const std::string whole = connection.ReadReply();
+    ASSERT_EQ(ReplyStatus(whole), 200) << whole;
+    const std::string body = whole.substr(whole.find("\r\n\r\n") + 4);
+    std::string overlapping = "Range: bytes=0-";
+    for (int i = 0; i < 1500; ++i) overlapping += ",0-";
+    for (const std::string& range : {std::string("Range: bytes=0-3"), std::string("Range: bytes=-2"), overlapping}) {
+        ASSERT_TRUE(connection.Send(HttpRequest("GET", path, {}, range.substr(0, 6000) + "\r\n")));
+        const std::string reply = connection.ReadReply();
+        EXPECT_EQ(ReplyStatus(reply), 200) << range.substr(0, 40);
+        EXPECT_EQ(reply.find("Content-Range"), std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), body) << range.substr(0, 40);
+    }
+}
+
+// 300 idle keep-alive connections and 40 that drip a byte every 100 ms: far more than there are
+// worker threads, yet honest sign-ins are answered, and the drippers are cut when the header
+// time-out runs out for the whole header, not for each byte.
+TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
+    const auto id = Account("ann@example.com");
+    std::vector<RawConnection> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.emplace_back(Server().Port(), "127.0.1." + std::to_string(1 + i % 200));
+        ASSERT_TRUE(idle.back().Connected());
+    }
+    std::vector<RawConnection> drippers;
+    for (int i = 0; i < 40; ++i) drippers.emplace_back(Server().Port(), "127.0.2." + std::to_string(1 + i));
+    // A header that would end only after 20 s.
+    const std::string slowRequest = "GET /public/api/display/" + std::to_string(id) +
+                                    " HTTP/1.1\r\nHost: x\r\nX-Drip: " + std::string(200, 'a');
+    const auto start = Steady::now();
+    std::vector<bool> cut(drippers.size(), false);
+    std::size_t byte = 0;
+    int honestAnswered = 0;
+    int honestAsked = 0;
+    while (Steady::now() - start < 7s) {
+        for (std::size_t i = 0; i < drippers.size(); ++i) {
+            if (!cut[i] && !drippers[i].Send(slowRequest.substr(std::min(byte, slowRequest.size() - 1), 1), 200ms)) {
+                cut[i] = true;
+            }
+        }
+        ++byte;
+        ++honestAsked;
+        if (HonestSignIn(id) == 200) ++honestAnswered;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(honestAnswered, honestAsked);
+    // Still sending after 7 s, one byte every 100 ms: a dripper the server did not cut would
+    // still be connected.
+    for (std::size_t i = 0; i < drippers.size(); ++i) {
+        EXPECT_TRUE(cut[i] || drippers[i].ClosedByServer(100ms)) << "dripper " << i << " was never cut";
+    }
+    // The idle ones are still held.
+    for (auto& connection : idle) {
+        ASSERT_TRUE(connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id))));
+    }
+    EXPECT_EQ(ReplyStatus(idle.front().ReadReply()), 200);
+    EXPECT_EQ(ReplyStatus(idle.back().ReadReply()), 200);
+}
+
+TEST_F(ServerHttpLimits, CapsTheConnectionsOfOneAddress) {
+    Server().Stop();
+    Start({"--max-connections-per-address", "8"});
+    const auto id = Account("ann@example.com");
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 8; ++i) held.emplace_back(Server().Port(), "127.0.3.1");
+    RawConnection ninth(Server().Port(), "127.0.3.1");
+    EXPECT_TRUE(ninth.ClosedByServer(1000ms)) << "a ninth connection from one address was held";
+    // Another address is not affected, and the eight held ones are served.
+    EXPECT_EQ(HonestSignIn(id), 200);
+    ASSERT_TRUE(held[0].Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id))));
+    EXPECT_EQ(ReplyStatus(held[0].ReadReply()), 200);
+    // A connection that closes frees its place.
+    held.pop_back();
+    std::this_thread::sleep_for(100ms);
+    RawConnection again(Server().Port(), "127.0.3.1");
+    ASSERT_TRUE(again.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id))));
+    EXPECT_EQ(ReplyStatus(again.ReadReply()), 200);
+}
+
+// SIGTERM while an upload waits for the database and slow clients are connected: the upload is
+// answered and kept, the slow clients are closed, and the server is gone within 5 s.
+TEST_F(ServerHttpLimits, StopFinishesRequestsInFlightAndClosesTheRestWithin5s) {
+    const auto id = Account("ann@example.com");
+    std::vector<RawConnection> slow;
+    for (int i = 0; i < 50; ++i) {
+        slow.emplace_back(Server().Port(), "127.0.4." + std::to_string(1 + i));
+        ASSERT_TRUE(slow.back().Send("GET /public/api/disp"));
+    }
+    std::vector<RawConnection> idle;
+    for (int i = 0; i < 50; ++i) idle.emplace_back(Server().Port(), "127.0.5." + std::to_string(1 + i));
+
+    // Another writer holds the file's write lock, so the upload waits in the database.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.Url().substr(7).c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RawConnection upload(Server().Port());
+    ASSERT_TRUE(upload.Send(HttpRequest("POST", "/public/api/update?", UpdatingPersonBody(id, 60))));
+    std::this_thread::sleep_for(200ms);
+
+    const auto stopAt = Steady::now();
+    kill(Server().Pid(), SIGTERM);
+    std::this_thread::sleep_for(300ms);
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    const std::string reply = upload.ReadReply(3000ms);
+    EXPECT_EQ(ReplyStatus(reply), 200) << reply;
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
+    for (auto& connection : slow) EXPECT_TRUE(connection.ClosedByServer(5000ms));
+    for (auto& connection : idle) EXPECT_TRUE(connection.ClosedByServer(5000ms));
+    EXPECT_EQ(Server().Stop(), 0);
+    EXPECT_LT(Steady::now() - stopAt, 5s);
+    auto db = database_.Open(1);
+    EXPECT_EQ(EarningsStore(*db).FindAccount(id)->playSeconds, 60);
+}
+
+}  // namespace
+}  // namespace velmora::server::test
