@@ -34,7 +34,9 @@ float YawOf(Vec3 direction) { return glm::degrees(std::atan2(direction.x, direct
 
 std::string MissionResult::Json() const {
     std::ostringstream out;
-    out << "{\"mission\":" << mission << ",\"result\":\"" << (won ? "won" : "failed") << "\",\"kills\":" << kills
+    out << "{\"mission\":" << mission << ",\"result\":\"" << (won ? "won" : "failed") << "\"";
+    if (!won && !reason.empty()) out << ",\"reason\":\"" << reason << "\"";
+    out << ",\"kills\":" << kills
         << ",\"coins\":" << coins << ",\"unlock\":" << unlock << ",\"seconds\":" << static_cast<int>(std::lround(seconds))
         << ",\"wall_ms\":" << wallMs << "}";
     return out.str();
@@ -205,6 +207,12 @@ void Bot::Finish(bool won) {
     result.seconds = engine_.time.time - startedAt_;
     result.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAtWall_)
                         .count();
+    if (!won) {
+        // What the fail panel says.
+        GameObject* line = engine_.Find("Canvas/FailPanel/Reason");
+        const Text* said = line ? line->GetComponent<Text>() : nullptr;
+        result.reason = said && said->text == Level_Manager::kDiedText ? "died" : "time";
+    }
     if (onMissionFinished) onMissionFinished(result);
     // Won: the next mission. Failed: again, while tries are left; then home, to the next one.
     if (won) {
@@ -319,7 +327,7 @@ void Bot::Fight() {
     lastPosition_ = feet;
 
     const bool onTarget = std::fabs(yawError) < kFireAngle && std::fabs(wantedPitch - pitch) < kFireAngle * 1.5f;
-    in.SetButton("Fire", seen && onTarget);
+    in.SetButton("Fire", !options_.holdFire && seen && onTarget);
 }
 
 }  // namespace velmora::app

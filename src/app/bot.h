@@ -19,6 +19,7 @@ struct BotOptions {
     std::optional<int> mission;  // the mission to play; the highest open one when empty
     bool allMissions = false;    // missions 1 to 20 in order
     bool idle = false;           // stands still in missions (to see the time-out)
+    bool holdFire = false;       // aims and moves but never presses fire (auto-fire shoots alone)
     uint64_t seed = 1;
     int retries = 2;             // tries again after a failed mission, this many times
 };
@@ -32,7 +33,9 @@ struct MissionResult {
     int unlock = 0;
     double seconds = 0;  // game time from the briefing's OK to the end panel
     int64_t wallMs = 0;  // wall-clock milliseconds over the same stretch
-    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S,"wall_ms":W}
+    std::string reason;  // of a failed mission: "time" or "died"
+    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S,"wall_ms":W},
+    // with "reason":"time"|"died" after "result" when it failed
     std::string Json() const;
 };
 

@@ -89,7 +89,9 @@ private:
         if (sprite == "hitmark") return painter_.HitMark(rect, image.color);
         if (sprite == "skull" || sprite == "skull_small" || sprite == "skull_headshot") return painter_.Skull(rect, image.color);
         if (sprite == "grenade") return painter_.GrenadeIcon(rect, image.color);
-        if (sprite == "minimap") return painter_.MiniMap(rect, image.color);
+        if (sprite == "minimap") return hooks_.miniMap ? hooks_.miniMap(painter_, rect, image.color) : painter_.MiniMap(rect, image.color);
+        if (sprite == "damage_flash" || sprite == "heal_flash") return painter_.EdgeGlow(rect, image.color);
+        if (sprite == "damage_marker") return painter_.DamageMarker(rect, EulerAngles(o.transform.rotation()).z, image.color);
         if (StartsWith(sprite, kWeaponSpritePrefix))
             return painter_.Model(sprite.substr(kWeaponSpritePrefix.size()), rect, o.transform.rotation(), image.color);
         if (StartsWith(sprite, kStatsSpritePrefix) && hooks_.weapons) {

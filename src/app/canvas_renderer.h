@@ -22,6 +22,8 @@ struct CanvasHooks {
     std::function<void(UiPainter&, GameObject& controls)> touchControls;
     // A tap focused this field: the front end starts taking typed text for it.
     std::function<void(InputField&)> fieldFocused;
+    // Draws the heads-up display's mini-map in its rectangle; empty draws a plain one.
+    std::function<void(UiPainter&, const PixelRect&, Color)> miniMap;
     // The weapons' numbers, for the shop's characteristics bars; null draws plain tiles.
     const WeaponTable* weapons = nullptr;
 };

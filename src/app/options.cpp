@@ -20,7 +20,8 @@ std::string Usage() {
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--type FIELD=TEXT]...\n"
            "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
-           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--retries N]]\n"
+           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire]\n"
+           "               [--retries N]]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
            "  --data-dir DIR      keep the player's data in DIR (default: ~/.local/share/velmora)\n"
@@ -39,6 +40,7 @@ std::string Usage() {
            "  --frame-stats       print how long frames took when the game ends\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
            "  --idle              the bot stands still in the missions\n"
+           "  --hold-fire         the bot aims and moves but never presses fire\n"
            "  --retries N         the bot tries a failed mission again N times (default 2)\n"
            "  --soak N            with --missions all: the bot plays the twenty missions N times in\n"
            "                      one run, with seeds S, S+1, ... (to watch memory across loops)\n";
@@ -73,6 +75,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.bot = true;
         } else if (a == "--idle") {
             o.idle = true;
+        } else if (a == "--hold-fire") {
+            o.holdFire = true;
         } else if (a == "--retries") {
             if (!value(v) || !ParseNumber(v, o.retries) || o.retries < 0 || o.retries > 100)
                 return ParseError{"--retries needs a whole number, 0 to 100"};

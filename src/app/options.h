@@ -37,6 +37,7 @@ struct Options {
     bool allMissions = false;               // the bot plays missions 1 to 20 in order
     int soakLoops = 0;                      // with --missions all: plays them this many times in one run
     bool idle = false;                      // the bot stands still in missions
+    bool holdFire = false;                  // the bot never presses fire (auto-fire alone shoots)
     int retries = 2;                        // the bot's tries again at a failed mission
 };
 

@@ -417,6 +417,30 @@ void UiPainter::MiniMap(const PixelRect& r, Color c) {
                      theme::kGold);
 }
 
+void UiPainter::EdgeGlow(const PixelRect& r, Color c) {
+    const float depth = std::min(r.size.x, r.size.y) * 0.28f;
+    const Color clear = WithAlpha(c, 0);
+    const Vec2 a = r.min, b{r.max().x, r.min.y}, d{r.min.x, r.max().y}, e = r.max();
+    const Vec2 ia = a + Vec2{depth, depth}, ib = b + Vec2{-depth, depth}, id = d + Vec2{depth, -depth}, ie = e - Vec2{depth, depth};
+    auto band = [&](Vec2 o1, Vec2 o2, Vec2 i2, Vec2 i1) {
+        list_.FillConvex({view_.ToPixels(o1), view_.ToPixels(o2), view_.ToPixels(i2), view_.ToPixels(i1)}, c, {c, c, clear, clear});
+    };
+    band(a, b, ib, ia);
+    band(b, e, ie, ib);
+    band(e, d, id, ie);
+    band(d, a, ia, id);
+}
+
+void UiPainter::DamageMarker(const PixelRect& r, float degrees, Color c) {
+    const Vec2 m = r.center();
+    const float w = r.size.x * 0.5f, h = r.size.y * 0.5f;
+    const float rad = glm::radians(degrees);
+    const Vec2 right{std::cos(rad), std::sin(rad)}, out{std::sin(rad), -std::cos(rad)};
+    auto at = [&](float x, float y) { return view_.ToPixels(m + right * x + out * y); };
+    // A flat arrowhead: its tip outward, toward the attacker.
+    list_.FillConvex({at(-w, -h), at(0, h), at(w, -h)}, c);
+}
+
 void UiPainter::Model(std::string model, const PixelRect& r, Quat rotation, Color tint) {
     ModelDraw d;
     d.model = std::move(model);

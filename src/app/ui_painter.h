@@ -124,6 +124,10 @@ public:
     void Skull(const PixelRect& r, Color c);
     void GrenadeIcon(const PixelRect& r, Color c);
     void MiniMap(const PixelRect& r, Color c);
+    // A glow along the rectangle's edges, fading toward its middle (a hit, a heal).
+    void EdgeGlow(const PixelRect& r, Color c);
+    // A wedge in the rectangle's middle pointing `degrees` clockwise from up (toward an attacker).
+    void DamageMarker(const PixelRect& r, float degrees, Color c);
     void Model(std::string model, const PixelRect& r, Quat rotation, Color tint);
 
 private:

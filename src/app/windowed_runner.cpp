@@ -81,6 +81,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         botOptions.mission = options.mission;
         botOptions.allMissions = options.allMissions;
         botOptions.idle = options.idle;
+        botOptions.holdFire = options.holdFire;
         botOptions.retries = options.retries;
         botOptions.seed = options.seed;
         bot = std::make_unique<Bot>(engine, botOptions);

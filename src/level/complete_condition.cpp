@@ -85,10 +85,4 @@ Routine LevelComplete::Finish() {
     complete->SetActive(true);
 }
 
-void DeathAnimation::Skullanimation() {
-    GameObject* holder = GetEngine().FindWithTag("levelManager");
-    if (!holder) return;
-    if (auto* level = holder->GetComponent<Level_Manager>()) level->animateSkull();
-}
-
 }  // namespace velmora

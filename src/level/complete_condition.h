@@ -45,10 +45,4 @@ private:
     Routine Finish();
 };
 
-// Called by the skull animation's event: the level shows the normal or the head-shot skull.
-class DeathAnimation : public Component {
-public:
-    void Skullanimation();
-};
-
 }  // namespace velmora

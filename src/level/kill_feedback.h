@@ -1,6 +1,9 @@
 // Heads-up effects that reward a kill: the counting score popups and a colour pulse.
 #pragma once
 
+#include <memory>
+
+#include "platform/animation/animator.h"
 #include "platform/core/component.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
@@ -40,6 +43,23 @@ public:
 class HeadShootPointsCountAnimation : public ScorePopup {
 public:
     HeadShootPointsCountAnimation() : ScorePopup(20, 1.3f) {}
+};
+
+// The kill skull's animation, on an object with an Animator playing kSkullController: a kill sets
+// its trigger "Kill", the state's event calls Skullanimation (the skull appears 0.1 s later), and
+// the skull fades out over the rest of the state, gone about a second after the kill.
+class DeathAnimation : public Component {
+public:
+    static constexpr const char* kKillTrigger = "Kill";
+    static constexpr const char* kKillState = "kill";
+    static constexpr const char* kEvent = "Skullanimation";
+    // The controller the scene gives the skull's Animator.
+    static std::shared_ptr<const AnimatorController> SkullController();
+
+    void Awake() override;
+    void Update() override;
+    // Bound to the animation's event: asks the level manager for the skull (normal or head shot).
+    void Skullanimation();
 };
 
 // Pulses a widget's colour between grey and yellow, one full cycle every 2 / speed seconds.

@@ -121,7 +121,7 @@ void Level_Manager::Update() {
         time -= dt;
         Timertext->text = CountdownText(time);
         // Once the win is recorded the clock runs on to the result panel but fails nothing.
-        if (time <= 0 && !missionWon) Fail();
+        if (time <= 0 && !missionWon) Fail(kTimeUpText);
     }
     if (Controls().GetKey(KeyCode::Escape)) {
         ++counter;
@@ -132,8 +132,9 @@ void Level_Manager::Update() {
     }
 }
 
-void Level_Manager::Fail() {
+void Level_Manager::Fail(const char* reason) {
     Apis::ApiManager::Instance().isGameStartted = false;
+    if (Text* line = failReasonText.Get()) line->text = reason;
     SetGlobalVolume(0);
     failEarnigInfoText->text = Apis::ApiManager::Instance().EarningsLine();
     _cf2Canvas->SetActive(false);
@@ -148,7 +149,7 @@ void Level_Manager::Fail() {
 
 void Level_Manager::PlayerDied() {
     if (!Apis::ApiManager::Instance().isGameStartted || missionWon) return;
-    Fail();
+    Fail(kDiedText);
 }
 
 void Level_Manager::instruction_ok() {

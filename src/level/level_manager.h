@@ -79,6 +79,10 @@ public:
     int counter = 0;  // back-key frame counter
     // Set by the win: from then on the countdown no longer fails the mission.
     bool missionWon = false;
+    // The fail panel's line that says why the mission failed.
+    Ref<Text> failReasonText;
+    static constexpr const char* kTimeUpText = "TIME UP";
+    static constexpr const char* kDiedText = "YOU DIED";
 
     void Awake() override;
     void Update() override;
@@ -113,7 +117,7 @@ public:
     static std::string CountdownText(float secondsLeft);
 
 private:
-    void Fail();
+    void Fail(const char* reason);
     void SetGlobalVolume(float volume);
     Routine delay();
     Routine wait();

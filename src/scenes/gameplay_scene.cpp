@@ -7,10 +7,12 @@
 #include "camera/camera_control.h"
 #include "level/complete_condition.h"
 #include "level/health_kit_grant.h"
+#include "level/hud_readout.h"
 #include "level/kill_feedback.h"
 #include "level/level_manager.h"
 #include "level/objective_script.h"
 #include "menus/asyn_loading_screen.h"
+#include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
@@ -144,6 +146,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     rig.rig->SetActive(false);
     auto* view = rig.mainCamera->AddComponent<CameraControl>();
     view->playerObj = rig.player;
+    // Over the right shoulder and at head height, so that the crosshair stays clear of the body.
+    view->offset = {-0.75f, 0.55f};
 
     // The mission controller.
     GameObject* director = e.CreateObject("LevelManager");
@@ -190,6 +194,18 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     canvas->AddComponent<Canvas>();
 
     GameObject* hud = UiObject(e, canvas, "Hud", {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    auto* readout = hud->AddComponent<HudReadout>();
+    readout->player = rig.controller;
+    readout->weapons = rig.weapons;
+    // The screen-wide glows first, under every other widget.
+    auto glow = [&](const char* name, const char* sprite, Color color) {
+        GameObject* o = UiObject(e, hud, name, {0.5f, 0.5f}, {0, 0}, {1280, 720});
+        Image* image = AddImage(o, color, sprite);
+        o->SetActive(false);
+        return image;
+    };
+    readout->damageFlash = glow("DamageFlash", "damage_flash", Color{0.85f, 0.05f, 0.03f, 0});
+    readout->healFlash = glow("HealFlash", "heal_flash", Color{0.2f, 0.9f, 0.35f, 0});
     level->Timertext = AddText(UiObject(e, hud, "Timer", {0.5f, 0.0f}, {0, 36}, {200, 50}), "", 38, Color::White());
     GameObject* counter = UiObject(e, hud, "EnemyCount", {1.0f, 0.0f}, {-110, 36}, {180, 50});
     AddText(UiObject(e, counter, "Count", {0.5f, 0.5f}, {0, 0}, {180, 50}), "0/0", 34, kGold);
@@ -215,6 +231,30 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
                                   [lm] { lm->useHealthKit(); }, Color{0.15f, 0.5f, 0.2f, 0.9f})->gameObject();
     level->instructionfalse.emplace_back(kits);
     kits->SetActive(false);
+    readout->kitCount = AddText(UiObject(e, kits, "KitCount", {1.0f, 0.0f}, {-10, 12}, {26, 26}), "", 18, kGold);
+
+    // Health (under the mini-map), ammo (under the kill counter), the attacker's marker and the
+    // reload cue (round the crosshair); shown from the briefing's OK on.
+    GameObject* health = UiObject(e, hud, "Health", {0.0f, 0.0f}, {120, 226}, {200, 26});
+    AddImage(health, Color{0, 0, 0, 0.55f});
+    Image* healthBar = AddImage(UiObject(e, health, "HealthBar", {0.5f, 0.5f}, {0, 0}, {194, 20}), Color::White());
+    healthBar->filled = true;
+    readout->healthBar = healthBar;
+    readout->healthText = AddText(UiObject(e, health, "HealthValue", {0.5f, 0.5f}, {0, 0}, {194, 26}), "100", 20);
+    GameObject* ammo = UiObject(e, hud, "Ammo", {1.0f, 0.0f}, {-150, 160}, {240, 44});
+    readout->ammoText = AddText(ammo, "", 30, Color::White(), TextAlignment::MiddleRight);
+    GameObject* marker = UiObject(e, hud, "DamageMarker", {0.5f, 0.5f}, {0, -120}, {70, 26});
+    AddImage(marker, Color{0.95f, 0.12f, 0.08f, 1}, "damage_marker");
+    marker->SetActive(false);
+    readout->damageMarker = marker;
+    GameObject* cue = UiObject(e, hud, "ReloadCue", {0.5f, 0.5f}, {0, 70}, {300, 40});
+    readout->reloadText = AddText(cue, "RELOAD", 26, kGold);
+    cue->SetActive(false);
+    readout->reloadCue = cue;
+    for (GameObject* shown : {health, ammo}) {
+        shown->SetActive(false);
+        level->instructionfalse.emplace_back(shown);
+    }
 
     // The kill popups.
     GameObject* killPopup = UiObject(e, hud, "KillPopup", {0.5f, 0.4f}, {0, 0}, {160, 60});
@@ -225,14 +265,20 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     auto* headPoints = headPopup->AddComponent<HeadShootPointsCountAnimation>();
     headPoints->points = AddText(UiObject(e, headPopup, "Points", {0.5f, 0.5f}, {0, 0}, {200, 60}), "+1", 44, kPrimary);
     headPopup->SetActive(false);
+    // The skull's animation: each kill starts it again; its event brings up the skull.
+    GameObject* skullAnimation = e.CreateObject("SkullAnimation", hud);
+    auto* skullAnimator = skullAnimation->AddComponent<Animator>();
+    skullAnimator->controller = DeathAnimation::SkullController();
+    skullAnimation->AddComponent<DeathAnimation>();
     Ref<GameObject> killPopupRef = killPopup, headPopupRef = headPopup;
-    registry->onEnemyUnregistered.AddListener([killPopupRef, headPopupRef, lm](NpcState&, bool headShot) {
+    Ref<Animator> skullRef = skullAnimator;
+    registry->onEnemyUnregistered.AddListener([killPopupRef, headPopupRef, skullRef](NpcState&, bool headShot) {
         GameObject* popup = headShot ? headPopupRef.Get() : killPopupRef.Get();
         if (popup) {
             popup->SetActive(false);  // shown again: the count restarts
             popup->SetActive(true);
         }
-        lm->animateSkull();
+        if (skullRef) skullRef->SetTrigger(DeathAnimation::kKillTrigger);
     });
 
     // The touch controls' canvas and panel; the front end draws the overlay while they are on.
@@ -274,6 +320,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
 
     // The fail, pause and result panels, each with its earnings line and save button.
     EndPanel fail = MakeEndPanel(e, canvas, "FailPanel", "MISSION FAILED", kPrimary);
+    level->failReasonText = AddText(UiObject(e, fail.panel, "Reason", {0.5f, 0.5f}, {0, -115}, {600, 50}), "", 34);
     level->Fail_Penal = fail.panel;
     level->failEarnigInfoText = fail.earnings;
     level->failEarnigSubmitButton = fail.save;

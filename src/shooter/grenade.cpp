@@ -87,7 +87,7 @@ void Grenade::Explode() {
         for (auto& [npc, d] : ordered)
             npc->ApplyDamage(share(d), byPlayer ? DamageSource::Player(thrower.Get()) : DamageSource{});
         for (auto& [player, d] : players)
-            player->ApplyDamage(share(d) * (thrower == &player->gameObject() ? selfDamageFactor : 1.0f));
+            player->ApplyDamage(share(d) * (thrower == &player->gameObject() ? selfDamageFactor : 1.0f), centre);
     }
     if (explosionSnd) {
         GameObject* blast = GetEngine().CreateObject("Blast");

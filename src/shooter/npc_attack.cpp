@@ -29,7 +29,7 @@ void NpcAttack::Fire() {
     if (shot.player) {
         // A friend that the player has not attacked never hurts the player.
         const bool friendly = brain->factionNum == Factions::kPlayerSide && !brain->playerAttacked;
-        if (!friendly) shot.player->ApplyDamage(damage);
+        if (!friendly) shot.player->ApplyDamage(damage, eye);
     } else if (shot.npc) {
         shot.npc->ApplyDamage(damage, DamageSource::Npc(brain));
     }

@@ -46,8 +46,14 @@ Vec3 PlayerController::ViewForward() const {
     return view ? view->transform.forward() : transform().forward();
 }
 
-void PlayerController::ApplyDamage(float damage) {
+void PlayerController::ApplyDamage(float damage, Vec3 from) { TakeDamage(damage, from); }
+
+void PlayerController::ApplyDamage(float damage) { TakeDamage(damage, std::nullopt); }
+
+void PlayerController::TakeDamage(float damage, std::optional<Vec3> from) {
     if (dead || !(damage > 0)) return;
+    lastDamageFromKnown = from.has_value();
+    if (from) lastDamageFrom = *from;
     hitPoints = std::max(0.0f, hitPoints - damage);
     lastDamageTime = static_cast<float>(Clock().time);
     onDamaged.Invoke(damage);

@@ -1,6 +1,8 @@
 // The player: hit points, aiming through the sights, the weapon root and the use action.
 #pragma once
 
+#include <optional>
+
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/math.h"
@@ -33,6 +35,9 @@ public:
     uint32_t useMask = Masks::kPlayerShots;
     bool dead = false;
     float lastDamageTime = -16;  // seconds of game time
+    // Where the latest hit came from (world position), when its source was known.
+    Vec3 lastDamageFrom{0, 0, 0};
+    bool lastDamageFromKnown = false;
     // Seconds of game time of the latest Teleport: the view snaps to the player for a moment
     // instead of gliding across the map.
     float teleportTime = -16;
@@ -50,8 +55,9 @@ public:
     void Update() override;
     void LateUpdate() override;
 
-    // Takes hit points; at 0 the player dies (once).
+    // Takes hit points; at 0 the player dies (once). `from`: where the hit came from, if known.
     void ApplyDamage(float damage);
+    void ApplyDamage(float damage, Vec3 from);
     // Gives hit points back, up to the maximum.
     void HealPlayer(float amount);
     // Puts the player at `position` (the capsule's centre) facing `rotation`'s heading, at rest.
@@ -64,6 +70,7 @@ public:
     bool UseAimed();
 
 private:
+    void TakeDamage(float damage, std::optional<Vec3> from);
     void UpdateZoom();
     void PlaceWeaponRoot();
     GameObject* View() const;

@@ -180,10 +180,24 @@ void WeaponSet::Update() {
     if (in->grenadePress) ThrowGrenade();
     if (in->meleePress) Melee();
     if (weapon && in->reloadPress) weapon->StartReload();
-    if (weapon && in->fireHold) {
+    autoFireOnTarget = weapon && !in->fireHold && in->inputEnabled && Settings().GetInt(kAutoFireKey, 1) != 0 &&
+                       SightsOnEnemy();
+    if (weapon && (in->fireHold || autoFireOnTarget)) {
         weapon->fireReleaseTime = now;
-        if (weapon->automatic || in->firePress) PullTrigger();
+        // Auto-fire works any weapon at its own fire interval; a held trigger, only automatic ones.
+        if (weapon->automatic || in->firePress || autoFireOnTarget) PullTrigger();
     }
+}
+
+bool WeaponSet::SightsOnEnemy() const {
+    const WeaponBehaviour* weapon = CurrentWeaponBehaviour();
+    const PlayerController* p = Player();
+    PhysicsWorld* world = GetEngine().Get<PhysicsWorld>();
+    if (!weapon || !p || !world) return false;
+    const ShotResult sight = CastShot(*world, p->ViewPosition(), p->ViewForward(), weapon->range, weapon->shotMask,
+                                      &p->gameObject());
+    const NpcDamage* npc = sight.npc.Get();
+    return npc && !npc->dead;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
+#include "platform/core/save_keys.h"
 #include "shooter/weapon_behaviour.h"
 #include "shooter/weapon_table.h"
 
@@ -36,6 +37,11 @@ public:
     float meleeInterval = 0.8f;   // seconds
     float lastMeleeTime = -16;
     float hitMarkTime = -16;      // seconds of game time of the latest shot that hit an NPC
+    // Auto-fire: while on, the held weapon fires while its sights rest on a living NPC within its
+    // range that a ray from the view reaches (walls and props stop the ray). The player's setting
+    // lives in the settings store under this key (1 on, 0 off; on when absent).
+    static constexpr std::string_view kAutoFireKey = save::kAutoFire;
+    bool autoFireOnTarget = false;  // this frame the sights rest on such an NPC
 
     Ref<PlayerController> player;
     Ref<InputState> input;
@@ -62,6 +68,8 @@ public:
     bool PullTrigger();
     bool ThrowGrenade();
     bool Melee();
+    // Whether the sights rest on a living NPC in the held weapon's range, seen along the view.
+    bool SightsOnEnemy() const;
 
 private:
     Routine Throw();

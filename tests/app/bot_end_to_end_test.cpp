@@ -129,7 +129,7 @@ TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
     json result = run.missions[0];
     EXPECT_TRUE(result.value("wall_ms", json()).is_number_integer()) << result.dump();
     result.erase("wall_ms");
-    EXPECT_EQ(result.dump(), R"({"coins":0,"kills":0,"mission":5,"result":"failed","seconds":140,"unlock":4})");
+    EXPECT_EQ(result.dump(), R"({"coins":0,"kills":0,"mission":5,"reason":"time","result":"failed","seconds":140,"unlock":4})");
     auto store = SettingsStore::Open(data / "settings.db");
     EXPECT_EQ(store->GetInt("Levels"), 5);
     EXPECT_EQ(store->GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop

@@ -16,6 +16,8 @@
 #include "shooter/masks.h"
 #include "shooter/npc_registry.h"
 #include "shooter/player_controller.h"
+#include "shooter/weapon_set.h"
+#include "platform/core/settings_store.h"
 #include "platform/core/log.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
@@ -53,8 +55,32 @@ TEST_F(BotTest, StandingStillAmongZombiesGetsThePlayerKilledAndFailsTheMission) 
     bot.idle = true;
     std::ostringstream out;
     EXPECT_EQ(RunBot(host, bot, 20000, out), 0);
-    EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"failed\",\"kills\":0,", 0), 0u) << out.str();
+    EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"failed\",\"reason\":\"died\",\"kills\":0,", 0), 0u) << out.str();
     EXPECT_TRUE(host.engine().FindWithTag("Player")->GetComponent<PlayerController>()->dead);
+}
+
+// With its trigger finger still, the bot only kills when the weapon fires by itself.
+TEST_F(BotTest, AHeldFireBotWinsByAutoFireAloneAndKillsNothingWithoutIt) {
+    for (const bool autoFire : {true, false}) {
+        SCOPED_TRACE(autoFire);
+        Reset();
+        test::TempDir dir;
+        SettingsStore::Open(dir / "settings.db")->SetInt(WeaponSet::kAutoFireKey, autoFire ? 1 : 0);
+        Options o = HostOptions();
+        o.dataDir = dir.path().string();
+        GameHost host(o);
+        BotOptions bot;
+        bot.mission = 1;
+        bot.holdFire = true;
+        bot.retries = 0;
+        std::ostringstream out;
+        ASSERT_EQ(RunBot(host, bot, 60 * 90, out), 0) << out.str();
+        if (autoFire)
+            EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"won\",\"kills\":2,", 0), 0u) << out.str();
+        else
+            EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"failed\",", 0), 0u) << out.str();
+        EXPECT_EQ(Level_Manager::deathCount, autoFire ? 2 : 0);
+    }
 }
 
 TEST_F(BotTest, ALockedMissionIsNotPlayed) {

@@ -12,6 +12,7 @@
 
 #include "earnings/api_manager.h"
 #include "level/complete_condition.h"
+#include "level/kill_feedback.h"
 #include "level/level_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"

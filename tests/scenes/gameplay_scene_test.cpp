@@ -13,7 +13,13 @@
 #include "scenes/scenes.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
+#include "shooter/npc_damage.h"
+#include "shooter/npc_registry.h"
+#include "shooter/npc_state.h"
 #include "shooter/player_controller.h"
+#include "shooter/weapon_set.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_rect.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -143,6 +149,129 @@ TEST_F(GameplaySceneTest, EveryMissionHasItsMarkerAndEnemyGroup) {
         ASSERT_TRUE(Level().L[static_cast<size_t>(n - 1)]) << n;
         EXPECT_EQ(Level().L[static_cast<size_t>(n - 1)]->name, "L" + std::to_string(n));
     }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class MissionHudTest : public GameplaySceneTest {
+protected:
+    // Mission 1 from the briefing's OK on.
+    void Fight() {
+        Open(1);
+        Frames(400);
+        ASSERT_TRUE(app::PressButton(engine(), "BriefingOK"));
+        Frames(2);
+        player = engine().FindWithTag("Player")->GetComponent<PlayerController>();
+    }
+    std::string TextOf(const std::string& path) {
+        GameObject* o = engine().Find(path);
+        return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->text : "(not shown)";
+    }
+    PlayerController* player = nullptr;
+};
+
+TEST_F(MissionHudTest, AHitLowersTheHealthBarFlashesRedAndPointsAtTheAttacker) {
+    Fight();
+    EXPECT_EQ(TextOf("Canvas/Hud/Health/HealthValue"), "100");
+    EXPECT_FALSE(Shown("Canvas/Hud/DamageFlash"));
+    const Vec3 eye = player->ViewPosition();
+    const Vec3 forward = player->ViewForward();
+    const Vec3 right = glm::normalize(glm::cross(Vec3{0, 1, 0}, forward));
+    player->ApplyDamage(25, eye + right * 10.0f);  // from the right
+    Frames(1);
+    EXPECT_EQ(TextOf("Canvas/Hud/Health/HealthValue"), "75");
+    EXPECT_FLOAT_EQ(engine().Find("Canvas/Hud/Health/HealthBar")->GetComponent<Image>()->fillAmount(), 0.75f);
+    ASSERT_TRUE(Shown("Canvas/Hud/DamageFlash"));
+    EXPECT_GT(engine().Find("Canvas/Hud/DamageFlash")->GetComponent<Image>()->color.a, 0.3f);
+    ASSERT_TRUE(Shown("Canvas/Hud/DamageMarker"));
+    const Vec2 marker = engine().Find("Canvas/Hud/DamageMarker")->GetComponent<UiRect>()->offset;
+    EXPECT_GT(marker.x, 100);  // right of the crosshair
+    EXPECT_NEAR(marker.y, 0, 20);
+    Frames(120);  // the flash and the marker fade
+    EXPECT_FALSE(Shown("Canvas/Hud/DamageFlash"));
+    EXPECT_FALSE(Shown("Canvas/Hud/DamageMarker"));
+
+    // The kit: its count on the button, and a heal that shows.
+    EXPECT_EQ(TextOf("Canvas/Hud/HealthKit/KitCount"), "1");
+    ASSERT_TRUE(app::PressButton(engine(), "HealthKit"));
+    Frames(1);
+    EXPECT_EQ(TextOf("Canvas/Hud/Health/HealthValue"), "100");
+    EXPECT_EQ(TextOf("Canvas/Hud/HealthKit/KitCount"), "0");
+    EXPECT_TRUE(Shown("Canvas/Hud/HealFlash"));
+}
+
+TEST_F(MissionHudTest, TheAmmoCountFollowsTheMagazineAndAnEmptyOneCallsForAReload) {
+    Fight();
+    auto* weapons = engine().FindObjectOfType<WeaponSet>();
+    WeaponBehaviour* gun = weapons->CurrentWeaponBehaviour();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(TextOf("Canvas/Hud/Ammo"), std::to_string(gun->bulletsLeft) + " / " + std::to_string(gun->ammo));
+    EXPECT_FALSE(Shown("Canvas/Hud/ReloadCue"));
+    gun->bulletsLeft = 0;
+    const int reserve = gun->ammo;
+    Frames(1);
+    EXPECT_EQ(TextOf("Canvas/Hud/Ammo"), "0 / " + std::to_string(reserve));
+    EXPECT_EQ(TextOf("Canvas/Hud/ReloadCue"), "RELOAD");
+    gun->StartReload();
+    Frames(1);
+    EXPECT_EQ(TextOf("Canvas/Hud/ReloadCue"), "RELOADING");
+    Frames(static_cast<int>(gun->reloadTime * 60) + 10);
+    EXPECT_FALSE(Shown("Canvas/Hud/ReloadCue"));
+    EXPECT_EQ(TextOf("Canvas/Hud/Ammo").rfind(std::to_string(gun->bulletsPerClip) + " / ", 0), 0u);
+}
+
+TEST_F(MissionHudTest, TheFailPanelSaysWhyTheMissionFailed) {
+    struct Case {
+        bool killed;
+        const char* line;
+    };
+    for (const Case c : {Case{true, "YOU DIED"}, Case{false, "TIME UP"}}) {
+        SCOPED_TRACE(c.line);
+        host.reset();
+        Reset();
+        Fight();
+        if (c.killed)
+            player->ApplyDamage(500);
+        else
+            Level().time = 0.01f;
+        Frames(2);
+        ASSERT_TRUE(Shown("Canvas/FailPanel"));
+        EXPECT_EQ(TextOf("Canvas/FailPanel/Reason"), c.line);
+        EXPECT_TRUE(app::PressButton(engine(), "Restart"));  // its buttons still take presses
+    }
+}
+
+TEST_F(MissionHudTest, AKillShowsTheSkullThroughItsAnimationAndItFadesWithinASecond) {
+    Fight();
+    auto* registry = engine().FindObjectOfType<NpcRegistry>();
+    ASSERT_GE(registry->Npcs.size(), 2u);
+    GameObject* skull = Level().skull.Get();
+    ASSERT_NE(skull, nullptr);
+    auto kill = [&] {
+        NpcState* npc = registry->Npcs.front().Get();
+        npc->gameObject().GetComponent<NpcDamage>()->ApplyDamage(1000, DamageSource::Player(&player->gameObject()));
+    };
+    kill();
+    Frames(12);  // the animation's event, then 0.1 s
+    EXPECT_TRUE(skull->activeSelf());
+    const float fullAlpha = skull->GetComponent<Image>()->color.a;
+    EXPECT_GT(fullAlpha, 0.9f);
+    Frames(30);  // 0.7 s after the kill: fading
+    EXPECT_TRUE(skull->activeSelf());
+    EXPECT_LT(skull->GetComponent<Image>()->color.a, fullAlpha);
+    // A second kill 0.7 s after the first: its popup stays its own 1.2 s, whatever the first
+    // popup's hide was due to do.
+    kill();
+    Frames(48);  // 1.5 s after the first kill, 0.8 s after the second
+    EXPECT_TRUE(Shown("Canvas/Hud/KillPopup"));
+    EXPECT_TRUE(skull->activeSelf());
+    Frames(42);  // 1.5 s after the second kill
+    EXPECT_FALSE(Shown("Canvas/Hud/KillPopup"));
+    EXPECT_FALSE(skull->activeSelf());
 }
 
 }  // namespace
