@@ -144,6 +144,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     const WeaponTable weapons = ParseWeaponTable(data.weapons);
     PlayerRig rig = BuildPlayerRig(e, weapons, {0, 1, 0});
     rig.rig->SetActive(false);
+    rig.weapons->autoFireSetting = true;
     auto* view = rig.mainCamera->AddComponent<CameraControl>();
     view->playerObj = rig.player;
     // Over the right shoulder and at head height, so that the crosshair stays clear of the body.

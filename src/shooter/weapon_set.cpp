@@ -180,8 +180,8 @@ void WeaponSet::Update() {
     if (in->grenadePress) ThrowGrenade();
     if (in->meleePress) Melee();
     if (weapon && in->reloadPress) weapon->StartReload();
-    autoFireOnTarget = weapon && !in->fireHold && in->inputEnabled && Settings().GetInt(kAutoFireKey, 1) != 0 &&
-                       SightsOnEnemy();
+    autoFireOnTarget = autoFireSetting && weapon && !in->fireHold && in->inputEnabled &&
+                       Settings().GetInt(kAutoFireKey, 1) != 0 && SightsOnEnemy();
     if (weapon && (in->fireHold || autoFireOnTarget)) {
         weapon->fireReleaseTime = now;
         // Auto-fire works any weapon at its own fire interval; a held trigger, only automatic ones.

@@ -39,8 +39,10 @@ public:
     float hitMarkTime = -16;      // seconds of game time of the latest shot that hit an NPC
     // Auto-fire: while on, the held weapon fires while its sights rest on a living NPC within its
     // range that a ray from the view reaches (walls and props stop the ray). The player's setting
-    // lives in the settings store under this key (1 on, 0 off; on when absent).
+    // lives in the settings store under this key (1 on, 0 off; on when absent); a set follows it
+    // only when `autoFireSetting` is on (the gameplay scene turns it on).
     static constexpr std::string_view kAutoFireKey = save::kAutoFire;
+    bool autoFireSetting = false;
     bool autoFireOnTarget = false;  // this frame the sights rest on such an NPC
 
     Ref<PlayerController> player;

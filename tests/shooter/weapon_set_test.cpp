@@ -259,3 +259,52 @@ TEST_F(WeaponSetTest, ADeadPlayerNoLongerFires) {
 
 }  // namespace
 }  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// Auto-fire, for a set that follows the player's setting: shots go off by themselves only while a
+// living NPC is in the sights with nothing in between, and only while the setting is on.
+struct AutoFireCase {
+    const char* what;
+    int setting;  // -1: nothing stored
+    bool wallBetween;
+    bool aside;  // the NPC stands off the sights' line
+    bool fires;
+};
+
+class AutoFire : public WeaponSetTest, public ::testing::WithParamInterface<AutoFireCase> {};
+
+TEST_P(AutoFire, ShootsOnlyAtALivingNpcInPlainSightWhileTheSettingIsOn) {
+    const AutoFireCase& c = GetParam();
+    if (c.setting >= 0) engine.settings().SetInt(WeaponSet::kAutoFireKey, c.setting);
+    Build();
+    rig.weapons->autoFireSetting = true;
+    TestNpc target = c.aside ? Npc("Target", {4, 0.17f, 10}, 2, 100) : Target();
+    if (c.wallBetween) Box("Wall", {0, 1.5f, 5}, {3, 3, 0.2f}, Layers::Environment);
+    const int before = Held().bulletsLeft;
+    Frames(20);
+    EXPECT_EQ(Held().bulletsLeft < before, c.fires);
+    EXPECT_EQ(target.damage->hitPoints < 100, c.fires);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoFire,
+                         ::testing::Values(AutoFireCase{"OnByDefault", -1, false, false, true},
+                                           AutoFireCase{"SwitchedOff", 0, false, false, false},
+                                           AutoFireCase{"BehindAWall", 1, true, false, false},
+                                           AutoFireCase{"BesideTheSights", 1, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(WeaponSetTest, AutoFireStopsAtTheKill) {
+    Build();
+    rig.weapons->autoFireSetting = true;
+    TestNpc target = Target(20);
+    Frames(30);
+    EXPECT_TRUE(target.damage->dead);
+    const int left = Held().bulletsLeft;
+    Frames(30);
+    EXPECT_EQ(Held().bulletsLeft, left);
+}
+
+}  // namespace
+}  // namespace velmora::testing
