@@ -163,7 +163,7 @@ void Bot::Shop() {
         return;
     }
     const int price = ShownNumber("Canvas/Store/PriceTag/Price");
-    if (!wantedPrice_ && price > 0 && price <= ShownNumber("Canvas/Store/ShopCoins")) {
+    if (!wantedPrice_ && price > 0 && price <= ShownNumber("Canvas/Store/ShopCoinBar/ShopCoins")) {
         Press("Buy");
         return;
     }

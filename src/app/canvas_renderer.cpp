@@ -83,6 +83,7 @@ private:
         painter_.AddRegion(RegionFor(o, rect, owner));
         const std::string& sprite = image.sprite;
         if (sprite == "menu_background") return painter_.CityBackdrop(rect, image.color);
+        if (sprite == "dialog_shade") return PaintDialogShade(o, rect, image.color);
         if (sprite == "coin") return painter_.Coin(rect, image.color);
         if (sprite == "lock") return painter_.Padlock(rect, image.color);
         if (sprite == "crosshair") return painter_.Crosshair(rect, image.color);
@@ -106,6 +107,23 @@ private:
         }
         if (auto* field = o.GetComponent<InputField>()) return painter_.FieldFace(rect, image.color, field->isFocused());
         painter_.Tile(rect, image.color);
+    }
+
+    // A shade over the screen with a dialog frame around what the object holds: for dialogs whose
+    // children must come in a set order, so that no frame can be a child drawn before them.
+    void PaintDialogShade(GameObject& o, const PixelRect& rect, Color shade) {
+        painter_.Rect(rect, shade);
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        for (Transform* child : o.transform.children()) {
+            const GameObject& g = child->gameObject();
+            if (!g.activeInHierarchy() || !g.GetComponent<UiRect>()) continue;
+            const PixelRect r = ScreenRect(g);
+            lo = glm::min(lo, r.min);
+            hi = glm::max(hi, r.max());
+        }
+        if (lo.x > hi.x) return;
+        constexpr float kPadding = 36;
+        painter_.DialogFrame({lo - Vec2{kPadding, kPadding}, hi - lo + Vec2{2 * kPadding, 2 * kPadding}}, theme::kPanel);
     }
 
     void PaintText(GameObject& o, const Text& text, const PixelRect& rect, Selectable* owner) {

@@ -143,8 +143,10 @@ void MainMenuController::ExitNo() {
 }
 
 void MainMenuController::ExitYes(Ref<Button> btn) {
-    // The exit cannot be confirmed twice.
-    Ref<Button>(ExitPanel->GetComponentInChildren<Button>())->interactable = false;
+    // Neither answer can be given again while the earnings are saved: the dialog's own two
+    // buttons (children 0 and 1, as ExitpanelButtonTru gives them back) and the pressed one.
+    Ref<Button>(ExitPanelChild(0)->GetComponent<Button>())->interactable = false;
+    Ref<Button>(ExitPanelChild(1)->GetComponent<Button>())->interactable = false;
     btn->interactable = false;
     ExitPanelChild(2)->SetActive(true);
     UpdateCashAndTime();

@@ -40,6 +40,14 @@ GameObject* Dialog(Engine& e, GameObject* canvas, std::string name, std::string 
     return shade;
 }
 
+// A coin count in the top right corner of a page.
+Text* CoinBar(Engine& e, GameObject* page, std::string name, std::string textName) {
+    GameObject* bar = UiObject(e, page, std::move(name), {1.0f, 0.0f}, {-150, 40}, {240, 52});
+    AddImage(bar, Color{0, 0, 0, 0.45f});
+    AddImage(UiObject(e, bar, "CoinIcon", {0.0f, 0.5f}, {30, 0}, {36, 36}), kGold, "coin");
+    return AddText(UiObject(e, bar, std::move(textName), {0.5f, 0.5f}, {18, 0}, {160, 44}), "0", 30);
+}
+
 }  // namespace
 
 void BuildMainMenuScene(Engine& e) {
@@ -66,15 +74,10 @@ void BuildMainMenuScene(Engine& e) {
     menu->coinstoStart = data.value("coinsToStart", 100);
     menu->AddCoinOnAwake = data.value("addCoinOnAwake", false);
 
-    // The coin bar stands above every page.
-    GameObject* coinBar = UiObject(e, canvas, "CoinBar", {1.0f, 0.0f}, {-150, 40}, {240, 52});
-    AddImage(coinBar, Color{0, 0, 0, 0.45f});
-    AddImage(UiObject(e, coinBar, "CoinIcon", {0.0f, 0.5f}, {30, 0}, {36, 36}), kGold, "coin");
-    menu->coinsText = AddText(UiObject(e, coinBar, "Coins", {0.5f, 0.5f}, {18, 0}, {160, 44}), "0", 30);
-
-    // The button page, which the shop replaces.
+    // The button page, which the shop replaces; every page shows the coins once, in its own bar.
     GameObject* page = Panel(e, canvas, "Main_Menu", true);
     menu->Main_Menu = page;
+    menu->coinsText = CoinBar(e, page, "CoinBar", "Coins");
     AddText(UiObject(e, page, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
     AddButton(e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
     Button* freeCoins = AddButton(e, page, "FreeCoins", "FREE COINS", {0.5f, 0.5f}, {-170, 70}, {300, 64}, nullptr);
@@ -97,15 +100,17 @@ void BuildMainMenuScene(Engine& e) {
     Button* horn = AddButton(e, page, "Horn", "", {0.0f, 1.0f}, {70, -70}, {72, 72}, nullptr);
     horn->gameObject().AddComponent<hornsound>()->Sound = Clip("horn", 1.2f);
 
-    // The signed-in page: the way to the earnings panel.
-    GameObject* signedIn = Panel(e, canvas, "mainMenu", false, {420, 64});
+    // The signed-in page, part of the button page so that the shop hides it with the rest: the
+    // way to the earnings panel.
+    GameObject* signedIn = Panel(e, page, "mainMenu", false, {420, 64});
     menu->mainMenu = signedIn;
     AddButton(e, signedIn, "Earnings", "MY EARNINGS", {0.5f, 0.5f}, {0, 250}, {300, 56}, [m] { m->ShowEarnedPanel(); });
 
-    // What the signed-out look adds: a word on the earnings account.
+    // What the signed-out look adds: a word on the earnings account, under the title, clear of
+    // the signed-in page (both show after a sign-in in the same run).
     GameObject* info = Panel(e, page, "ExitInfoPanel", false, {560, 50});
     menu->exitInfoPanel = info;
-    AddText(UiObject(e, info, "Info", {0.5f, 0.5f}, {0, 250}, {560, 40}),
+    AddText(UiObject(e, info, "Info", {0.5f, 0.5f}, {0, -175}, {560, 40}),
             "Register your e-mail to turn play time into cash", 20, kDim);
 
     // The earnings panel.
@@ -153,20 +158,6 @@ void BuildMainMenuScene(Engine& e) {
     AddButton(e, sound, "SoundYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [m] { m->SoundYes(); });
     AddButton(e, sound, "SoundNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->SoundNo(); });
 
-    // The exit dialog: its children 0 and 1 are its buttons, 2 the notice while the upload runs,
-    // 3 the earnings line.
-    GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720}, Color{0, 0, 0, 0.6f});
-    menu->ExitPanel = exit;
-    Button* yes = AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
-    Ref<Button> yesRef = yes;
-    yes->onClick.AddListener([m, yesRef] { m->ExitYes(yesRef); });
-    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->ExitNo(); });
-    GameObject* wait = UiObject(e, exit, "Uploading", {0.5f, 0.5f}, {0, 150}, {520, 40});
-    AddText(wait, "Saving your earnings...", 22, kDim);
-    wait->SetActive(false);
-    AddText(UiObject(e, exit, "ExitEarnings", {0.5f, 0.5f}, {0, -40}, {520, 50}), "", 30, kGold);
-    AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
-
     // The weapon shop: its own object is the store page; the weapon display lives inside it.
     GameObject* store = Panel(e, canvas, "Store", false);
     auto* shop = store->AddComponent<GunSelection>();
@@ -192,8 +183,7 @@ void BuildMainMenuScene(Engine& e) {
     shop->_gunNames = AddText(UiObject(e, store, "GunName", {0.5f, 0.16f}, {0, 0}, {600, 60}), shop->gunNames[0], 44, kGold);
     shop->_gunsAndPropsDescription = AddText(UiObject(e, store, "GunDescription", {0.5f, 0.23f}, {0, 0}, {800, 40}),
                                              shop->gunsAndPropsDescriptions[0], 22, kDim);
-    shop->_coins = AddText(UiObject(e, store, "ShopCoins", {0.0f, 0.0f}, {140, 40}, {200, 44}), "", 28, kGold);
-    menu->StoreCointText = shop->_coins;
+    shop->_coins = CoinBar(e, store, "ShopCoinBar", "ShopCoins");
     Ref<GunSelection> s = shop;
     shop->_leftButton = &AddButton(e, store, "Left", "<", {0.12f, 0.45f}, {0, 0}, {80, 80}, [s] { s->left(); })->gameObject();
     shop->_rightButton = &AddButton(e, store, "Right", ">", {0.68f, 0.45f}, {0, 0}, {80, 80}, [s] { s->right(); })->gameObject();
@@ -217,6 +207,8 @@ void BuildMainMenuScene(Engine& e) {
     shop->Store = store;
     auto* locks = levels->AddComponent<unlock>();
     AddText(UiObject(e, levels, "Heading", {0.5f, 0.2f}, {0, 0}, {600, 50}), "CHOOSE A MISSION", 36, kGold);
+    // The menu's second coin count, copied from the menu's every frame.
+    menu->StoreCointText = CoinBar(e, levels, "StoreCoinBar", "StoreCoins");
     const int missions = data.value("missions", 20);
     for (int n = 1; n <= missions; ++n) {
         const int column = (n - 1) % 5, row = (n - 1) / 5;
@@ -231,6 +223,24 @@ void BuildMainMenuScene(Engine& e) {
 
     // The loading screen for entering a mission.
     shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
+
+    // The exit dialog: its children 0 and 1 are its buttons, 2 the notice while the upload runs,
+    // 3 the earnings line.
+    // Built last, so that it draws (and takes the taps) above every page, the loading screen too:
+    // the back key opens it anywhere. The shade draws the frame around the children itself,
+    // since the children's order is fixed.
+    GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720});
+    AddImage(exit, Color{0, 0, 0, 0.6f}, kDialogShadeSprite);
+    menu->ExitPanel = exit;
+    Button* yes = AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
+    Ref<Button> yesRef = yes;
+    yes->onClick.AddListener([m, yesRef] { m->ExitYes(yesRef); });
+    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->ExitNo(); });
+    GameObject* wait = UiObject(e, exit, "Uploading", {0.5f, 0.5f}, {0, 150}, {520, 40});
+    AddText(wait, "Saving your earnings...", 22, kDim);
+    wait->SetActive(false);
+    AddText(UiObject(e, exit, "ExitEarnings", {0.5f, 0.5f}, {0, -40}, {520, 50}), "", 30, kGold);
+    AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
 }
 
 }  // namespace velmora::scenes

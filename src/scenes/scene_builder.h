@@ -48,6 +48,8 @@ namespace palette {
 inline constexpr Color kGold{0.95f, 0.78f, 0.25f, 1};
 inline constexpr Color kNight{0.06f, 0.07f, 0.09f, 1};
 inline constexpr Color kDialog{0.09f, 0.1f, 0.13f, 0.97f};
+// An image with this sprite shades the screen and draws a dialog frame around its object's children.
+inline constexpr const char* kDialogShadeSprite = "dialog_shade";
 inline constexpr Color kPrimary{0.78f, 0.2f, 0.16f, 1};
 inline constexpr Color kDim{0.7f, 0.72f, 0.76f, 1};
 }  // namespace palette

@@ -88,6 +88,19 @@ protected:
         return o != nullptr;
     }
     GunSelection& Shop() { return *engine().FindObjectOfType<GunSelection>(true); }
+    std::string TextOf(const std::string& path) {
+        GameObject* o = engine().Find(path);
+        return o ? o->GetComponent<Text>()->text : "(not shown)";
+    }
+    // The back key held for two frames, as the menu counts it.
+    void BackKey() {
+        for (int i = 0; i < 2; ++i) {
+            engine().input.SetKey(KeyCode::Escape, true);
+            Frames(1);
+        }
+        engine().input.SetKey(KeyCode::Escape, false);
+        Frames(1);
+    }
 
     test::TempDir data;
     std::unique_ptr<app::GameHost> host;
@@ -194,7 +207,7 @@ TEST_F(MainMenuSceneTest, FreeCoinsPayOnlyForAWatchedVideoAndTheButtonComesBackA
     ads->FinishShownVideo();
     Frames(2);
     EXPECT_EQ(settings().GetInt("Coin"), 600);
-    EXPECT_EQ(engine().Find("Canvas/CoinBar/Coins")->GetComponent<Text>()->text, "600");
+    EXPECT_EQ(engine().Find("Canvas/Main_Menu/CoinBar/Coins")->GetComponent<Text>()->text, "600");
 }
 
 TEST_F(MainMenuSceneTest, TheSoundChoiceLastsUntilTheMenuStartsAgain) {
@@ -240,6 +253,83 @@ TEST_F(MainMenuSceneTest, TheExitQuitsEvenWhenTheServerIsDown) {
               std::string::npos);
     Press("ExitYes");
     ASSERT_TRUE(FramesUntil([&] { return engine().application.QuitRequested(); }));
+}
+
+TEST_F(MainMenuSceneTest, TheShopKeepsItsOwnCoinTextAndTheMissionSelectCopiesTheMenusCount) {
+    StartAtMenu();
+    settings().SetInt("Coin", 600);
+    Press("Play");
+    Frames(10);  // the menu's every-frame refresh must leave the shop's text alone
+    EXPECT_EQ(TextOf("Canvas/Store/ShopCoinBar/ShopCoins"), " 600");
+    Press("Right");
+    Press("Buy");
+    Frames(10);
+    EXPECT_EQ(TextOf("Canvas/Store/ShopCoinBar/ShopCoins"), "0");
+    Press("Left");
+    Press("Select");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/StoreCoinBar/StoreCoins"), "0");
+    // Each page shows the coins once: the menu's own bar goes with the menu page.
+    EXPECT_FALSE(Shown("Canvas/Main_Menu/CoinBar"));
+}
+
+TEST_F(MainMenuSceneTest, TheSignedInPageGoesWithTheMenuPage) {
+    Seed("PanelCalled", 1);
+    Seed("UserGameId", 7);
+    Start();
+    EXPECT_EQ(taps.PressNow(engine(), "Earnings"), "");  // MY EARNINGS opens the earnings panel
+    Frames(1);
+    Press("CloseEarnings");
+    Press("Play");
+    EXPECT_EQ(taps.PressNow(engine(), "Earnings"), "not on the screen");
+    Press("Select");
+    EXPECT_EQ(taps.PressNow(engine(), "Earnings"), "not on the screen");
+    EXPECT_FALSE(Shown("Canvas/CashPanel"));
+}
+
+// The back key on every page opens the exit dialog over it, with both answers within reach, and
+// NO closes it onto the page again.
+TEST_F(MainMenuSceneTest, TheBackKeyOpensTheExitDialogAboveEveryPage) {
+    struct Page {
+        const char* name;
+        std::vector<const char*> presses;  // from the menu with the earnings panel closed
+        const char* shown;
+    };
+    const Page pages[] = {
+        {"menu", {}, "Canvas/Main_Menu/Play"},
+        {"earnings panel", {}, "Canvas/CashPanel"},  // signed out, the game opens on it
+        {"shop", {"Play"}, "Canvas/Store/Select"},
+        {"mission select", {"Play", "Select"}, "Canvas/LevelSelection/Mission1"},
+        {"sound question", {"Sound"}, "Canvas/Sound_Penal"},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        if (std::string(page.name) == "earnings panel") {
+            Start();
+        } else {
+            StartAtMenu();
+            for (const char* name : page.presses) Press(name);
+        }
+        ASSERT_TRUE(Shown(page.shown));
+        BackKey();
+        ASSERT_TRUE(Shown("Canvas/ExitPanel"));
+        EXPECT_EQ(taps.PressNow(engine(), "ExitYes"), "");  // within reach: nothing covers it
+        Frames(1);
+        EXPECT_EQ(taps.PressNow(engine(), "ExitNo"), "not interactable");  // both answers wait for the upload
+        EXPECT_EQ(TextOf("Canvas/ExitPanel/Uploading"), "Saving your earnings...");
+        taps.Reset();
+        host.reset();
+    }
+}
+
+TEST_F(MainMenuSceneTest, NoCloseTheExitDialogOverTheShopAndTheShopIsPressableAgain) {
+    StartAtMenu();
+    Press("Play");
+    BackKey();
+    EXPECT_EQ(taps.PressNow(engine(), "Right"), "covered by ExitPanel");
+    Press("ExitNo");
+    EXPECT_FALSE(Shown("Canvas/ExitPanel"));
+    Press("Right");
+    EXPECT_EQ(Shop()._current, 1);
 }
 
 }  // namespace
