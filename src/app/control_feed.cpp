@@ -60,7 +60,13 @@ void ControlFeed::ApplyOne(Feed& f, const std::function<void(bool)>& set, const 
     f.pressedSinceApply = false;
 }
 
-void ControlFeed::Apply(Input& input, const PlayerSettings& settings) {
+float ControlFeed::CurveGain(PlayerSettings::LookCurve curve, float units) {
+    if (curve != PlayerSettings::LookCurve::Accelerated) return 1;
+    const float t = std::min(1.0f, units / kLookAccelerationUnits);
+    return 1 + kLookAcceleration * t * t;
+}
+
+void ControlFeed::Apply(Input& input, const PlayerSettings& settings, bool zoomed) {
     for (auto& [name, f] : buttons_) {
         const std::string& n = name;
         ApplyOne(f, [&](bool h) { input.SetButton(n, h); }, [&] { input.TapButton(n); });
@@ -74,7 +80,8 @@ void ControlFeed::Apply(Input& input, const PlayerSettings& settings) {
     // (the bot, a test) is left alone while the player touches nothing.
     const bool moving = move != Vec2{0, 0} || look_ != Vec2{0, 0} || scroll_ != 0;
     if (moving || axesFed_) {
-        const float sensitivity = IsHeld("Aim") ? settings.aimSensitivity : settings.lookSensitivity;
+        const float sensitivity = (zoomed ? settings.aimSensitivity : settings.lookSensitivity) *
+                                  CurveGain(settings.lookCurve, glm::length(look_));
         input.SetAxis("Horizontal", move.x);
         input.SetAxis("Vertical", move.y);
         input.SetAxis("Mouse X", look_.x * sensitivity);

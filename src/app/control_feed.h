@@ -15,10 +15,14 @@
 
 namespace velmora::app {
 
-// Look-axis units per pixel of movement: a drag over the touch look area (reference pixels) and
-// the captured mouse (window pixels). The view turns `MouseLook::sensitivity` degrees a unit.
-inline constexpr float kTouchLookPerPixel = 0.12f;
+// Look-axis units per millimetre a finger drags over the screen, and per window pixel of the
+// captured mouse. The view turns `MouseLook::sensitivity` degrees a unit.
+inline constexpr float kTouchLookPerMm = 1.08f;
 inline constexpr float kMouseLookPerPixel = 0.1f;
+// The accelerated look curve: a frame's look of this many units or more turns up to
+// (1 + kLookAcceleration) times as far; slow, fine aiming stays as it is.
+inline constexpr float kLookAccelerationUnits = 8;
+inline constexpr float kLookAcceleration = 0.75f;
 
 // Holders of buttons: the keyboard, the captured mouse, and each finger (or the mouse pointer)
 // on a touch control.
@@ -45,8 +49,11 @@ public:
     void ReleaseTouch();
 
     // Writes this frame's controls into `input`. A button or key pressed and let go since the last
-    // call is still seen down for one frame; look and scroll are this frame's movement.
-    void Apply(Input& input, const PlayerSettings& settings);
+    // call is still seen down for one frame; look and scroll are this frame's movement, at the aim
+    // sensitivity while the view is `zoomed`, else at the look sensitivity, through the curve.
+    void Apply(Input& input, const PlayerSettings& settings, bool zoomed = false);
+    // The look's gain for a frame's movement of `units` (look-axis units) on `curve`.
+    static float CurveGain(PlayerSettings::LookCurve curve, float units);
 
     bool IsHeld(std::string_view button) const;
     Vec2 stick() const { return stick_; }

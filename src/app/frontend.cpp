@@ -125,6 +125,7 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
     SDL_GL_SetSwapInterval(0);  // the frame loop keeps the pace
 
     std::unique_ptr<Frontend> frontend(new Frontend(engine, window, context));
+    frontend->options_ = options;
     std::string why;
     auto fonts = Fonts::Load(engine.Get<Config>(), &why);
     if (!fonts) return fail("no font: " + why);
@@ -248,6 +249,7 @@ void Frontend::HandleEvent(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             router.CancelAll();
+            fingers_.clear();
             controls.ReleaseAll();
             for (bool& k : moveKeys_) k = false;
             SetMouseCaptured(false);
@@ -298,11 +300,19 @@ void Frontend::HandleEvent(const SDL_Event& e) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
         const Vec2 p = WindowToCanvas({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
-        // Finger ids are only unique per touch device.
-        const int64_t pointer = static_cast<int64_t>(e.tfinger.fingerId) * 31 + static_cast<int64_t>(e.tfinger.touchId);
+        // Finger ids are only unique per touch device: each finger on the screen gets a number
+        // of its own for as long as it stays down.
+        const auto id = std::make_pair(static_cast<int64_t>(e.tfinger.touchId), static_cast<int64_t>(e.tfinger.fingerId));
+        auto it = fingers_.find(id);
+        if (e.type == SDL_FINGERDOWN && it == fingers_.end()) it = fingers_.emplace(id, nextFinger_++).first;
+        if (it == fingers_.end()) break;
+        const int64_t pointer = it->second;
         if (e.type == SDL_FINGERDOWN) router.Down(pointer, p);
         if (e.type == SDL_FINGERMOTION) router.Move(pointer, p);
-        if (e.type == SDL_FINGERUP) router.Up(pointer, p);
+        if (e.type == SDL_FINGERUP) {
+            router.Up(pointer, p);
+            fingers_.erase(it);
+        }
         break;
     }
     case SDL_KEYDOWN:
@@ -340,8 +350,26 @@ void Frontend::Frame(float dt, FrameImage* capture) {
     Draw(capture);
 }
 
+float Frontend::PixelsPerMm() const {
+    const glm::ivec2 fb = DrawableSize();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const float pixelsPerPoint = static_cast<float>(fb.x) / static_cast<float>(std::max(ww, 1));
+    // The player's own figure first, then the one the window was opened with.
+    const float given = ui_->settings().screenDpi > 0 ? ui_->settings().screenDpi : options_.dpi;
+    if (given > 0) return given * pixelsPerPoint / 25.4f;
+    // A touch screen's display knows its density; a desktop window (or a virtual display) is
+    // taken as a phone's screen, so that the controls look as they will on one.
+    float ddpi = 0;
+    if (SDL_GetNumTouchDevices() > 0 && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
+        ddpi > 0)
+        return ddpi * pixelsPerPoint / 25.4f;
+    return 0;
+}
+
 void Frontend::Draw(FrameImage* capture) {
     const glm::ivec2 size = DrawableSize();
+    ui_->SetScreen(PixelsPerMm(), options_.safeArea);
     auto start = Clock::now();
     GlyphAtlas& atlas = ui_->fonts().atlas;
     list_.Clear();

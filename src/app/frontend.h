@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +27,10 @@ struct FrontendOptions {
     // Links the game opens go to the desktop's browser (off in tests: they are only recorded).
     bool openLinks = false;
     std::string title = "Velmora";
+    // The screen's density in dots per inch of screen points (0: the display's, or a phone's);
+    // the safe-area insets in framebuffer pixels (a notch, rounded corners).
+    float dpi = 0;
+    SafeArea safeArea;
 };
 
 // Times of the latest frame, in milliseconds of wall-clock time.
@@ -67,6 +73,8 @@ public:
     glm::ivec2 DrawableSize() const;
     // Mouse look: the mouse is held by the window and moves the view until Escape.
     bool MouseCaptured() const { return mouseCaptured_; }
+    // Framebuffer pixels per millimetre of the screen; 0 when it is to be taken as a phone's.
+    float PixelsPerMm() const;
 
     // Where the world view plugs in: called each frame with the GL context current, after the
     // frame is cleared and before the UI is drawn over it, with the framebuffer's size.
@@ -80,6 +88,7 @@ private:
     void SyncTextInput();
 
     Engine& engine_;
+    FrontendOptions options_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<FrontendUi> ui_;
@@ -91,6 +100,8 @@ private:
     bool textInputOn_ = false;
     bool escapeTaken_ = false;  // the front end took the back key's press, so its release too
     bool moveKeys_[4] = {};     // left, right, back, forward held
+    std::map<std::pair<int64_t, int64_t>, int64_t> fingers_;  // (device, finger) -> pointer number
+    int64_t nextFinger_ = 1;
 };
 
 // Whether the desktop is asked to open `url`: only web links (http, https) and the store's

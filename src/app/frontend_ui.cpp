@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "scenes/scene_builder.h"
+#include "shooter/player_controller.h"
 #include "scenes/scenes.h"
 
 namespace velmora::app {
@@ -110,15 +112,30 @@ const DrawnText* FrontendUi::FindText(std::string_view visible) const {
     return nullptr;
 }
 
+bool FrontendUi::Zoomed() const {
+    const PlayerController* player = player_.Get();
+    return player && player->zoomed;
+}
+
 void FrontendUi::BeforeFrame() {
     // The game may have ended the edit or switched the field off.
     if (InputField* f = focused_.Get(); f && !f->isFocused()) focused_ = nullptr;
     services_.Update(engine_);
-    controls_.Apply(engine_.input, settings_);
+    // Aiming held or toggled is the player's choice; the look's sensitivity follows the zoom.
+    PlayerController* player = player_.Get();
+    if (!player || !player->gameObject().activeInHierarchy()) player_ = player = engine_.FindObjectOfType<PlayerController>();
+    if (player) player->holdToZoom = settings_.aimHold;
+    controls_.Apply(engine_.input, settings_, Zoomed());
 }
 
 void FrontendUi::Layout(int width, int height, DrawList& list) {
-    view_ = CanvasView::Fit(width, height);
+    view_ = CanvasView::Fit(width, height, pixelsPerMm_, safePixels_);
+    // The scenes' canvases cover the whole screen, with its density and safe area.
+    for (Canvas* c : engine_.FindObjectsOfType<Canvas>()) {
+        c->size = view_.size;
+        c->unitsPerMm = view_.unitsPerMm;
+        c->safeArea = view_.safeArea;
+    }
     UiPainter painter(list, *fonts_, view_, settings_.quality, router_, engine_.time.realtimeSinceStartup);
 
     const bool touchWasShown = touchShown_;
@@ -128,7 +145,7 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     hooks.fieldFocused = [this](InputField& f) { FieldFocused(f); };
     hooks.touchControls = [this](UiPainter& p, GameObject&) {
         touchShown_ = true;
-        touch_.Paint(p, settings_, [this](const std::string& button) {
+        touch_.Paint(p, settings_, Zoomed(), [this](const std::string& button) {
             const GameObject* own = engine_.Find(button + "Button");
             return own && own->GetComponent<Button>();
         });
@@ -150,14 +167,6 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     services_.PaintGamesScreen(painter, engine_);
     services_.PaintAdvert(painter, engine_);
     services_.PaintToasts(painter, engine_.time.realtimeSinceStartup);
-
-    // Whatever spills past the canvas is hidden by the letterbox bars.
-    const Color bar = Color::Black();
-    const Vec2 lo = view_.offset, hi = view_.offset + kReferenceCanvasSize * view_.scale;
-    if (lo.x > 0) list.FillRect({{0, 0}, {lo.x, static_cast<float>(height)}}, bar);
-    if (hi.x < static_cast<float>(width)) list.FillRect({{hi.x, 0}, {static_cast<float>(width) - hi.x, static_cast<float>(height)}}, bar);
-    if (lo.y > 0) list.FillRect({{0, 0}, {static_cast<float>(width), lo.y}}, bar);
-    if (hi.y < static_cast<float>(height)) list.FillRect({{0, hi.y}, {static_cast<float>(width), static_cast<float>(height) - hi.y}}, bar);
 
     texts_ = std::move(painter.texts());
     router_.SetRegions(std::move(painter.regions()));

@@ -19,6 +19,7 @@
 #include "app/ui_painter.h"
 #include "platform/core/engine.h"
 #include "platform/ui/input_field.h"
+#include "shooter/player_controller.h"
 #include "shooter/weapon_table.h"
 
 namespace velmora::app {
@@ -55,6 +56,13 @@ public:
     // settings panel) and ends text editing; false when it is the game's to handle.
     bool Back();
 
+    // The screen's density in framebuffer pixels per millimetre (0: taken as a 6.4-inch phone)
+    // and its safe-area insets in framebuffer pixels.
+    void SetScreen(float pixelsPerMm, SafeArea safePixels) {
+        pixelsPerMm_ = pixelsPerMm;
+        safePixels_ = safePixels;
+    }
+
     bool TouchControlsShown() const { return touchShown_; }
     bool SettingsGearShown() const { return gearShown_; }
 
@@ -64,6 +72,7 @@ public:
     ControlFeed& controls() { return controls_; }
     PlayerSettings& settings() { return settings_; }
     SettingsPanel& settingsPanel() { return settingsPanel_; }
+    const TouchOverlay& touch() const { return touch_; }
     ServiceOverlays& services() { return services_; }
     const CanvasView& view() const { return view_; }
     // What the latest Layout drew as text.
@@ -76,6 +85,7 @@ public:
 private:
     void SettingsChanged(const PlayerSettings& before);
     void FieldFocused(InputField& field);
+    bool Zoomed() const;
 
     Engine& engine_;
     std::unique_ptr<Fonts> fonts_;
@@ -87,8 +97,11 @@ private:
     SettingsPanel settingsPanel_;
     std::optional<WeaponTable> weapons_;
     CanvasView view_;
+    float pixelsPerMm_ = 0;
+    SafeArea safePixels_;
     std::vector<DrawnText> texts_;
     Ref<InputField> focused_;
+    Ref<PlayerController> player_;
     bool touchShown_ = false;
     bool gearShown_ = false;
 };

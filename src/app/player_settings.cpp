@@ -2,6 +2,7 @@
 #include "app/player_settings.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "platform/core/math.h"
 
@@ -21,6 +22,37 @@ void PlayerSettings::Constrain() {
     const int q = static_cast<int>(quality);
     if (q < 0 || q > 2) quality = d.quality;
     frameRateCap = frameRateCap <= 30 ? 30 : 60;
+    if (lookCurve != LookCurve::Linear && lookCurve != LookCurve::Accelerated) lookCurve = d.lookCurve;
+    screenDpi = std::isfinite(screenDpi) && screenDpi >= kMinScreenDpi ? std::min(screenDpi, kMaxScreenDpi) : 0.0f;
+    for (auto& [name, t] : controlTweaks) {
+        t.moveMm.x = Within(t.moveMm.x, -kMaxControlMoveMm, kMaxControlMoveMm, 0);
+        t.moveMm.y = Within(t.moveMm.y, -kMaxControlMoveMm, kMaxControlMoveMm, 0);
+        t.scale = Within(t.scale, kMinControlScale, kMaxControlScale, 1);
+        t.opacity = Within(t.opacity, kMinOpacity, 1, 1);
+    }
+}
+
+std::string PlayerSettings::FormatTweaks(const std::map<std::string, ControlTweak, std::less<>>& tweaks) {
+    std::ostringstream out;
+    for (const auto& [name, t] : tweaks) {
+        if (t == ControlTweak{}) continue;
+        out << name << ' ' << t.moveMm.x << ' ' << t.moveMm.y << ' ' << t.scale << ' ' << t.opacity << ';';
+    }
+    return out.str();
+}
+
+std::map<std::string, PlayerSettings::ControlTweak, std::less<>> PlayerSettings::ParseTweaks(std::string_view text) {
+    // An entry that does not read whole is dropped: that control keeps its place in the layout.
+    std::map<std::string, ControlTweak, std::less<>> tweaks;
+    std::istringstream entries{std::string(text)};
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        std::istringstream in(entry);
+        std::string name;
+        ControlTweak t;
+        if (in >> name >> t.moveMm.x >> t.moveMm.y >> t.scale >> t.opacity) tweaks[name] = t;
+    }
+    return tweaks;
 }
 
 PlayerSettings PlayerSettings::Load(const SettingsStore& store) {
@@ -41,6 +73,11 @@ PlayerSettings PlayerSettings::Load(const SettingsStore& store) {
     if (store.HasKey(kGraphicsQualityKey))
         s.quality = static_cast<GraphicsQuality>(store.GetInt(kGraphicsQualityKey, static_cast<int>(s.quality)));
     if (store.HasKey(kFrameRateCapKey)) s.frameRateCap = store.GetInt(kFrameRateCapKey, s.frameRateCap);
+    flag(kAimHoldKey, s.aimHold);
+    flag(kSecondFireKey, s.secondFire);
+    if (store.HasKey(kLookCurveKey)) s.lookCurve = static_cast<LookCurve>(store.GetInt(kLookCurveKey, 0));
+    number(kScreenDpiKey, s.screenDpi);
+    s.controlTweaks = ParseTweaks(store.GetString(kTouchLayoutKey));
     s.Constrain();
     return s;
 }
@@ -56,6 +93,11 @@ void PlayerSettings::Save(SettingsStore& store, const PlayerSettings* previous) 
     if (changed(&PlayerSettings::soundVolume)) store.SetFloat(kSoundVolumeKey, soundVolume);
     if (changed(&PlayerSettings::quality)) store.SetInt(kGraphicsQualityKey, static_cast<int>(quality));
     if (changed(&PlayerSettings::frameRateCap)) store.SetInt(kFrameRateCapKey, frameRateCap);
+    if (changed(&PlayerSettings::aimHold)) store.SetInt(kAimHoldKey, aimHold ? 1 : 0);
+    if (changed(&PlayerSettings::secondFire)) store.SetInt(kSecondFireKey, secondFire ? 1 : 0);
+    if (changed(&PlayerSettings::lookCurve)) store.SetInt(kLookCurveKey, static_cast<int>(lookCurve));
+    if (changed(&PlayerSettings::screenDpi)) store.SetFloat(kScreenDpiKey, screenDpi);
+    if (changed(&PlayerSettings::controlTweaks)) store.SetString(kTouchLayoutKey, FormatTweaks(controlTweaks));
 }
 
 }  // namespace velmora::app

@@ -1,6 +1,8 @@
 // The player's front-end settings (controls, sound, graphics, frame rate), kept in the settings store.
 #pragma once
 
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "app/ui_painter.h"
@@ -21,6 +23,13 @@ struct PlayerSettings {
     static constexpr std::string_view kGraphicsQualityKey = save::kGraphicsQuality;
     static constexpr std::string_view kFrameRateCapKey = save::kFpsCap;
 
+    // The touch controls' own keys.
+    static constexpr std::string_view kAimHoldKey = "settings.aimHold";
+    static constexpr std::string_view kSecondFireKey = "settings.secondFire";
+    static constexpr std::string_view kLookCurveKey = "settings.lookCurve";
+    static constexpr std::string_view kScreenDpiKey = "settings.screenDpi";
+    static constexpr std::string_view kTouchLayoutKey = "settings.touchLayout";
+
     static constexpr float kMinSensitivity = 0.2f, kMaxSensitivity = 3.0f;
     static constexpr float kMinOpacity = 0.2f, kMaxOpacity = 1.0f;
 
@@ -33,6 +42,29 @@ struct PlayerSettings {
     float soundVolume = 1.0f;       // 0..1, on top of the game's own volume
     GraphicsQuality quality = GraphicsQuality::High;
     int frameRateCap = 60;          // 30 or 60 frames a second
+
+    // Touch controls.
+    enum class LookCurve { Linear = 0, Accelerated = 1 };
+    // How a player has moved, sized and faded one control in the layout editor.
+    struct ControlTweak {
+        Vec2 moveMm{0, 0};   // from its place in the layout, millimetres
+        float scale = 1;     // of its size, kMinControlScale..kMaxControlScale
+        float opacity = 1;   // times the controls' opacity, kMinOpacity..1
+        bool operator==(const ControlTweak&) const = default;
+    };
+    static constexpr float kMinControlScale = 0.75f, kMaxControlScale = 1.8f;
+    static constexpr float kMaxControlMoveMm = 120;
+    static constexpr float kMinScreenDpi = 60, kMaxScreenDpi = 1200;
+
+    bool aimHold = false;           // aiming lasts while AIM is held (else each tap toggles it)
+    bool secondFire = false;        // a second FIRE button on the stick's side
+    LookCurve lookCurve = LookCurve::Linear;
+    float screenDpi = 0;            // the screen's density as the player gives it; 0: the display's own
+    std::map<std::string, ControlTweak, std::less<>> controlTweaks;  // by control ("Fire", "Stick", ...)
+
+    // The tweaks as stored: "Name dx dy scale opacity" entries separated by ';'.
+    static std::string FormatTweaks(const std::map<std::string, ControlTweak, std::less<>>& tweaks);
+    static std::map<std::string, ControlTweak, std::less<>> ParseTweaks(std::string_view text);
 
     // Reads every key; an absent key keeps its default and a stored value out of range is
     // brought into range (a damaged or hand-edited store must not make the game unplayable).

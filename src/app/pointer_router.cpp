@@ -39,9 +39,18 @@ uint64_t KeyOf(std::string_view overlayName) {
 uint64_t KeyOf(const void* widget) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(widget)) & ~(1ull << 63); }
 
 const HitRegion* PointerRouter::TopmostAt(Vec2 position) const {
-    for (auto it = regions_.rbegin(); it != regions_.rend(); ++it)
-        if (it->Contains(position)) return &*it;
-    return nullptr;
+    const HitRegion* area = nullptr;
+    for (auto it = regions_.rbegin(); it != regions_.rend(); ++it) {
+        if (!it->Contains(position)) continue;
+        if (it->yieldsToControls) {
+            if (!area) area = &*it;
+            continue;
+        }
+        // Under an area, only a control that takes taps now stands out of it.
+        if (area && !(it->handler && it->interactable)) continue;
+        return &*it;
+    }
+    return area;
 }
 
 const HitRegion* PointerRouter::Find(std::string_view name) const {

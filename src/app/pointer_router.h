@@ -36,6 +36,9 @@ struct HitRegion {
     std::string name;  // of the widget's object, for tests and logs
     PointerHandler handler;
     bool interactable = true;  // false for a widget that ignores taps now (or for no widget at all)
+    // A wide area under the controls (the look area, the stick's zone): a pointer landing where
+    // it covers a control that takes taps goes to that control, wherever it lies in the order.
+    bool yieldsToControls = false;
     bool Contains(Vec2 p) const { return rect.Contains(p); }
 };
 
@@ -67,6 +70,8 @@ public:
     // The mouse's place when no button is held, for hover looks; nothing when it left the window.
     void SetHover(std::optional<Vec2> position) { hover_ = position; }
 
+    // What a pointer landing at `position` reaches: the topmost region there, except that an
+    // area that yields to controls passes it on to the topmost control under it.
     const HitRegion* TopmostAt(Vec2 position) const;
     const HitRegion* Find(std::string_view name) const;
     bool IsHovered(uint64_t key) const;

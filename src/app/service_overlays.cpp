@@ -14,7 +14,6 @@
 namespace velmora::app {
 namespace {
 
-const PixelRect kWholeCanvas{{0, 0}, kReferenceCanvasSize};
 
 // A square button with a cross, for closing what covers the game.
 void CloseButton(UiPainter& painter, const PixelRect& r, const std::string& name, std::function<void()> onTap) {
@@ -40,8 +39,9 @@ void TextButton(UiPainter& painter, const PixelRect& r, const std::string& name,
 
 // A full-screen shade that takes every tap that misses what lies on it.
 void Shade(UiPainter& painter, const std::string& name, float alpha) {
-    painter.AddRegion({kWholeCanvas, KeyOf(name), name, nullptr});
-    painter.Rect(kWholeCanvas, Color{0, 0, 0, alpha});
+    const PixelRect whole = painter.view().Whole();
+    painter.AddRegion({whole, KeyOf(name), name, nullptr});
+    painter.Rect(whole, Color{0, 0, 0, alpha});
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ bool ServiceOverlays::Back(Engine& engine) {
 void ServiceOverlays::PaintBanners(UiPainter& painter, Engine& engine) {
     auto* ads = engine.Get<LocalAdNetwork>();
     if (!ads) return;
-    const Vec2 canvas = kReferenceCanvasSize;
+    const Vec2 canvas = painter.view().size;
     for (const ShownBanner& banner : ads->VisibleBanners()) {
         const Vec2 size = banner.size.fullWidth ? Vec2{canvas.x, 32 * kPixelsPerDp}
                                                 : Vec2{static_cast<float>(banner.size.width), static_cast<float>(banner.size.height)} * kPixelsPerDp;
@@ -105,7 +105,7 @@ bool ServiceOverlays::PaintGamesScreen(UiPainter& painter, Engine& engine) {
     auto* games = engine.Get<LocalGamesServices>();
     if (!games || !games->CurrentScreen()) return false;
     Shade(painter, "GamesShade", 0.7f);
-    const PixelRect frame{{280, 70}, {720, 580}};
+    const PixelRect frame{painter.view().Centred() + Vec2{280, 70}, {720, 580}};
     painter.DialogFrame(frame, theme::kPanel);
     const auto close = [games] { games->CloseScreen(); };
     std::vector<std::pair<std::string, std::string>> rows;  // left and right columns
@@ -146,7 +146,7 @@ bool ServiceOverlays::PaintAdvert(UiPainter& painter, Engine& engine) {
     if (!overlay) return false;
     Shade(painter, "AdShade", 0.92f);
     const bool video = overlay->kind == AdKind::RewardedVideo;
-    const PixelRect card{{190, 80}, {900, 560}};
+    const PixelRect card{painter.view().Centred() + Vec2{190, 80}, {900, 560}};
     painter.DialogFrame(card, Color{0.07f, 0.08f, 0.1f, 1});
     const PixelRect screen{card.min + Vec2{30, 70}, {card.size.x - 60, 330}};
     painter.PushClip(screen);
@@ -182,7 +182,7 @@ void ServiceOverlays::PaintToasts(UiPainter& painter, double now) {
         const float slide = static_cast<float>(std::clamp(age / kToastSlideSeconds, 0.0, 1.0));
         const float fade = static_cast<float>(std::clamp((kToastSeconds - age) / kToastFadeSeconds, 0.0, 1.0));
         const float eased = 1 - (1 - slide) * (1 - slide);
-        const PixelRect r{{kReferenceCanvasSize.x - 450 + (1 - eased) * 470, y}, {430, 88}};
+        const PixelRect r{{painter.view().size.x - 450 + (1 - eased) * 470, y}, {430, 88}};
         painter.RoundRect(r, 14, Color{0.1f, 0.11f, 0.14f, 0.96f * fade}, Color{0.06f, 0.07f, 0.09f, 0.96f * fade});
         painter.Rect({r.min + Vec2{0, 10}, {5, r.size.y - 20}}, WithAlpha(theme::kGold, fade));
         painter.Bell({r.min + Vec2{38, r.size.y / 2}}, 16, WithAlpha(theme::kGold, fade));

@@ -7,7 +7,7 @@
 namespace velmora::app {
 namespace {
 
-const PixelRect kFrame{{250, 40}, {780, 640}};
+const PixelRect kFrameOnReference{{250, 40}, {780, 640}};
 constexpr float kRowHeight = 50;
 constexpr float kFirstRow = 130;
 
@@ -20,8 +20,8 @@ std::string Format(float value, bool percent) {
     return text;
 }
 
-PixelRect LabelBox(float y) { return {{kFrame.min.x + 50, y}, {330, kRowHeight}}; }
-PixelRect ControlBox(float y) { return {{kFrame.min.x + 390, y + 6}, {340, kRowHeight - 12}}; }
+PixelRect LabelBox(const PixelRect& frame, float y) { return {{frame.min.x + 50, y}, {330, kRowHeight}}; }
+PixelRect ControlBox(const PixelRect& frame, float y) { return {{frame.min.x + 390, y + 6}, {340, kRowHeight - 12}}; }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ void SettingsPanel::PaintGear(UiPainter& painter, Vec2 centre) {
 
 void SettingsPanel::SliderRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
                               float PlayerSettings::*member, float min, float max, bool percent) {
-    painter.PlainText(label, LabelBox(y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
-    const PixelRect control = ControlBox(y);
+    painter.PlainText(label, LabelBox(frame_, y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(frame_, y);
     const PixelRect track{control.min, {control.size.x - 80, control.size.y}};
     const uint64_t key = KeyOf(name);
     painter.AddRegion({track, key, name, DragHandler(
@@ -68,8 +68,8 @@ void SettingsPanel::SliderRow(UiPainter& painter, float y, const std::string& na
 
 void SettingsPanel::ToggleRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
                               bool PlayerSettings::*member) {
-    painter.PlainText(label, LabelBox(y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
-    const PixelRect control = ControlBox(y);
+    painter.PlainText(label, LabelBox(frame_, y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(frame_, y);
     const uint64_t key = KeyOf(name);
     painter.AddRegion({control, key, name, TapHandler([this, member] { Change([member](PlayerSettings& s) { s.*member = !(s.*member); }); })});
     const bool on = settings_.*member;
@@ -80,8 +80,8 @@ void SettingsPanel::ToggleRow(UiPainter& painter, float y, const std::string& na
 
 void SettingsPanel::ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
                               const std::vector<std::string>& options, int selected, std::function<void(int)> choose) {
-    painter.PlainText(label, LabelBox(y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
-    const PixelRect control = ControlBox(y);
+    painter.PlainText(label, LabelBox(frame_, y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(frame_, y);
     const float w = control.size.x / static_cast<float>(options.size());
     for (size_t i = 0; i < options.size(); ++i) {
         const PixelRect r{{control.min.x + w * static_cast<float>(i) + 3, control.min.y}, {w - 6, control.size.y}};
@@ -98,15 +98,16 @@ void SettingsPanel::ChoiceRow(UiPainter& painter, float y, const std::string& na
 
 void SettingsPanel::Paint(UiPainter& painter) {
     if (!open_) return;
-    const PixelRect whole{{0, 0}, kReferenceCanvasSize};
+    const PixelRect whole = painter.view().Whole();
+    frame_ = {kFrameOnReference.min + painter.view().Centred(), kFrameOnReference.size};
     painter.AddRegion({whole, KeyOf("SettingsShade"), "SettingsShade", nullptr});
     painter.Rect(whole, Color{0, 0, 0, 0.65f});
-    painter.DialogFrame(kFrame, theme::kPanel);
-    painter.PlainText("SETTINGS", {kFrame.min + Vec2{0, 22}, {kFrame.size.x, 60}}, 40, theme::kGold,
+    painter.DialogFrame(frame_, theme::kPanel);
+    painter.PlainText("SETTINGS", {frame_.min + Vec2{0, 22}, {frame_.size.x, 60}}, 40, theme::kGold,
                       TextAlignment::MiddleCenter, "SettingsTitle", true, false);
-    painter.Rect({{kFrame.min.x + 50, kFrame.min.y + 92}, {kFrame.size.x - 100, 2}}, WithAlpha(theme::kGold, 0.4f));
+    painter.Rect({{frame_.min.x + 50, frame_.min.y + 92}, {frame_.size.x - 100, 2}}, WithAlpha(theme::kGold, 0.4f));
 
-    float y = kFrame.min.y + kFirstRow - 30;
+    float y = frame_.min.y + kFirstRow - 30;
     const auto next = [&y] { return (y += kRowHeight) - kRowHeight; };
     SliderRow(painter, next(), "LookSensitivity", "LOOK SENSITIVITY", &PlayerSettings::lookSensitivity,
               PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
@@ -123,7 +124,7 @@ void SettingsPanel::Paint(UiPainter& painter) {
     ChoiceRow(painter, next(), "FrameRate", "FRAME RATE", {"30", "60"}, settings_.frameRateCap <= 30 ? 0 : 1,
               [this](int i) { Change([i](PlayerSettings& s) { s.frameRateCap = i == 0 ? 30 : 60; }); });
 
-    const PixelRect done{{kFrame.center().x - 130, kFrame.max().y - 82}, {260, 62}};
+    const PixelRect done{{frame_.center().x - 130, frame_.max().y - 82}, {260, 62}};
     const uint64_t key = KeyOf("SettingsClose");
     painter.AddRegion({done, key, "SettingsClose", TapHandler([this] { Close(); })});
     painter.ButtonFace(done, theme::kRed, key, true);

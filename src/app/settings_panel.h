@@ -38,6 +38,7 @@ private:
     PlayerSettings& settings_;
     std::function<void(const PlayerSettings&)> changed_;
     bool open_ = false;
+    PixelRect frame_;  // the dialog, centred on the screen of the latest frame
     PlayerSettings dragStart_;  // the settings when a slider was taken hold of
     bool dragging_ = false;
 };

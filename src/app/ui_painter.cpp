@@ -40,13 +40,20 @@ std::vector<Vec2> Ellipse(const DrawList& list, Vec2 centre, Vec2 radii) {
 
 }  // namespace
 
-CanvasView CanvasView::Fit(int width, int height) {
+float PixelsPerMmOf(int width, int height, float diagonalInches) {
+    const float diagonal = std::hypot(static_cast<float>(width), static_cast<float>(height));
+    return diagonal / (diagonalInches * 25.4f);
+}
+
+CanvasView CanvasView::Fit(int width, int height, float pixelsPerMm, SafeArea safePixels) {
     CanvasView v;
-    v.framebuffer = {static_cast<float>(width), static_cast<float>(height)};
+    v.framebuffer = {static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1))};
     v.scale = std::min(v.framebuffer.x / kReferenceCanvasSize.x, v.framebuffer.y / kReferenceCanvasSize.y);
     if (!(v.scale > 0)) v.scale = 1;
-    v.offset = (v.framebuffer - kReferenceCanvasSize * v.scale) * 0.5f;
-    v.offset = {std::round(v.offset.x), std::round(v.offset.y)};
+    v.size = v.framebuffer / v.scale;
+    const float perMm = pixelsPerMm > 0 ? pixelsPerMm : PixelsPerMmOf(width, height, kPhoneDiagonalInches);
+    v.unitsPerMm = perMm / v.scale;
+    v.safeArea = {safePixels.left / v.scale, safePixels.top / v.scale, safePixels.right / v.scale, safePixels.bottom / v.scale};
     return v;
 }
 

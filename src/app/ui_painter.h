@@ -16,18 +16,35 @@
 
 namespace velmora::app {
 
-// Where the reference canvas lies in the framebuffer: scaled to fit, centred, bars around it.
+// The canvas over the whole framebuffer: the reference canvas scaled to fit, then lengthened along
+// the longer axis to the framebuffer's shape (no bars), with the screen's density and safe area.
 struct CanvasView {
-    float scale = 1;
+    float scale = 1;            // framebuffer pixels per canvas unit
     Vec2 offset{0, 0};
     Vec2 framebuffer{1280, 720};
+    Vec2 size = kReferenceCanvasSize;  // canvas units the framebuffer covers
+    float unitsPerMm = kPhoneUnitsPerMm;
+    SafeArea safeArea;                 // canvas units
 
-    static CanvasView Fit(int width, int height);
+    // `pixelsPerMm` of the framebuffer, 0 when unknown: then the framebuffer stands for a
+    // 6.4-inch phone screen. `safePixels`: the safe-area insets in framebuffer pixels.
+    static CanvasView Fit(int width, int height, float pixelsPerMm = 0, SafeArea safePixels = {});
     Vec2 ToPixels(Vec2 canvas) const { return offset + canvas * scale; }
     PixelRect ToPixels(const PixelRect& r) const { return {ToPixels(r.min), r.size * scale}; }
     Vec2 ToCanvas(Vec2 pixels) const { return (pixels - offset) / scale; }
     PixelRect ToCanvas(const PixelRect& r) const { return {ToCanvas(r.min), r.size / scale}; }
+    PixelRect Whole() const { return {{0, 0}, size}; }
+    // Where a layout made for the reference canvas sits centred on this one.
+    Vec2 Centred() const { return (size - kReferenceCanvasSize) * 0.5f; }
+    // The canvas inside the safe area.
+    PixelRect Safe() const {
+        return {{safeArea.left, safeArea.top}, size - Vec2{safeArea.left + safeArea.right, safeArea.top + safeArea.bottom}};
+    }
 };
+
+// Framebuffer pixels per millimetre of a screen `diagonalInches` across.
+float PixelsPerMmOf(int width, int height, float diagonalInches);
+inline constexpr float kPhoneDiagonalInches = 6.4f;
 
 enum class GraphicsQuality { Low = 0, Medium = 1, High = 2 };
 

@@ -2,6 +2,7 @@
 #include "app/world_camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -17,8 +18,12 @@ Mat4 WorldCamera::ViewMatrix() const {
 }
 
 Mat4 WorldCamera::ProjectionMatrix(float aspect, float nearPlane, float farPlane) const {
-    const float fov = glm::radians(std::clamp(fieldOfView, 1.0f, 170.0f));
-    return glm::perspective(fov, aspect, nearPlane, farPlane);
+    float fov = glm::radians(std::clamp(fieldOfView, 1.0f, 170.0f));
+    // The field of view is the vertical one of a 16:9 screen: a wider screen sees more at the
+    // sides, a squarer one (a tablet) keeps the same width of view and sees more above and below.
+    constexpr float kWidest = 16.0f / 9.0f;
+    if (aspect > 0 && aspect < kWidest) fov = 2 * std::atan(std::tan(fov / 2) * kWidest / aspect);
+    return glm::perspective(std::min(fov, glm::radians(170.0f)), aspect, nearPlane, farPlane);
 }
 
 std::optional<Vec2> WorldCamera::Project(Vec3 world, Vec2 size) const {

@@ -419,12 +419,9 @@ void WorldView::Draw(int width, int height) {
     const double now = engine_.time.time;
     const QualityLook quality = LookOf(quality_);
 
-    // The reference canvas's place in the framebuffer, from the bottom-left as OpenGL counts.
-    const CanvasView canvas = CanvasView::Fit(width, height);
-    const int viewWidth = std::max(1, static_cast<int>(std::lround(1280 * canvas.scale)));
-    const int viewHeight = std::max(1, static_cast<int>(std::lround(720 * canvas.scale)));
-    const int viewX = static_cast<int>(canvas.offset.x);
-    const int viewY = height - static_cast<int>(canvas.offset.y) - viewHeight;
+    // The world fills the whole framebuffer, whatever its shape.
+    const int viewWidth = std::max(1, width), viewHeight = std::max(1, height);
+    const int viewX = 0, viewY = 0;
     const float aspect = static_cast<float>(viewWidth) / static_cast<float>(viewHeight);
 
     const PlayerController* player = player_.Get();

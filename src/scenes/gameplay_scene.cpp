@@ -208,7 +208,9 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     readout->damageFlash = glow("DamageFlash", "damage_flash", Color{0.85f, 0.05f, 0.03f, 0});
     readout->healFlash = glow("HealFlash", "heal_flash", Color{0.2f, 0.9f, 0.35f, 0});
     level->Timertext = AddText(UiObject(e, hud, "Timer", {0.5f, 0.0f}, {0, 36}, {200, 50}), "", 38, Color::White());
-    GameObject* counter = UiObject(e, hud, "EnemyCount", {1.0f, 0.0f}, {-110, 36}, {180, 50});
+    // The top right holds the pause button and the health kit, sized and placed in millimetres
+    // of the real screen like the touch controls below them; the kill counter sits beside them.
+    GameObject* counter = MillimetreObject(e, hud, "EnemyCount", {1.0f, 0.0f}, {-42, 6}, {20, 6});
     AddText(UiObject(e, counter, "Count", {0.5f, 0.5f}, {0, 0}, {180, 50}), "0/0", 34, kGold);
     AddImage(UiObject(e, counter, "SkullIcon", {0.0f, 0.5f}, {-20, 0}, {34, 34}), Color::White(), "skull_small");
     level->_enemyCount = counter;
@@ -220,16 +222,15 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     };
     level->_crossHair = hudPiece("CrossHair", {0.5f, 0.5f}, {0, 0}, {36, 36}, "crosshair", Color::White());
     level->_hitMark = hudPiece("HitMark", {0.5f, 0.5f}, {0, 0}, {44, 44}, "hitmark", Color{1, 0.3f, 0.2f, 0});
-    level->_grenadeAmmo = hudPiece("GrenadeAmmo", {0.0f, 1.0f}, {180, -60}, {90, 44}, "grenade", kDim);
+    level->_grenadeAmmo = hudPiece("GrenadeAmmo", {0.0f, 0.0f}, {255, 45}, {90, 44}, "grenade", kDim);
     level->_miniMap = hudPiece("MiniMap", {0.0f, 0.0f}, {110, 110}, {180, 180}, "minimap", Color{0, 0, 0, 0.5f});
     level->skull = hudPiece("Skull", {0.5f, 0.3f}, {0, 0}, {90, 90}, "skull", Color::White());
     level->headShotSkullAnimationImage = hudPiece("HeadShotSkull", {0.5f, 0.3f}, {0, 0}, {110, 110}, "skull_headshot", kGold);
-    GameObject* pauseButton = &AddButton(e, hud, "PauseButton", "II", {1.0f, 0.0f}, {-40, 100}, {56, 56},
-                                         [lm] { lm->Pause(); })->gameObject();
+    GameObject* pauseButton = MillimetreButton(e, hud, "PauseButton", "II", {1.0f, 0.0f}, {-8, 8}, 11, [lm] { lm->Pause(); });
     pauseButton->SetActive(false);
     level->_pauseButton = pauseButton;
-    GameObject* kits = &AddButton(e, hud, "HealthKit", "+", {1.0f, 1.0f}, {-60, -260}, {70, 70},
-                                  [lm] { lm->useHealthKit(); }, Color{0.15f, 0.5f, 0.2f, 0.9f})->gameObject();
+    GameObject* kits = MillimetreButton(e, hud, "HealthKit", "+", {1.0f, 0.0f}, {-22, 8}, 11, [lm] { lm->useHealthKit(); },
+                                        Color{0.15f, 0.5f, 0.2f, 0.9f});
     level->instructionfalse.emplace_back(kits);
     kits->SetActive(false);
     readout->kitCount = AddText(UiObject(e, kits, "KitCount", {1.0f, 0.0f}, {-10, 12}, {26, 26}), "", 18, kGold);

@@ -33,6 +33,8 @@ GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 
     rect->anchor = anchor;
     rect->offset = offset;
     rect->size = size;
+    // A rectangle of the whole reference canvas covers the whole screen, whatever its shape.
+    rect->stretch = size == kReferenceCanvasSize && anchor == Vec2{0.5f, 0.5f} && offset == Vec2{0, 0};
     return o;
 }
 
@@ -58,10 +60,27 @@ Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::str
     AddImage(o, background);
     auto* button = o->AddComponent<Button>();
     if (onClick) button->onClick.AddListener(std::move(onClick));
-    if (!label.empty())
-        AddText(UiObject(engine, o, "Label", {0.5f, 0.5f}, {0, 0}, size), std::move(label),
-                static_cast<int>(std::min(size.y * 0.45f, 30.0f)));
+    if (!label.empty()) {
+        GameObject* text = UiObject(engine, o, "Label", {0.5f, 0.5f}, {0, 0}, size);
+        text->GetComponent<UiRect>()->stretch = true;
+        AddText(text, std::move(label), static_cast<int>(std::min(size.y * 0.45f, 30.0f)));
+    }
     return button;
+}
+
+GameObject* MillimetreObject(Engine& e, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 offsetMm, Vec2 sizeMm) {
+    GameObject* o = UiObject(e, parent, name, anchor, offsetMm, sizeMm);
+    o->GetComponent<UiRect>()->millimetres = true;
+    return o;
+}
+
+GameObject* MillimetreButton(Engine& e, GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor,
+                             Vec2 offsetMm, float sizeMm, std::function<void()> onClick, Color background) {
+    Button* b = AddButton(e, parent, name, label, anchor, offsetMm, {sizeMm, sizeMm}, std::move(onClick), background);
+    b->GetComponent<UiRect>()->millimetres = true;
+    // The label in canvas units, about a third of the button's height on a phone.
+    if (Text* t = b->gameObject().GetComponentInChildren<Text>()) t->fontSize = static_cast<int>(sizeMm * kPhoneUnitsPerMm * 0.4f);
+    return &b->gameObject();
 }
 
 GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size, Color background) {

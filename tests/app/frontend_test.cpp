@@ -19,6 +19,7 @@
 #include "app/game_host.h"
 #include "app/touch_overlay.h"
 #include "app/frame_checks.h"
+#include "app/window_fixture.h"
 #include "app/screen_dump.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
@@ -33,149 +34,8 @@
 namespace velmora {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-
-void ResetProcessWideObjects() {
-    Apis::ApiManager::ResetForTests();
-    AdMob::ResetForTests();
-    LeaderboardManager::ResetForTests();
-}
-
-class FrontendTest : public ::testing::Test {
-protected:
-    FrontendTest() {
-        Debug::SetConsoleEnabled(false);
-        ResetProcessWideObjects();
-        // Screenshots go where VELMORA_SCREENSHOT_DIR says, else beside the test's data.
-        const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
-        shots = dir && *dir ? std::filesystem::path(dir) : data.path() / "shots";
-    }
-    ~FrontendTest() override {
-        frontend.reset();
-        host.reset();
-        ResetProcessWideObjects();
-        Debug::SetConsoleEnabled(true);
-    }
-
-    // Starts the game in a window of `width` x `height` with `coins` in the store, as an earlier
-    // run would have left them.
-    void Start(int width = 1280, int height = 720, int coins = 0) {
-        if (coins > 0) SettingsStore::Open(data / "settings.db")->SetInt("Coin", coins);
-        app::Options options;
-        options.dataDir = data.path().string();
-        options.configFile = (data / "no-such.conf").string();
-        options.offline = true;
-        host = std::make_unique<app::GameHost>(options);
-        app::FrontendOptions window;
-        window.width = width;
-        window.height = height;
-        std::string error;
-        frontend = app::Frontend::Open(engine(), window, &error);
-        ASSERT_TRUE(frontend) << "no window: " << error;
-        host->Boot();
-    }
-
-    Engine& engine() { return host->engine(); }
-    app::FrontendUi& ui() { return frontend->ui(); }
-
-    // Game frames without drawing (the timed loading screen), then one drawn frame.
-    void RunUntilMainMenu() {
-        // The menu loads in the background after the timed screen, in real time.
-        for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kMainMenuScene; ++i) {
-            if (i > 200) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            engine().Frame(kFrame);
-        }
-        ASSERT_EQ(engine().activeScene().name, scenes::kMainMenuScene);
-        Frames(2);
-    }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            frontend->PollEvents();
-            frontend->Frame(kFrame);
-        }
-    }
-
-    // A drawn frame, saved as `name`.png.
-    app::FrameImage Shot(const std::string& name) {
-        app::FrameImage image;
-        frontend->PollEvents();
-        frontend->Frame(kFrame, &image);
-        std::string error;
-        EXPECT_TRUE(app::SavePng(image, shots / (name + ".png"), &error)) << error;
-        return image;
-    }
-
-    void Push(SDL_Event e) {
-        e.common.timestamp = SDL_GetTicks();
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-
-    void PushMouse(Uint32 type, Vec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(frontend->window());
-            e.motion.x = static_cast<Sint32>(at.x);
-            e.motion.y = static_cast<Sint32>(at.y);
-        } else {
-            e.button.windowID = SDL_GetWindowID(frontend->window());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<Sint32>(at.x);
-            e.button.y = static_cast<Sint32>(at.y);
-        }
-        Push(e);
-    }
-
-    // The widget's rectangle on the frame now on screen.
-    PixelRect RectOf(const std::string& name) {
-        const app::HitRegion* region = ui().router().Find(name);
-        EXPECT_TRUE(region) << name << " is not on the screen:\n" << app::DumpScreen(engine());
-        return region ? region->rect : PixelRect{};
-    }
-
-    // A click on the widget's centre, as the mouse sends it, then `frames` frames for what it does.
-    void Click(const std::string& name, int frames = 3) {
-        const Vec2 at = frontend->CanvasToWindow(RectOf(name).center());
-        PushMouse(SDL_MOUSEMOTION, at);
-        PushMouse(SDL_MOUSEBUTTONDOWN, at);
-        PushMouse(SDL_MOUSEBUTTONUP, at);
-        Frames(frames);
-    }
-
-    void Key(SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(frontend->window());
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        Push(e);
-    }
-
-    void TypeText(const char* text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = SDL_GetWindowID(frontend->window());
-        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
-        Push(e);
-    }
-
-    bool Drawn(const std::string& text) { return ui().FindText(text) != nullptr; }
-
-    // What the player must see on a picture: something drawn, and each of `texts`.
-    void ExpectPicture(const app::FrameImage& image, std::initializer_list<const char*> texts) {
-        EXPECT_GT(test::BrightnessSpread(image), 12.0) << "the picture is (nearly) blank";
-        for (const char* t : texts) EXPECT_TRUE(Drawn(t)) << "'" << t << "' is not drawn";
-    }
-
-    test::TempDir data;
-    std::filesystem::path shots;
-    std::unique_ptr<app::GameHost> host;
-    std::unique_ptr<app::Frontend> frontend;
-};
+using FrontendTest = test::WindowFixture;
+using test::kFrame;
 
 TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     Start(1280, 720, 1000);
@@ -283,7 +143,7 @@ TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput)
         e.tfinger.y = at.y / static_cast<float>(h);
         Push(e);
     };
-    const app::TouchLayout layout = app::TouchOverlay::LayoutFor(false);
+    const app::TouchLayout& layout = ui().touch().layout();
     finger(SDL_FINGERDOWN, 1, layout.stickHome);
     finger(SDL_FINGERMOTION, 1, layout.stickHome + Vec2{0, -layout.stickRadius});
     finger(SDL_FINGERDOWN, 2, RectOf("TouchFire").center());
@@ -328,16 +188,19 @@ TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
     EXPECT_TRUE(Drawn("Leave the game?"));
 }
 
-TEST_F(FrontendTest, AWindowOfAnotherShapeIsLetterboxedAndStillTakesTaps) {
+TEST_F(FrontendTest, AWindowOfAnotherShapeIsFilledAndStillTakesTaps) {
     Start(900, 900);
     RunUntilMainMenu();
     Click("CloseEarnings");
-    const app::FrameImage image = Shot("letterboxed");
+    const app::FrameImage image = Shot("square_window");
     ASSERT_EQ(image.width, 900);
-    const app::CanvasView& view = ui().view();
-    EXPECT_GT(view.offset.y, 100);
-    const uint8_t* bar = image.At(450, 20);
-    EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "no bar above the canvas";
+    EXPECT_EQ(ui().view().offset, (Vec2{0, 0}));
+    EXPECT_NEAR(ui().view().size.y, 1280, 1e-3);
+    // The menu's backdrop reaches the top and bottom edges: no black bars.
+    for (int y : {2, 897}) {
+        const uint8_t* p = image.At(450, y);
+        EXPECT_GT(p[0] + p[1] + p[2], 0) << "black at the edge, row " << y;
+    }
     Click("Play");
     EXPECT_TRUE(Drawn("SELECT"));
 }

@@ -236,19 +236,46 @@ TEST_F(FrontendUiTest, TheBackKeyClosesTheSettingsPanelBeforeTheGameSeesIt) {
     EXPECT_FALSE(ui->Back());
 }
 
-TEST_F(FrontendUiTest, TheCanvasIsScaledToFitWithBarsAround) {
+TEST_F(FrontendUiTest, TheCanvasCoversTheWholeScreenAtAnyShape) {
     struct Case {
         int w, h;
         float scale;
-        Vec2 offset;
+        Vec2 size;       // canvas units across the whole framebuffer
+        float unitsPerMm;  // a 6.4-inch screen of that shape
     };
-    for (const Case& c : {Case{1280, 720, 1, {0, 0}}, Case{1920, 1080, 1.5f, {0, 0}}, Case{640, 360, 0.5f, {0, 0}},
-                          Case{1280, 1024, 1, {0, 152}}, Case{2560, 720, 1, {640, 0}}}) {
+    for (const Case& c : {Case{1280, 720, 1, {1280, 720}, 9.03f}, Case{1920, 1080, 1.5f, {1280, 720}, 9.03f},
+                          Case{2340, 1080, 1.5f, {1560, 720}, 10.57f}, Case{2048, 1536, 1.6f, {1280, 960}, 9.84f},
+                          Case{640, 360, 0.5f, {1280, 720}, 9.03f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const app::CanvasView v = app::CanvasView::Fit(c.w, c.h);
-        EXPECT_FLOAT_EQ(v.scale, c.scale) << c.w << "x" << c.h;
-        EXPECT_EQ(v.offset, c.offset) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(v.scale, c.scale);
+        EXPECT_NEAR(v.size.x, c.size.x, 1e-3);
+        EXPECT_NEAR(v.size.y, c.size.y, 1e-3);
+        EXPECT_EQ(v.offset, (Vec2{0, 0}));
+        EXPECT_NEAR(v.unitsPerMm, c.unitsPerMm, 0.01);
         EXPECT_EQ(v.ToCanvas(v.ToPixels(Vec2{100, 200})), (Vec2{100, 200}));
     }
+    // A density given by the screen wins over the phone's guess; the safe area shrinks the canvas.
+    const app::CanvasView tablet = app::CanvasView::Fit(2048, 1536, 264 / 25.4f, SafeArea{0, 64, 0, 32});
+    EXPECT_NEAR(tablet.unitsPerMm, 264 / 25.4f / 1.6f, 1e-3);
+    EXPECT_EQ(tablet.Safe(), (PixelRect{{0, 40}, {1280, 900}}));
+
+    // Widgets anchored to an edge stay at it; a whole-canvas page covers the whole screen.
+    GameObject* page = scenes::Panel(engine, canvas, "Page", true);
+    GameObject* corner = scenes::UiObject(engine, page, "Corner", {1, 1}, {-50, -50}, {100, 100});
+    GameObject* thumb = scenes::MillimetreObject(engine, page, "Thumb", {1, 1}, {-10, -10}, {10, 10});
+    StartUi();
+    list.Clear();
+    ui->Layout(2340, 1080, list);
+    EXPECT_EQ(ScreenRect(*page), (PixelRect{{0, 0}, {1560, 720}}));
+    EXPECT_EQ(ScreenRect(*corner).max(), (Vec2{1560, 720}));
+    const PixelRect t = ScreenRect(*thumb);
+    EXPECT_NEAR(t.size.x, 10 * ui->view().unitsPerMm, 1e-3);
+    EXPECT_NEAR(t.center().x, 1560 - 10 * ui->view().unitsPerMm, 1e-3);
+    ui->SetScreen(0, SafeArea{90, 0, 60, 30});
+    ui->Layout(2340, 1080, list);
+    EXPECT_NEAR(ScreenRect(*thumb).center().x, 1520 - 10 * ui->view().unitsPerMm, 1e-3);
+    EXPECT_NEAR(ScreenRect(*thumb).center().y, 700 - 10 * ui->view().unitsPerMm, 1e-3);
 }
 
 }  // namespace

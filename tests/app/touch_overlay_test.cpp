@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui_fixture.h"
+#include "shooter/player_controller.h"
 
 namespace velmora {
 namespace {
@@ -96,26 +97,26 @@ TEST_F(TouchOverlayTest, ATapShorterThanAFrameIsStillSeen) {
 
 TEST_F(TouchOverlayTest, TheStickMovesAndTheLookAreaTurnsWithTwoFingersAtOnce) {
     ShowControls();
-    const app::TouchLayout layout = app::TouchOverlay::LayoutFor(false);
+    const app::TouchLayout& layout = ui->touch().layout();
     // The stick comes to the thumb, wherever it lands in its zone.
     const Vec2 thumb = layout.stickHome + Vec2{40, -20};
     ui->router().Down(1, thumb);
-    ui->router().Move(1, thumb + Vec2{layout.stickRadius, 0});  // right, full travel
+    ui->router().Move(1, thumb + Vec2{layout.stickRadius, 0});  // right, past the travel
     const Vec2 look = layout.lookArea.center();
     ui->router().Down(2, look);
     ui->router().Move(2, look + Vec2{50, -20});  // right and up
     Feed();
     EXPECT_FLOAT_EQ(input().GetAxis("Horizontal"), 1);
     EXPECT_FLOAT_EQ(input().GetAxis("Vertical"), 0);
-    EXPECT_NEAR(input().GetAxis("Mouse X"), 50 * app::kTouchLookPerPixel, 1e-4);
-    EXPECT_NEAR(input().GetAxis("Mouse Y"), 20 * app::kTouchLookPerPixel, 1e-4);
+    EXPECT_NEAR(input().GetAxis("Mouse X"), 50 / layout.unitsPerMm * app::kTouchLookPerMm, 1e-4);
+    EXPECT_NEAR(input().GetAxis("Mouse Y"), 20 / layout.unitsPerMm * app::kTouchLookPerMm, 1e-4);
     EndFrame();
 
-    // Half way up: forward at two thirds of full (travel is three quarters of the radius).
+    // Half way up: past the dead zone, short of the travel.
     ui->router().Move(1, thumb + Vec2{0, -layout.stickRadius * 0.5f});
     Feed();
     EXPECT_NEAR(input().GetAxis("Horizontal"), 0, 1e-5);
-    EXPECT_NEAR(input().GetAxis("Vertical"), 0.5f / 0.75f, 1e-4);
+    EXPECT_NEAR(input().GetAxis("Vertical"), (0.5f - app::kStickDeadZone) / (app::kStickTravel - app::kStickDeadZone), 1e-4);
     EXPECT_EQ(input().GetAxis("Mouse X"), 0);  // the look finger did not move this frame
     EndFrame();
 
@@ -130,35 +131,47 @@ TEST_F(TouchOverlayTest, SensitivityAimingAndInvertShapeTheLook) {
     struct Case {
         float look, aim;
         bool invert, aiming;
-        Vec2 expected;  // per pixel dragged right and up
+        Vec2 expected;  // per millimetre dragged right and up
     };
     ShowControls();
-    const Vec2 at = app::TouchOverlay::LayoutFor(false).lookArea.center() + Vec2{-100, 0};
+    // The player's body, zoomed in or not; switched off so that only the case sets its zoom.
+    GameObject* body = engine.CreateObject("Player");
+    auto* player = body->AddComponent<PlayerController>();
+    player->SetEnabled(false);
+    const Vec2 at = Vec2{760, 300};  // the open middle of the screen
     for (const Case& c : {Case{1, 0.5f, false, false, {1, 1}}, Case{2, 0.5f, false, false, {2, 2}},
                           Case{1, 0.5f, false, true, {0.5f, 0.5f}}, Case{1, 0.5f, true, false, {1, -1}}}) {
         ui->settings().lookSensitivity = c.look;
         ui->settings().aimSensitivity = c.aim;
         ui->settings().invertLook = c.invert;
-        if (c.aiming) ui->router().Down(9, CentreOf("TouchAim"));
+        player->zoomed = c.aiming;
+        const float mm = ui->view().unitsPerMm;
         ui->router().Down(4, at);
-        ui->router().Move(4, at + Vec2{10, -10});
+        ui->router().Move(4, at + Vec2{mm, -mm});
         Feed();
-        EXPECT_NEAR(input().GetAxis("Mouse X"), 10 * app::kTouchLookPerPixel * c.expected.x, 1e-4);
-        EXPECT_NEAR(input().GetAxis("Mouse Y"), 10 * app::kTouchLookPerPixel * c.expected.y, 1e-4);
+        EXPECT_NEAR(input().GetAxis("Mouse X"), app::kTouchLookPerMm * c.expected.x, 1e-4);
+        EXPECT_NEAR(input().GetAxis("Mouse Y"), app::kTouchLookPerMm * c.expected.y, 1e-4);
         EndFrame();
         ui->router().Up(4, at);
-        if (c.aiming) ui->router().Up(9, CentreOf("TouchAim"));
         Feed();
         EndFrame();
     }
 }
 
 TEST_F(TouchOverlayTest, TheLeftHandedLayoutIsTheMirrorImage) {
-    const app::TouchLayout right = app::TouchOverlay::LayoutFor(false), left = app::TouchOverlay::LayoutFor(true);
-    EXPECT_FLOAT_EQ(left.stickHome.x, 1280 - right.stickHome.x);
-    EXPECT_FLOAT_EQ(left.lookArea.min.x, 1280 - right.lookArea.max().x);
-    for (size_t i = 0; i < right.buttons.size(); ++i)
-        EXPECT_FLOAT_EQ(left.buttons[i].centre.x, 1280 - right.buttons[i].centre.x) << right.buttons[i].button;
+    const app::CanvasView view = app::CanvasView::Fit(2340, 1080);
+    app::PlayerSettings settings;
+    const app::TouchLayout right = app::TouchOverlay::LayoutFor(view, settings);
+    settings.leftHanded = true;
+    const app::TouchLayout left = app::TouchOverlay::LayoutFor(view, settings);
+    const float w = view.size.x;
+    EXPECT_NEAR(left.stickHome.x, w - right.stickHome.x, 1e-3);
+    EXPECT_NEAR(left.stickZone.min.x, w - right.stickZone.max().x, 1e-3);
+    ASSERT_EQ(left.buttons.size(), right.buttons.size());
+    for (size_t i = 0; i < right.buttons.size(); ++i) {
+        if (right.buttons[i].control == "Pause") continue;  // stays where the heads-up display has it
+        EXPECT_NEAR(left.buttons[i].centre.x, w - right.buttons[i].centre.x, 1e-3) << right.buttons[i].control;
+    }
 
     ShowControls();
     ui->settings().leftHanded = true;
@@ -166,8 +179,9 @@ TEST_F(TouchOverlayTest, TheLeftHandedLayoutIsTheMirrorImage) {
     EXPECT_GT(CentreOf("TouchStick").x, 640);
     EXPECT_LT(CentreOf("TouchFire").x, 640);
     // The stick now answers a thumb on the right.
-    ui->router().Down(1, left.stickHome);
-    ui->router().Move(1, left.stickHome + Vec2{-left.stickRadius, 0});
+    const app::TouchLayout& shown = ui->touch().layout();
+    ui->router().Down(1, shown.stickHome);
+    ui->router().Move(1, shown.stickHome + Vec2{-shown.stickRadius, 0});
     Feed();
     EXPECT_FLOAT_EQ(input().GetAxis("Horizontal"), -1);
     EndFrame();
@@ -211,7 +225,7 @@ TEST(ControlFeedTest, LeavesTheAxesAloneWhileNothingMoves) {
     Input input;
     app::ControlFeed feed;
     input.SetAxis("Horizontal", 0.7f);
-    feed.Apply(input, app::PlayerSettings{});
+    feed.Apply(input, app::PlayerSettings{}, false);
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.7f);
 }
 

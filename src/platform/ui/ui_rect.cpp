@@ -1,6 +1,8 @@
 // Screen rectangles of widgets, from their chain of parents.
 #include "ui_rect.h"
 
+#include <algorithm>
+
 #include "platform/core/game_object.h"
 
 namespace velmora {
@@ -12,19 +14,42 @@ struct Placed {
 };
 
 Placed Place(const GameObject& object) {
+    if (const Canvas* canvas = object.GetComponent<Canvas>()) return {{Vec2{0, 0}, canvas->size}, Vec2{1, 1}};
     const Placed whole{{Vec2{0, 0}, kReferenceCanvasSize}, Vec2{1, 1}};
-    if (object.GetComponent<Canvas>()) return whole;
     const Transform* parent = object.transform.parent();
     const Placed outer = parent ? Place(parent->gameObject()) : whole;
     const UiRect* r = object.GetComponent<UiRect>();
     if (!r) return outer;
+    if (r->stretch) return outer;
     const Vec2 s = outer.scale * Vec2{object.transform.localScale.x, object.transform.localScale.y};
+    if (r->millimetres) {
+        const Canvas* canvas = CanvasOf(object);
+        const float perMm = canvas ? canvas->unitsPerMm : kPhoneUnitsPerMm;
+        const SafeArea safe = canvas ? canvas->safeArea : SafeArea{};
+        const Vec2 screen = canvas ? canvas->size : kReferenceCanvasSize;
+        const PixelRect safeRect{{safe.left, safe.top}, screen - Vec2{safe.left + safe.right, safe.top + safe.bottom}};
+        const PixelRect area = outer.rect.Intersect(safeRect);
+        const Vec2 sized = r->size * perMm * Vec2{object.transform.localScale.x, object.transform.localScale.y};
+        const Vec2 pivotAt = area.min + r->anchor * area.size + r->offset * perMm;
+        return {{pivotAt - r->pivot * sized, sized}, s};
+    }
     const Vec2 pivotAt = outer.rect.min + r->anchor * outer.rect.size + r->offset * outer.scale;
     const Vec2 sized = r->size * s;
     return {{pivotAt - r->pivot * sized, sized}, s};
 }
 
 }  // namespace
+
+PixelRect PixelRect::Intersect(const PixelRect& other) const {
+    const Vec2 lo = glm::max(min, other.min), hi = glm::min(max(), other.max());
+    return {lo, glm::max(hi - lo, Vec2{0, 0})};
+}
+
+const Canvas* CanvasOf(const GameObject& object) {
+    for (const Transform* t = &object.transform; t; t = t->parent())
+        if (const Canvas* c = t->gameObject().GetComponent<Canvas>()) return c;
+    return nullptr;
+}
 
 PixelRect ScreenRect(const GameObject& object) {
     // A mirrored (negatively scaled) widget covers the same pixels as its mirror image.

@@ -19,6 +19,11 @@ struct PixelRect {
     bool Contains(Vec2 point) const {
         return point.x >= min.x && point.y >= min.y && point.x <= min.x + size.x && point.y <= min.y + size.y;
     }
+    // The part of this rectangle that also lies in `other` (empty size when they do not meet).
+    PixelRect Intersect(const PixelRect& other) const;
+    bool Overlaps(const PixelRect& other) const {
+        return min.x < other.max().x && other.min.x < max().x && min.y < other.max().y && other.min.y < max().y;
+    }
     bool operator==(const PixelRect&) const = default;
 };
 
@@ -29,13 +34,21 @@ class UiRect final : public Component {
 public:
     Vec2 anchor{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 offset{0, 0};     // pixels
-    Vec2 size{100, 100};   // pixels
+    Vec2 offset{0, 0};     // pixels (millimetres when `millimetres`)
+    Vec2 size{100, 100};   // pixels (millimetres when `millimetres`)
+    // Covers the whole of the parent's rectangle, whatever its shape (a page, a dialog's shade).
+    bool stretch = false;
+    // Offset and size are millimetres of the real screen, anchored inside the canvas's safe
+    // area: a control a thumb must hit, the same size on every screen.
+    bool millimetres = false;
 };
 
 // The rectangle `object` covers on the reference canvas, from its chain of UiRect parents up to
 // the nearest Canvas (or the top of the hierarchy), which covers the whole canvas. Objects on the
 // way without a UiRect take their parent's rectangle.
 PixelRect ScreenRect(const GameObject& object);
+
+// The canvas `object` is drawn on (the nearest Canvas up its chain), or null.
+const Canvas* CanvasOf(const GameObject& object);
 
 }  // namespace velmora

@@ -1,0 +1,260 @@
+// Touch play in the real mission scene, in a real window, by finger events as SDL sends them:
+// every control a player sees is reached by a finger on it, on phone and tablet screens, in both
+// hands' layouts; the stick, FIRE, AIM and the look behave as two thumbs expect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/touch_overlay.h"
+#include "app/window_fixture.h"
+#include "level/level_manager.h"
+#include "platform/ui/ui_rect.h"
+#include "shooter/movement_controller.h"
+#include "shooter/player_controller.h"
+
+namespace velmora {
+namespace {
+
+using test::kFrame;
+
+struct Screen {
+    const char* name;
+    int width, height;
+    float dpi;  // 0: taken as a 6.4-inch phone
+};
+
+// The heads-up display's pieces the controls must keep clear of.
+constexpr const char* kHudPieces[] = {"HealthKit", "PauseButton", "EnemyCount", "GrenadeAmmo", "MiniMap", "Timer"};
+
+bool CircleMeetsRect(Vec2 centre, float radius, const PixelRect& r) {
+    const Vec2 nearest = glm::clamp(centre, r.min, r.max());
+    return glm::distance(nearest, centre) < radius;
+}
+
+class TouchPlayTest : public test::WindowFixture {
+protected:
+    PixelRect Seen(const char* name) {
+        GameObject* o = engine().Find(name);
+        EXPECT_TRUE(o) << name << " is not on the screen";
+        return o ? ScreenRect(*o) : PixelRect{};
+    }
+    PlayerController& Player() { return *engine().FindObjectOfType<PlayerController>(); }
+    const app::TouchLayout& Layout() { return ui().touch().layout(); }
+};
+
+class TouchPlayOnScreen : public TouchPlayTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
+    const Screen screen = GetParam();
+    drawWorld = true;
+    Start(screen.width, screen.height, 0, screen.dpi);
+    StartMission();
+    const float mm = ui().view().unitsPerMm;
+
+    // The world and the controls cover the whole window: no bars at its edges.
+    const app::FrameImage image = Shot(std::string("touch_") + screen.name);
+    for (Vec2 edge : {Vec2{2, 0.5f}, Vec2{0.5f, 2}, Vec2{-3, 0.5f}, Vec2{0.5f, -3}}) {
+        const int x = edge.x > 1 ? static_cast<int>(edge.x) : edge.x < 0 ? image.width + static_cast<int>(edge.x) : image.width / 2;
+        const int y = edge.y > 1 ? static_cast<int>(edge.y) : edge.y < 0 ? image.height + static_cast<int>(edge.y) : image.height / 2;
+        const uint8_t* p = image.At(x, y);
+        EXPECT_GT(p[0] + p[1] + p[2], 30) << "black at the edge (" << x << ", " << y << ")";
+    }
+
+    // The health kit heals when a finger lands on the "+" a player sees.
+    engine().settings().SetInt("Health", 1);
+    Player().hitPoints = 50;
+    const PixelRect kit = Seen("HealthKit");
+    EXPECT_GE(kit.size.x / mm, app::kMinControlMm - 0.01f);
+    FingerTap(kit.center());
+    EXPECT_EQ(Player().hitPoints, 100);
+    EXPECT_EQ(engine().settings().GetInt("Health"), 0);
+
+    // Every part of the pause button pauses, its lower third included.
+    const PixelRect pause = Seen("PauseButton");
+    EXPECT_GE(pause.size.y / mm, app::kMinControlMm - 0.01f);
+    for (Vec2 at : {Vec2{0.5f, 0.5f}, Vec2{0.1f, 0.1f}, Vec2{0.9f, 0.1f}, Vec2{0.1f, 0.9f}, Vec2{0.9f, 0.9f}, Vec2{0.5f, 0.8f}}) {
+        SCOPED_TRACE("pause at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+        FingerTap(pause.min + at * pause.size);
+        ASSERT_TRUE(engine().Find("PausePanel")) << app::DumpScreen(engine());
+        ASSERT_TRUE(frontend->TapWidget("Resume"));
+        Frames(2);
+        ASSERT_TRUE(ui().TouchControlsShown());
+    }
+
+    for (bool leftHanded : {false, true}) {
+        SCOPED_TRACE(leftHanded ? "left-handed" : "right-handed");
+        ui().settings().leftHanded = leftHanded;
+        Frames(1);
+        const app::TouchLayout layout = Layout();
+        // Each control is a fingertip or more, keeps clear of the others and of the heads-up
+        // display, and lies whole on the screen.
+        const PixelRect whole = ui().view().Whole();
+        for (size_t i = 0; i < layout.buttons.size(); ++i) {
+            const app::TouchButton& b = layout.buttons[i];
+            if (b.control == "Pause") continue;  // the heads-up display shows its own
+            SCOPED_TRACE(b.control);
+            EXPECT_GE(2 * b.radius / mm, app::kMinControlMm - 0.01f);
+            EXPECT_TRUE(whole.Contains(b.centre - Vec2{b.radius, b.radius}) && whole.Contains(b.centre + Vec2{b.radius, b.radius}));
+            for (size_t j = i + 1; j < layout.buttons.size(); ++j)
+                if (layout.buttons[j].control != "Pause")
+                    EXPECT_GE(glm::distance(b.centre, layout.buttons[j].centre), b.radius + layout.buttons[j].radius)
+                        << "overlaps " << layout.buttons[j].control;
+            for (const char* piece : kHudPieces) EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
+            // Its label reads at a glance: its letters at least 1.8 mm, inside the button.
+            const app::DrawnText* label = nullptr;
+            for (const app::DrawnText& t : ui().texts())
+                if (t.object == "Touch" + b.control) label = &t;
+            ASSERT_TRUE(label);
+            EXPECT_GE(label->fontSize / mm, 1.8f);
+            EXPECT_LE(label->rect.size.x, 2 * b.radius);
+
+            // A finger on it holds its button, and letting go lets go.
+            Finger(SDL_FINGERDOWN, 3, b.centre);
+            Frames(1);
+            EXPECT_TRUE(engine().input.GetButton(b.button));
+            Finger(SDL_FINGERUP, 3, b.centre);
+            Frames(1);
+            EXPECT_FALSE(engine().input.GetButton(b.button));
+        }
+        // The stick, where it rests, under the thumb of that hand.
+        EXPECT_EQ(layout.stickHome.x < whole.center().x, !leftHanded);
+        Finger(SDL_FINGERDOWN, 4, layout.stickHome);
+        Finger(SDL_FINGERMOTION, 4, layout.stickHome + Vec2{0, -layout.stickRadius * app::kStickTravel});
+        Frames(1);
+        EXPECT_NEAR(engine().input.GetAxis("Vertical"), 1, 1e-4);
+        Finger(SDL_FINGERUP, 4, layout.stickHome);
+        Frames(1);
+        EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+        // The kit's "+" is still the kit's, with the stick's zone or the look area around it.
+        EXPECT_EQ(ui().router().TopmostAt(Seen("HealthKit").center())->name, "HealthKit");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TouchPlayOnScreen,
+                         ::testing::Values(Screen{"phone_19_5x9", 2340, 1080, 0}, Screen{"phone_16x9", 1920, 1080, 0},
+                                           Screen{"tablet_4x3", 2048, 1536, 264}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TouchPlayTest, TheStickKeepsItsFingerAndSprintsAtTheRimAndFireLooksAsItSlides) {
+    Start(2340, 1080);
+    StartMission();
+    const app::TouchLayout layout = Layout();
+    const float r = layout.stickRadius;
+    // Two fingers whose device and finger numbers would once have made the same number.
+    Finger(SDL_FINGERDOWN, 1, layout.stickHome, 0);
+    Finger(SDL_FINGERMOTION, 1, layout.stickHome + Vec2{0, -r * 0.5f}, 0);
+    Finger(SDL_FINGERDOWN, 0, layout.stickHome + Vec2{r * 1.5f, 0}, 31);  // in the stick's zone too
+    Frames(1);
+    const float forward = engine().input.GetAxis("Vertical");
+    EXPECT_GT(forward, 0.3f);
+    // The second finger does not take the stick over: it looks.
+    Finger(SDL_FINGERMOTION, 0, layout.stickHome + Vec2{r * 1.5f + 40, 0}, 31);
+    FeedFrame();
+    EXPECT_FLOAT_EQ(engine().input.GetAxis("Vertical"), forward);
+    EXPECT_GT(engine().input.GetAxis("Mouse X"), 0);
+    FinishFrame();
+    // Lifting it leaves the stick to the first.
+    Finger(SDL_FINGERUP, 0, layout.stickHome, 31);
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine().input.GetAxis("Vertical"), forward);
+
+    // Inside the dead zone the stick reads nothing; out past the rim, forward, it sprints.
+    Finger(SDL_FINGERMOTION, 1, layout.stickHome + Vec2{r * app::kStickDeadZone * 0.8f, 0}, 0);
+    Frames(1);
+    EXPECT_EQ(engine().input.GetAxis("Horizontal"), 0);
+    EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+    Finger(SDL_FINGERMOTION, 1, layout.stickHome + Vec2{0, -r * 1.3f}, 0);
+    Frames(20);
+    EXPECT_TRUE(engine().input.GetButton("Sprint"));
+    EXPECT_TRUE(Player().GetComponent<MovementController>()->sprintActive);
+    Finger(SDL_FINGERMOTION, 1, layout.stickHome + Vec2{0, -r * 0.6f}, 0);
+    Frames(1);
+    EXPECT_FALSE(engine().input.GetButton("Sprint"));
+    Finger(SDL_FINGERUP, 1, layout.stickHome, 0);
+    Frames(1);
+    EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+
+    // FIRE held and slid: it fires and turns the view with the same thumb.
+    const Vec2 fire = layout.Find("Fire")->centre;
+    Finger(SDL_FINGERDOWN, 5, fire);
+    Finger(SDL_FINGERMOTION, 5, fire + Vec2{-30, 12});
+    FeedFrame();
+    EXPECT_TRUE(engine().input.GetButton("Fire"));
+    EXPECT_LT(engine().input.GetAxis("Mouse X"), 0);
+    EXPECT_LT(engine().input.GetAxis("Mouse Y"), 0);
+    FinishFrame();
+    Finger(SDL_FINGERUP, 5, fire);
+    Frames(1);
+    EXPECT_FALSE(engine().input.GetButton("Fire"));
+
+    // The second FIRE, on the stick's side, once the player asks for it.
+    EXPECT_FALSE(ui().router().Find("TouchFire2"));
+    ui().settings().secondFire = true;
+    Frames(1);
+    const app::TouchButton* second = Layout().Find("Fire2");
+    ASSERT_TRUE(second);
+    EXPECT_LT(second->centre.x, ui().view().size.x / 2);
+    Finger(SDL_FINGERDOWN, 6, second->centre);
+    Frames(1);
+    EXPECT_TRUE(engine().input.GetButton("Fire"));
+    EXPECT_EQ(engine().input.GetAxis("Vertical"), 0) << "the stick's zone took the finger";
+    Finger(SDL_FINGERUP, 6, second->centre);
+    Frames(1);
+}
+
+TEST_F(TouchPlayTest, AimingHeldOrToggledAndTheLookFollowsTheZoom) {
+    Start(2340, 1080);
+    StartMission();
+    auto& settings = ui().settings();
+    settings.lookSensitivity = 1;
+    settings.aimSensitivity = 0.25f;
+    const Vec2 aim = Layout().Find("Aim")->centre;
+    const Vec2 open = ui().view().Whole().center() + Vec2{0, -ui().view().size.y * 0.2f};
+    auto lookOf = [&](float dx) {
+        Finger(SDL_FINGERDOWN, 8, open);
+        Finger(SDL_FINGERMOTION, 8, open + Vec2{dx, 0});
+        FeedFrame();
+        const float x = engine().input.GetAxis("Mouse X");
+        FinishFrame();
+        Finger(SDL_FINGERUP, 8, open);
+        Frames(1);
+        return x;
+    };
+    auto aimLit = [&] {
+        for (const app::DrawnText& t : ui().texts())
+            if (t.object == "TouchAim") return t.color.r < 0.5f;  // dark ink on the lit face
+        return false;
+    };
+    const float unzoomed = lookOf(20);
+    EXPECT_GT(unzoomed, 0);
+    EXPECT_FALSE(aimLit());
+
+    // Toggle: a tap zooms in and stays; the look runs at the aim sensitivity; a tap zooms out.
+    settings.aimHold = false;
+    FingerTap(aim, 20);
+    ASSERT_TRUE(Player().zoomed);
+    EXPECT_TRUE(aimLit());
+    EXPECT_NEAR(lookOf(20), unzoomed * 0.25f, 1e-4);
+    FingerTap(aim, 20);
+    EXPECT_FALSE(Player().zoomed);
+
+    // Hold: zoomed while the finger stays.
+    settings.aimHold = true;
+    Finger(SDL_FINGERDOWN, 9, aim);
+    Frames(20);
+    EXPECT_TRUE(Player().zoomed);
+    EXPECT_TRUE(aimLit());
+    Finger(SDL_FINGERUP, 9, aim);
+    Frames(2);
+    EXPECT_FALSE(Player().zoomed);
+    EXPECT_FALSE(aimLit());
+
+    // The gentle curve leaves a slow drag as it is and speeds a quick one up.
+    settings.lookCurve = app::PlayerSettings::LookCurve::Accelerated;
+    EXPECT_NEAR(lookOf(1), unzoomed / 20, unzoomed / 20 * 0.05f);
+    EXPECT_GT(lookOf(200), unzoomed * 10 * 1.5f);
+}
+
+}  // namespace
+}  // namespace velmora
