@@ -47,6 +47,8 @@ void Complete_Condition::DisplayTotal() {
     const int bonus = Settings().GetInt(save::kMission);
     Deathcount->text = std::to_string(10 * kills);
     HeadShot->text = std::to_string(20 * heads);
+    if (completionCoinText) completionCoinText->text = std::to_string(mission_completion_coin);
+    if (bonusText) bonusText->text = std::to_string(bonus);
     const int total = bonus + 10 * kills + 20 * heads + mission_completion_coin;
     grand_totaltext->text = GroupDigits(total);
     Settings().SetInt(save::kCoin, Settings().GetInt(save::kCoin) + total);
@@ -82,6 +84,7 @@ Routine LevelComplete::Finish() {
     GetEngine().time.timeScale = 0;
     Settings().SetInt(save::kSecore, Settings().GetInt(save::kSecore) + 200);
     if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(0);
+    if (earningsLine) earningsLine->text = Apis::ApiManager::Instance().EarningsLine();
     complete->SetActive(true);
 }
 

@@ -18,6 +18,10 @@ public:
     int mission_completion_coin = 150;
     bool check = true;
     int a = 0;
+    // The result lines of the fixed reward and of the stored bonus (when set), so that the lines
+    // add up to the total.
+    Ref<Text> completionCoinText;
+    Ref<Text> bonusText;
 
     void Awake() override;
     void FixedUpdate() override;
@@ -38,6 +42,7 @@ public:
     Ref<GameObject> particals;
     Ref<AudioSource> completesound;
     int a = 0;
+    Ref<Text> earningsLine;  // the earnings line of `complete`, written as it opens (when set)
 
     void OnTriggerEnter(Collider& other) override;
 

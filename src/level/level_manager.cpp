@@ -234,7 +234,10 @@ void Level_Manager::ExitYes() {
     for (int child : {0, 1})
         if (Transform* t = ExitPanel->transform.GetChild(child))
             if (auto* b = t->gameObject().GetComponent<Button>()) b->interactable = false;
-    ExitPanel->transform.ChildAt(2).gameObject().SetActive(true);
+    // The notice reads as saving again: an earlier attempt may have left its answer there.
+    GameObject& notice = ExitPanel->transform.ChildAt(2).gameObject();
+    if (auto* text = notice.GetComponentInChildren<Text>(true)) text->text = kSavingEarnings;
+    notice.SetActive(true);
     UpdateCashAndTime(true);
 }
 
@@ -294,12 +297,14 @@ void Level_Manager::ShowmessageOnInfoText(const std::string& message) {
     completeEarnigInfoText->text = message;
     failEarnigInfoText->text = message;
     pauseEarnigInfoText->text = message;
+    if (finishEarnigInfoText) finishEarnigInfoText->text = message;
 }
 
 void Level_Manager::EarningButtonsOn(bool onOff) {
     failEarnigSubmitButton->interactable = onOff;
     pauseEarnigSubmitButton->interactable = onOff;
     completeEarnigSubmitButton->interactable = onOff;
+    if (finishEarnigSubmitButton) finishEarnigSubmitButton->interactable = onOff;
 }
 
 void Level_Manager::UpdateCashAndTime(bool exit) {
@@ -365,19 +370,23 @@ Routine Level_Manager::WaitForLogin(std::shared_ptr<HttpRequest> request) {
         ShowmessageOnInfoText(message);
         if (exitPending_) ExitPanelGiveBack(message);
     } else {
-        FormatLoginCredentials(request->text());
-        // The sign-in that a save asked for is done; the player confirms the exit again to upload.
-        if (exitPending_) ExitPanelGiveBack("Signed in. Press yes again to save and leave.");
+        const bool taken = FormatLoginCredentials(request->text());
+        // The sign-in that a save asked for is done (the player confirms the exit again to
+        // upload), or its answer could not be read as one.
+        if (exitPending_)
+            ExitPanelGiveBack(taken ? "Signed in. Press yes again to save and leave."
+                                    : "<color=red>The server's answer could not be read. Try again</color>");
     }
 }
 
-void Level_Manager::FormatLoginCredentials(std::string_view reply) {
+bool Level_Manager::FormatLoginCredentials(std::string_view reply) {
     Apis::SignInReply read;
-    if (!Apis::TakeSignInReply(reply, read)) return;
+    if (!Apis::TakeSignInReply(reply, read)) return false;
     if (LeaderboardManager::IsSignedIn())
         if (auto* board = GetEngine().FindObjectOfType<LeaderboardManager>())
             board->postScore(Apis::ApiManager::Instance().GetEarningsScore());
     Debug::Log("loged success ");
+    return true;
 }
 
 }  // namespace velmora

@@ -30,6 +30,9 @@ struct LevelRow {
 // Missions 1 to 20, in order.
 extern const std::array<LevelRow, 20> kLevelTable;
 
+// What the exit panel's notice reads while the earnings are saved.
+inline constexpr const char* kSavingEarnings = "Saving your earnings...";
+
 class Level_Manager : public Component {
 public:
     // Process-wide: they keep their values across scene loads.
@@ -59,6 +62,10 @@ public:
     Ref<Button> failEarnigSubmitButton;
     Ref<Button> pauseEarnigSubmitButton;
     Ref<Button> completeEarnigSubmitButton;
+    // The finish zone's panel, where a mission has one: its line and save button follow the three
+    // panels' (messages and usability) when set.
+    Ref<Text> finishEarnigInfoText;
+    Ref<Button> finishEarnigSubmitButton;
     Ref<GameObject> ExitPanel;
     Ref<GameObject> _pauseButton;
     Ref<GameObject> pause_Penal;
@@ -123,7 +130,8 @@ private:
     Routine wait();
     Routine WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame);
     Routine WaitForLogin(std::shared_ptr<HttpRequest> request);
-    void FormatLoginCredentials(std::string_view reply);
+    // True when the reply was taken as a sign-in.
+    bool FormatLoginCredentials(std::string_view reply);
     // The exit panel, when its confirmation did not end the game: the status and its buttons back.
     void ExitPanelGiveBack(const std::string& message);
     bool exitPending_ = false;

@@ -342,10 +342,15 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     level->completeEarnigSubmitButton = result.save;
     condition->Complete_penal = result.panel;
     condition->earnedInfoTexxt = result.earnings;
-    AddText(UiObject(e, result.panel, "KillsLabel", {0.5f, 0.5f}, {-140, -100}, {300, 40}), "KILL BONUS", 24, kDim);
-    condition->Deathcount = AddText(UiObject(e, result.panel, "Kills", {0.5f, 0.5f}, {120, -100}, {220, 40}), "", 28);
-    AddText(UiObject(e, result.panel, "HeadShotsLabel", {0.5f, 0.5f}, {-140, -55}, {300, 40}), "HEAD SHOT BONUS", 24, kDim);
-    condition->HeadShot = AddText(UiObject(e, result.panel, "HeadShots", {0.5f, 0.5f}, {120, -55}, {220, 40}), "", 28);
+    // The reward lines, top to bottom, add up to the coins paid.
+    auto rewardLine = [&](const char* name, const char* label, float y) {
+        AddText(UiObject(e, result.panel, std::string(name) + "Label", {0.5f, 0.5f}, {-140, y}, {300, 36}), label, 22, kDim);
+        return AddText(UiObject(e, result.panel, name, {0.5f, 0.5f}, {120, y}, {220, 36}), "", 26);
+    };
+    condition->completionCoinText = rewardLine("MissionReward", "MISSION REWARD", -128);
+    condition->bonusText = rewardLine("ReplayBonus", "REPLAY BONUS", -98);
+    condition->Deathcount = rewardLine("Kills", "KILL BONUS", -68);
+    condition->HeadShot = rewardLine("HeadShots", "HEAD SHOT BONUS", -38);
     AddText(UiObject(e, result.panel, "TotalLabel", {0.5f, 0.5f}, {-120, 0}, {220, 40}), "COINS", 24, kDim);
     condition->grand_totaltext = AddText(UiObject(e, result.panel, "Total", {0.5f, 0.5f}, {120, 0}, {220, 40}), "", 32, kGold);
     AddButton(e, result.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); }, kPrimary);
@@ -357,7 +362,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [lm] { lm->ExitYes(); }, kPrimary);
     AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [lm] { lm->ExitNo(); });
     GameObject* notice = UiObject(e, exit, "Saving", {0.5f, 0.5f}, {0, 150}, {640, 40});
-    AddText(notice, "Saving your earnings...", 22, kDim);
+    AddText(notice, kSavingEarnings, 22, kDim);
     notice->SetActive(false);
     level->exitEarnigInfoText = AddText(UiObject(e, exit, "Earning", {0.5f, 0.5f}, {0, -40}, {600, 50}), "", 30, kGold);
     AddText(UiObject(e, exit, "Question", {0.5f, 0.5f}, {0, -110}, {600, 50}), "Leave the game?", 34);
@@ -382,6 +387,11 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
         AddButton(e, done.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); }, kPrimary);
         AddButton(e, done.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
         finish->complete = done.panel;
+        // Saved from as the other end panels are.
+        finish->earningsLine = done.earnings;
+        level->finishEarnigInfoText = done.earnings;
+        level->finishEarnigSubmitButton = done.save;
+        done.save->onClick.AddListener([lm] { lm->UpdateCashAndTime(false); });
     }
 
     // The loading screen for next, restart and home.
