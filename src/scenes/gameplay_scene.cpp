@@ -87,14 +87,19 @@ NavMeshGeometry CityGeometry(const nlohmann::json& city) {
     return geometry;
 }
 
-std::any PrepareGameplayScene(LoadProgress& progress) {
+std::filesystem::path CacheDir(Engine& engine) {
+    const std::filesystem::path store = engine.settings().File();
+    return store.empty() ? std::filesystem::temp_directory_path() / "velmora" : store.parent_path();
+}
+
+std::any PrepareGameplayScene(LoadProgress& progress, const std::filesystem::path& cacheDir) {
     GameplayData data;
     data.city = LoadAsset("city.json");
     data.missions = LoadAsset("missions.json");
     data.weapons = LoadAsset("weapons.json");
     progress.Report(0.3f);
     NavMeshBuildSettings settings;
-    data.navMesh = NavMesh::LoadOrBuild(CityGeometry(data.city), settings, AssetsDir() / "city.navcache");
+    data.navMesh = NavMesh::LoadOrBuild(CityGeometry(data.city), settings, cacheDir / "city.navcache");
     progress.Report(1.0f);
     return data;
 }
@@ -102,7 +107,7 @@ std::any PrepareGameplayScene(LoadProgress& progress) {
 void BuildGameplayScene(Engine& e, std::any& prepared) {
     if (!prepared.has_value()) {
         LoadProgress progress;
-        prepared = PrepareGameplayScene(progress);
+        prepared = PrepareGameplayScene(progress, CacheDir(e));
     }
     const auto& data = std::any_cast<const GameplayData&>(prepared);
     if (auto* navigation = e.Get<NavigationSystem>()) navigation->SetNavMesh(data.navMesh);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <any>
+#include <filesystem>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -23,8 +24,11 @@ struct GameplayData {
 };
 
 // Reads the city, the missions and the weapons and loads or builds the city's navigation mesh
-// (cached beside the assets). Touches no engine: it runs on the background loader.
-std::any PrepareGameplayScene(LoadProgress& progress);
+// (cached in `cacheDir`). Touches no engine: it runs on the background loader.
+std::any PrepareGameplayScene(LoadProgress& progress, const std::filesystem::path& cacheDir);
+// Where the engine's caches go: the player's data folder (the folder of its settings store; the
+// assets are read-only on a phone), or the system's temporary folder for a memory-only store.
+std::filesystem::path CacheDir(Engine& engine);
 void BuildGameplayScene(Engine& engine, std::any& prepared);
 // The static geometry of the city: the ground, its edge walls and the buildings.
 NavMeshGeometry CityGeometry(const nlohmann::json& city);

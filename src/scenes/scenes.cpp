@@ -10,7 +10,10 @@ namespace velmora::scenes {
 void RegisterScenes(Engine& engine) {
     engine.RegisterScene({kLoadingScene, nullptr, [](Engine& e, std::any&) { BuildLoadingScene(e); }});
     engine.RegisterScene({kMainMenuScene, nullptr, [](Engine& e, std::any&) { BuildMainMenuScene(e); }});
-    engine.RegisterScene({kGameplayScene, PrepareGameplayScene, BuildGameplayScene});
+    // The loader's thread must not touch the engine: the folder is read here, on the main thread.
+    engine.RegisterScene({kGameplayScene,
+                          [cacheDir = CacheDir(engine)](LoadProgress& progress) { return PrepareGameplayScene(progress, cacheDir); },
+                          BuildGameplayScene});
 }
 
 

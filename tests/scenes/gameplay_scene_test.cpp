@@ -65,6 +65,12 @@ protected:
     test::PlayerTaps taps;  // after the host, so that it ends first
 };
 
+// The navigation mesh is cached in the player's data folder: the assets are read-only on a phone.
+TEST_F(GameplaySceneTest, TheNavigationCacheIsKeptInTheDataFolder) {
+    Open(1);
+    EXPECT_TRUE(std::filesystem::exists(data / "city.navcache"));
+}
+
 // The kill target that wins a mission is the number of enemies its group holds.
 TEST_F(GameplaySceneTest, EveryMissionsGroupHoldsAsManyEnemiesAsItsKillTarget) {
     Open(1);

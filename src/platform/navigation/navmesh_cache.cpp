@@ -1,5 +1,5 @@
-// The navigation mesh cache file: written beside the assets, read back only when it is whole and
-// was made from the same geometry and settings.
+// The navigation mesh cache file: written in the player's data folder, read back only when it is
+// whole and was made from the same geometry and settings.
 //
 // Layout (little-endian, as the devices are):
 //   "VLMNAVMS"  u32 format  u32 0x01020304  u64 input hash  u64 payload size  u64 payload digest
@@ -8,7 +8,9 @@
 //               i32 tile size  i32 tile count, then per tile: i32 x  i32 y  i32 layer  i32 size  and its Detour data
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -193,8 +195,11 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
 
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // A name no other writer uses (another process, or another loader of this one), so that two
+    // writers never mix their bytes; whichever renames last leaves a whole cache.
+    static std::atomic<unsigned> writes{0};
     std::filesystem::path temp = file;
-    temp += ".part";
+    temp += "." + std::to_string(getpid()) + "-" + std::to_string(writes++) + ".part";
     {
         std::ofstream o(temp, std::ios::binary | std::ios::trunc);
         if (!o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size())) || !o.flush())

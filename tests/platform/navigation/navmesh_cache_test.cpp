@@ -2,10 +2,13 @@
 #include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nav_fixture.h"
@@ -41,6 +44,13 @@ void Resign(std::vector<unsigned char>& bytes) {
     std::memcpy(bytes.data() + kDigestAt, &h, sizeof h);
 }
 
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class NavMeshCacheTest : public ::testing::Test {
 protected:
     NavMeshCacheTest() { Debug::SetConsoleEnabled(false); }
@@ -63,7 +73,7 @@ TEST_F(NavMeshCacheTest, TheFirstLoadBuildsAndCachesTheNextReadsTheCache) {
     EXPECT_TRUE(first.saved);
     EXPECT_EQ(first.reason, "no cache file");
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+    EXPECT_EQ(FilesIn(file.parent_path()), std::vector<std::string>{"city.navmesh"});  // no temporary file left
 
     NavMeshCacheReport second;
     const auto loaded = LoadOrBuild(second);
@@ -101,6 +111,26 @@ TEST_F(NavMeshCacheTest, OtherGeometryOrSettingsMakeTheCacheStale) {
     wider.threads = 1;
     ASSERT_TRUE(LoadOrBuild(report, wider));
     EXPECT_TRUE(report.loadedFromCache);
+}
+
+// Two loaders writing the same cache at once (two game processes on one data folder) each write
+// their own temporary file: the cache left behind is whole.
+TEST_F(NavMeshCacheTest, WritersAtOnceLeaveAWholeCache) {
+    NavMeshCacheReport report;
+    const auto mesh = LoadOrBuild(report);
+    ASSERT_TRUE(mesh);
+    std::vector<std::thread> writers;
+    std::atomic<int> saved{0};
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&] {
+            for (int n = 0; n < 5; ++n)
+                if (mesh->Save(file)) ++saved;
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(saved.load(), 20);
+    EXPECT_EQ(FilesIn(file.parent_path()), std::vector<std::string>{"city.navmesh"});
+    ASSERT_TRUE(LoadOrBuild(report));
+    EXPECT_TRUE(report.loadedFromCache) << report.reason;
 }
 
 struct Damage {
