@@ -169,7 +169,7 @@ void WritePlayersStore(const fs::path& file) {
     if (fault.onSmallDisk) {
         if (unshare(CLONE_NEWNS) != 0) skip(Errno("no private mount namespace here (unshare)"));
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) skip(Errno("mount --make-rprivate /"));
-        if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) skip(Errno("no tmpfs mount here"));
+        if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) skip(Errno("no tmpfs mount here"));
     }
     const fs::path file = data / "settings.db";
     WritePlayersStore(file);

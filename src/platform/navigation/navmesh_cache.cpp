@@ -202,8 +202,11 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
     temp += "." + std::to_string(getpid()) + "-" + std::to_string(writes++) + ".part";
     {
         std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        if (!o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size())) || !o.flush())
+        if (!o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size())) || !o.flush()) {
+            o.close();
+            std::filesystem::remove(temp, ec);  // half a file would hold on to a full disk's last blocks
             return fail("cannot write " + temp.string());
+        }
     }
     std::filesystem::rename(temp, file, ec);
     if (ec) {
