@@ -7,7 +7,6 @@
 
 #include "earnings/api_manager.h"
 #include "earnings/reply_entries.h"
-#include "menus/main_menu_controller.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/http/http.h"
@@ -37,10 +36,6 @@ void RecieveDataAPI::Awake() {
 
 void RecieveDataAPI::EnsureUi() {
     if (!Ui) Ui = GetEngine().FindObjectOfType<APIui>();
-}
-
-void RecieveDataAPI::EnsureMMC() {
-    if (!MMC) MMC = GetEngine().FindObjectOfType<MainMenuController>();
 }
 
 void RecieveDataAPI::EnsureLeaderBoard() {
@@ -221,9 +216,8 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     ledger.CustomeNotification(5, App().productName, "You are Verified & LogedIn Succesfully");
 
     PostEarningsScore();
-    EnsureMMC();
-    MMC->ShowEarnedPanel();
-    MMC->HideAlreadyPanel();
+    AccountMenu::Call(MMC.ShowEarnedPanel);
+    AccountMenu::Call(MMC.HideAlreadyPanel);
     Ui->setInteractionFalse();
     Ui->SetCash();
     Ui->SetTimePlayed();
@@ -235,8 +229,7 @@ void RecieveDataAPI::Click_SingnOut() {
     ApiManager& ledger = ApiManager::Instance();
     ledger.SetUserGameId(0);
     ledger.SetApiPanelCalled(0);
-    EnsureMMC();
-    MMC->ShowEarnedPanel_UserNotLogedin();
+    AccountMenu::Call(MMC.ShowEarnedPanel_UserNotLogedin);
     EnsureUi();
     Ui->logOutResset();
 }

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "earnings/account_menu.h"
 #include "earnings/api_ui.h"
 #include "platform/core/component.h"
 
 namespace velmora {
 class HttpRequest;
 class LeaderboardManager;
-class MainMenuController;
 }  // namespace velmora
 
 namespace velmora::Apis {
@@ -25,7 +25,7 @@ public:
     bool callOnStart = false;
     float delay1stCall = 2.0f;  // seconds of game time from creation to the first sign-in
     Ref<APIui> Ui;                          // the first APIui of the scene when not set
-    Ref<MainMenuController> MMC;            // the first MainMenuController of the scene when not set
+    AccountMenu MMC;                        // set by the main menu when it wakes
     Ref<LeaderboardManager> _leaderBoard;   // the first LeaderboardManager of the scene when not set
     std::string RecieveDataApiUrl = "display/";
     std::string EmailVerifyDataApiUrl = "display_email/";
@@ -72,7 +72,6 @@ public:
 
 private:
     void EnsureUi();
-    void EnsureMMC();
     void EnsureLeaderBoard();
     // Posts the earnings score when the player is signed in to the games service.
     void PostEarningsScore();

@@ -6,7 +6,6 @@
 #include "earnings/api_manager.h"
 #include "earnings/person.h"
 #include "earnings/reply_entries.h"
-#include "menus/main_menu_controller.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/http/http.h"
@@ -22,16 +21,11 @@ constexpr const char* kRegistrationFailed = "Failed to connect to the server. Tr
 
 void SendDataAPI::Awake() {
     EnsureUi();
-    EnsureMMC();
     ApiManager::Instance().headers = HttpForm{}.headers();
 }
 
 void SendDataAPI::EnsureUi() {
     if (!Ui) Ui = GetEngine().FindObjectOfType<APIui>();
-}
-
-void SendDataAPI::EnsureMMC() {
-    if (!MMC) MMC = GetEngine().FindObjectOfType<MainMenuController>();
 }
 
 void SendDataAPI::SetJsonHeaders() {
@@ -121,8 +115,7 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
     ledger.SetApiPanelCalled(1);
     Ui->setInteractionFalse();
     ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");
-    EnsureMMC();
-    MMC->StartUpStep();
+    AccountMenu::Call(MMC.StartUpStep);
 }
 
 // Earnings upload.
@@ -138,7 +131,6 @@ void SendDataAPI::UpdateTimeAndCash(int userId, int _time_played, float _total_c
 
 Routine SendDataAPI::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool isquit) {
     EnsureUi();
-    EnsureMMC();
     co_await request->Send();
 
     if (request->error().empty())

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "earnings/account_menu.h"
 #include "earnings/api_ui.h"
 #include "platform/core/component.h"
 #include "platform/core/save_keys.h"
 
 namespace velmora {
 class HttpRequest;
-class MainMenuController;
 }  // namespace velmora
 
 namespace velmora::Apis {
@@ -21,7 +21,7 @@ namespace velmora::Apis {
 class SendDataAPI : public Component {
 public:
     Ref<APIui> Ui;                    // the first APIui of the scene when not set
-    Ref<MainMenuController> MMC;      // the first MainMenuController of the scene when not set
+    AccountMenu MMC;                  // set by the main menu when it wakes
     std::string sendDataApiUrl = "store?";
     std::string updateDataApiUrl = "update?";
     std::string nullFieldMessage = "Enter your email please";
@@ -56,7 +56,6 @@ public:
 
 private:
     void EnsureUi();
-    void EnsureMMC();
     // The registration could not be completed: the same red line as a failed transfer.
     void ShowRegistrationFailure();
     // The two JSON entries every POST of the account carries, written into the ledger's map.

@@ -24,10 +24,23 @@ constexpr const char* kDeveloperPageSetting = "developer_page_url";
 void MainMenuController::Awake() {
     if (ClearPrefsOnAwak) Settings().DeleteAll();  // every write of the store is durable at once
     if (AddCoinOnAwake && Settings().GetInt(save::kCoin) <= 0) Settings().SetInt(save::kCoin, coinstoStart);
+    ConnectAccount();
 }
 
 void MainMenuController::Start() {
+    ConnectAccount();
     StartUpStep();
+}
+
+void MainMenuController::ConnectAccount() {
+    if (!_sendDataApi) _sendDataApi = GetEngine().FindObjectOfType<Apis::SendDataAPI>();
+    if (!_recieveApi) _recieveApi = GetEngine().FindObjectOfType<Apis::RecieveDataAPI>();
+    const Ref<MainMenuController> self = this;  // a hook outliving the menu reads as a missing reference
+    const Apis::AccountMenu hooks{[self] { self->StartUpStep(); }, [self] { self->ShowEarnedPanel(); },
+                                  [self] { self->HideAlreadyPanel(); },
+                                  [self] { self->ShowEarnedPanel_UserNotLogedin(); }};
+    if (Apis::SendDataAPI* send = _sendDataApi.Get()) send->MMC = hooks;
+    if (Apis::RecieveDataAPI* receive = _recieveApi.Get()) receive->MMC = hooks;
 }
 
 void MainMenuController::StartUpStep() {

@@ -27,8 +27,8 @@ public:
     static constexpr float kFreeCoinLockSeconds = 3.0f;  // game time the free-coin button stays locked
 
     Ref<Apis::APIui> Ui;
-    Ref<Apis::RecieveDataAPI> _recieveApi;  // looked up on first use when empty
-    Ref<Apis::SendDataAPI> _sendDataApi;    // looked up on first use when empty
+    Ref<Apis::RecieveDataAPI> _recieveApi;  // looked up when the menu wakes, or on first use, when empty
+    Ref<Apis::SendDataAPI> _sendDataApi;    // looked up when the menu wakes, or on first use, when empty
     Ref<LeaderboardManager> _leaderBoard;   // looked up on first use when empty
     Ref<GameObject> exitInfoPanel;
     Ref<GameObject> guns;
@@ -54,6 +54,9 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Hands the earnings account's components the menu's hooks (at wake-up and again at start,
+    // for components made after the menu).
+    void ConnectAccount();
 
     // Volume and time scale back to 1, the coins, the look of the stored account binding, the
     // server's notices, and no banner in the menu. Runs at start and after a registration.

@@ -134,9 +134,9 @@ void BuildMainMenuScene(Engine& e) {
               [receiveRef] { receiveRef->Click_SingnIn(); });
     AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {150, 235}, {200, 44}, [m] { m->HideEarnedPanel(); });
     send->Ui = ui;
-    send->MMC = menu;
     receive->Ui = ui;
-    receive->MMC = menu;
+    menu->_sendDataApi = send;
+    menu->_recieveApi = receive;
     menu->loginButton = &ui->RegisterButton->gameObject();
     menu->alreadyButton = &already->gameObject();
     menu->cashOutButton = &ui->CashOutButton->gameObject();

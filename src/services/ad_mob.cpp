@@ -4,7 +4,6 @@
 #include <charconv>
 #include <limits>
 
-#include "earnings/api_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/process_statics.h"
@@ -14,6 +13,12 @@ namespace velmora {
 
 namespace {
 
+// What the ledger calls internet availability, read straight from the application: the adverts
+// need no more of the earnings account.
+bool Offline() {
+    const Engine* engine = Engine::Current();
+    return !engine || engine->application.internetReachability == NetworkReachability::NotReachable;
+}
 
 // The shortest text that reads back as the same double ("500", "0.5").
 std::string AmountText(double amount) {
@@ -180,7 +185,7 @@ bool AdMob::IsInterstitialReady() {
 }
 
 void AdMob::ShowInterstitial() {
-    if (!Apis::ApiManager::Instance().isInternetAvailable()) return;
+    if (Offline()) return;
     if (!IsInterstitialReady()) return;
     interstitial->Show();
     RequestInterstitial();
@@ -199,7 +204,7 @@ bool AdMob::IsRewardedAdReady() {
 }
 
 void AdMob::ShowRewardedVideo() {
-    if (!Apis::ApiManager::Instance().isInternetAvailable()) return;
+    if (Offline()) return;
     if (IsRewardedAdReady()) {
         rewardBasedVideo->Show();
         return;
