@@ -98,7 +98,11 @@ TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     Click("Mission1", 0);
     ExpectPicture(Shot("loading_mission"), {"LOADING MISSION"});
     EXPECT_EQ(engine().settings().GetInt("Levels"), 1);
-    Frames(5);
+    // A fresh data folder has no navigation cache yet: the first load builds the mesh.
+    for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kGameplayScene; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(engine().activeScene().name, scenes::kGameplayScene);
 }
 

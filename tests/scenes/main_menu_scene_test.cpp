@@ -162,7 +162,8 @@ TEST_F(MainMenuSceneTest, ChoosingTheSniperAndAMissionLoadsTheGameplayScene) {
     EXPECT_TRUE(Shown("Canvas/LoadingPanel"));
     Text* percent = engine().Find("Canvas/LoadingPanel/Percent")->GetComponent<Text>();
     EXPECT_EQ(percent->text.back(), '%');
-    ASSERT_TRUE(FramesUntil([&] { return engine().activeScene().name == scenes::kGameplayScene; }));
+    // A fresh data folder has no navigation cache yet: the first load builds the mesh.
+    ASSERT_TRUE(FramesUntil([&] { return engine().activeScene().name == scenes::kGameplayScene; }, 30000));
 }
 
 TEST_F(MainMenuSceneTest, LocksOpenOneMissionMoreThanTheHighestWon) {
