@@ -114,7 +114,8 @@ void Bot::Think() {
         }
         case Phase::Ending: {
             if (wait_ > 0) return;
-            const bool more = options_.allMissions ? mission_ <= 20 : false;
+            // One mission: done once it is won or out of tries; a failed try goes again.
+            const bool more = options_.allMissions ? mission_ <= 20 : nextPanel_ == "Restart";
             if (!more) {
                 phase_ = Phase::Done;
                 return;

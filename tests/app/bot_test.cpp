@@ -83,6 +83,28 @@ TEST_F(BotTest, AHeldFireBotWinsByAutoFireAloneAndKillsNothingWithoutIt) {
     }
 }
 
+// A failed mission is tried again as often as asked, also when it is the only one played.
+TEST_F(BotTest, AFailedMissionIsTriedAgainTheNumberOfRetries) {
+    for (const int retries : {0, 1}) {
+        SCOPED_TRACE(retries);
+        Reset();
+        test::TempDir dir;
+        Options o = HostOptions();
+        o.dataDir = dir.path().string();
+        GameHost host(o);
+        BotOptions bot;
+        bot.mission = 1;
+        bot.idle = true;
+        bot.retries = retries;
+        std::ostringstream out;
+        ASSERT_EQ(RunBot(host, bot, 60 * 60 * 6, out), 0) << out.str();
+        std::istringstream lines(out.str());
+        int failed = 0;
+        for (std::string line; std::getline(lines, line);) failed += line.find("\"result\":\"failed\"") != std::string::npos;
+        EXPECT_EQ(failed, retries + 1) << out.str();
+    }
+}
+
 TEST_F(BotTest, ALockedMissionIsNotPlayed) {
     GameHost host(HostOptions());
     BotOptions bot;

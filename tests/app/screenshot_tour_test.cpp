@@ -23,6 +23,7 @@
 
 #include "app/frame_checks.h"
 #include "app/gl_renderer.h"
+#include "platform/core/settings_store.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -207,8 +208,9 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     // Each picture from a run of its own, all at once: taps on the named buttons once the main
     // menu is up (30 frames apart), or the bot playing mission 1 as a player would.
     std::vector<GameRun> runs{
-        {"main_menu", {"--press", "CloseEarnings", "--frames", "300"}, {}, {}, -1, -1},
+        {"main_menu", {"--frames", "300"}, {}, {}, -1, -1},  // signed in (the store is seeded below)
         {"shop", {"--press", "CloseEarnings", "--press", "Play", "--frames", "330"}, {}, {}, -1, -1},
+        {"mission_select", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--frames", "360"}, {}, {}, -1, -1},
         {"briefing", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--press", "Mission1", "--frames", "800"}, {}, {}, -1, -1},
         // The bot steps the game 1/60 s a frame: the fight runs from about frame 580 to 1100, and
         // at frame 980 one zombie lies dead and the bot is firing at the other.
@@ -220,6 +222,12 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     for (GameRun& run : runs) {
         run.data = temp / run.shot;
         fs::create_directories(run.data);
+        if (run.shot == "main_menu") {
+            auto store = SettingsStore::Open(run.data / "settings.db");
+            store->SetInt("UserGameId", 7);
+            store->SetString("Email", "player@example.com");
+            store->SetInt("PanelCalled", 1);
+        }
         run.output = temp / (run.shot + ".txt");
         Start(run, x.display(), shots, suppressions);
     }
@@ -232,8 +240,11 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         std::vector<std::string> absent;  // not on it
     };
     const std::vector<Expect> expected{
-        {"main_menu", {"text \"VELMORA\"", "button Play", "text \"PLAY\"", "text \"FREE COINS\"", "text \"EXIT\""}, {"button CloseEarnings"}},
-        {"shop", {"text \"MP5\"", "button Select", "text \"SELECT\"", "button Right", "button Back"}, {"button Play"}},
+        {"main_menu", {"text \"VELMORA\"", "button Play", "text \"PLAY\"", "text \"FREE COINS\"", "text \"EXIT\"", "button Earnings"},
+         {"button CloseEarnings"}},
+        {"shop", {"text \"MP5\"", "button Select", "text \"SELECT\"", "text \" 100\"", "button Right", "button Back"},
+         {"button Play", "button Earnings"}},
+        {"mission_select", {"text \"CHOOSE A MISSION\"", "button Mission1", "button Lock", "button LevelBack"}, {"button Select"}},
         {"briefing", {"text \"MISSION BRIEFING\"", "text \"ZOMBIES ATTACKED THE CITY", "button BriefingOK", "text \"0/2\""},
          {"button (disabled) BriefingOK"}},
         {"fight", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION COMPLETE\"", "text \"MISSION FAILED\""}},
@@ -260,14 +271,14 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     }
     // The fight's kill counter counts the mission's two (the last kill shows for two seconds
     // before the result panel), and the world fills the picture behind the heads-up display.
-    const std::string fight = ScreenOf(ReadText(runs[3].output));
+    const std::string fight = ScreenOf(ReadText(runs[4].output));
     EXPECT_TRUE(fight.find("text \"0/2\"") != std::string::npos || fight.find("text \"1/2\"") != std::string::npos ||
                 fight.find("text \"2/2\"") != std::string::npos)
         << fight;
     app::FrameImage picture;
     ASSERT_TRUE(LoadPng(shots / "fight.png", picture));
     EXPECT_LT(BlackShare(picture), 0.2) << "the world is missing behind the heads-up display";
-    EXPECT_NE(ReadText(runs[4].output).find("\"result\":\"won\""), std::string::npos);
+    EXPECT_NE(ReadText(runs[5].output).find("\"result\":\"won\""), std::string::npos);
 }
 
 }  // namespace
