@@ -69,7 +69,7 @@ void AddCity(Engine& engine) {
         for (const Building& b : CityBlocks()) {
             GameObject* o = e.CreateObject("Building");
             o->layer = Layers::Environment;
-            o->transform.localPosition = b.centre;
+            o->transform.SetLocalPosition(b.centre);
             auto* box = o->AddComponent<BoxCollider>();
             box->size = b.size;
             box->isStatic = true;

@@ -102,7 +102,7 @@ void BM_AgentUpdates(benchmark::State& state) {
     engine.Instantiate([&](Engine& e) {
         for (int i = 0; i < n; ++i) {
             GameObject* o = e.CreateObject("npc");
-            o->transform.localPosition = somewhere();
+            o->transform.SetLocalPosition(somewhere());
             auto* a = o->AddComponent<NavMeshAgent>();
             a->obstacleAvoidanceType = avoidance;
             agents.push_back(a);

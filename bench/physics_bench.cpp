@@ -38,7 +38,7 @@ struct City {
             auto box = [&](Vec3 at, Vec3 extent, int layer) {
                 GameObject* o = e.CreateObject("box");
                 o->layer = layer;
-                o->transform.localPosition = at;
+                o->transform.SetLocalPosition(at);
                 auto* b = o->AddComponent<BoxCollider>();
                 b->size = extent;
                 b->isStatic = true;
@@ -51,7 +51,7 @@ struct City {
             for (int i = 0; i < walkers; ++i) {
                 GameObject* o = e.CreateObject("npc");
                 o->layer = Layers::Enemy;
-                o->transform.localPosition = {across(rng), 1, across(rng)};
+                o->transform.SetLocalPosition({across(rng), 1, across(rng)});
                 o->AddComponent<CapsuleCollider>();
             }
             return nullptr;

@@ -41,15 +41,15 @@ struct City {
         engine.Instantiate([&](Engine& e) {
             GameObject* ground = e.CreateObject("Ground");
             ground->layer = Layers::Environment;
-            ground->transform.localPosition = {0, -0.5f, 0};
+            ground->transform.SetLocalPosition({0, -0.5f, 0});
             auto* g = ground->AddComponent<BoxCollider>();
             g->size = {200, 1, 200};
             g->isStatic = true;
             for (int i = 0; i < buildings; ++i) {
                 GameObject* b = e.CreateObject("Building");
                 b->layer = Layers::Environment;
-                b->transform.localPosition = {static_cast<float>((i * 37) % 180 - 90), 5,
-                                              static_cast<float>((i * 53) % 180 - 90)};
+                b->transform.SetLocalPosition({static_cast<float>((i * 37) % 180 - 90), 5,
+                                              static_cast<float>((i * 53) % 180 - 90)});
                 auto* box = b->AddComponent<BoxCollider>();
                 box->size = {6, 10, 6};
                 box->isStatic = true;
@@ -59,7 +59,7 @@ struct City {
             for (int i = 0; i < enemies; ++i) {
                 GameObject* n = e.CreateObject("Enemy");
                 n->layer = Layers::Enemy;
-                n->transform.localPosition = {static_cast<float>(i % 10) * 3 - 15, 0, 20.0f + static_cast<float>(i / 10) * 3};
+                n->transform.SetLocalPosition({static_cast<float>(i % 10) * 3 - 15, 0, 20.0f + static_cast<float>(i / 10) * 3});
                 auto* brain = n->AddComponent<StandingBrain>();
                 brain->factionNum = i % 3 == 0 ? 1 : 2;
                 brain->searchMask = 1059841u;

@@ -66,7 +66,7 @@ Routine AI::UpdateModelYaw() {
     for (;;) {
         const float goal = stepInterval > 0 ? movingYaw : idleYaw;
         yawAmt = Mathf::MoveTowards(yawAmt, goal, Clock().deltaTime * 180);
-        if (GameObject* model = objectWithAnims.Get()) model->transform.localRotation = AngleAxis(yawAmt, kUp);
+        if (GameObject* model = objectWithAnims.Get()) model->transform.SetLocalRotation(AngleAxis(yawAmt, kUp));
         co_await NextFrame{};
     }
 }

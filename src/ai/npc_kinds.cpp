@@ -419,7 +419,7 @@ AI* BuildNpc(Engine& engine, const NpcKind& kind, const std::string& name, Vec3 
 
         GameObject* head = e.CreateObject("Head", root);
         head->layer = Layers::Enemy;
-        head->transform.localPosition = {0, headTop - kind.headRadius, 0};
+        head->transform.SetLocalPosition({0, headTop - kind.headRadius, 0});
         auto* headCollider = head->AddComponent<SphereCollider>();
         headCollider->radius = kind.headRadius;
         damage->headCollider = headCollider;

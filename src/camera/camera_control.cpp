@@ -326,7 +326,7 @@ void CameraControl::FirstPerson(float dt, float now) {
     }
 
     Transform& own = transform();
-    own.localRotation = glm::slerp(own.localRotation, Quat{1, 0, 0, 0}, Mathf::Clamp01(dt * returnSpeedAmt));
+    own.SetLocalRotation(glm::slerp(own.localRotation(), Quat{1, 0, 0, 0}, Mathf::Clamp01(dt * returnSpeedAmt)));
     deltaAmt = Mathf::Clamp01(dt) * 75;
 
     const Vec3 e = mainCamera.localEulerAngles();
@@ -337,7 +337,7 @@ void CameraControl::FirstPerson(float dt, float now) {
                           e.y - a.x * b.x * deltaAmt + deltaAmt * CameraAnglesAnim.y,
                           e.z - a.z * b.z * deltaAmt + deltaAmt * CameraAnglesAnim.z - 3 * movement->leanAmt * roll -
                               movement->inputX * rollAmt * roll - bob.sideSway * lookRollAmt * roll);
-    own.localRotation = tempCamAngles;
+    own.SetLocalRotation(tempCamAngles);
 }
 
 void CameraControl::LandingDip(float dt, float now) {

@@ -66,7 +66,7 @@ void HudReadout::ShowHealth(const PlayerController& body, float now) {
             const float r = glm::radians(bearing);
             if (auto* rect = marker->GetComponent<UiRect>()) rect->offset = Vec2{std::sin(r), -std::cos(r)} * markerRadius;
             // The painter reads the turn about the view's axis as the marker's heading.
-            marker->transform.localRotation = AngleAxis(bearing, Vec3{0, 0, 1});
+            marker->transform.SetLocalRotation(AngleAxis(bearing, Vec3{0, 0, 1}));
             if (auto* image = marker->GetComponent<Image>()) image->color.a = std::min(1.0f, 2 * FadeLeft(sinceHit, markerSeconds));
         }
     }

@@ -39,7 +39,7 @@ Routine AsynLoadingScreen::LoadAsynchronously(std::string sceneName, bool reload
             LoadingImage->SetFillAmount(p);
         } else {
             Transform& t = LoadingImage->transform();
-            t.localScale = Vec3{raw, t.localScale.y, t.localScale.z};
+            t.SetLocalScale(Vec3{raw, t.localScale().y, t.localScale().z});
         }
         LoadingPercentageText->text = PercentText(p);
         if (raw == 0.9f) ao->allowSceneActivation = true;

@@ -152,7 +152,7 @@ void MovementController::UpdateLean(float dt, bool leanLeft, bool leanRight) {
             reach = std::max(0.0f, hit.distance - 0.05f);
     }
     leanPos = std::clamp(leanAmt * leanDistance, -reach, reach);
-    if (GameObject* lean = leanObj.Get()) lean->transform.localPosition = Vec3{leanPos, targetHeadHeight, 0};
+    if (GameObject* lean = leanObj.Get()) lean->transform.SetLocalPosition(Vec3{leanPos, targetHeadHeight, 0});
 }
 
 void MovementController::Update() {

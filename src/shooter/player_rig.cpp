@@ -26,7 +26,7 @@ PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position
 
         r.leanPoint = e.CreateObject("Lean Point", r.player);
         r.leanPoint->layer = Layers::Player;
-        r.leanPoint->transform.localPosition = Vec3{0, r.movement->targetHeadHeight, 0};
+        r.leanPoint->transform.SetLocalPosition(Vec3{0, r.movement->targetHeadHeight, 0});
         auto* leanCollider = r.leanPoint->AddComponent<SphereCollider>();
         leanCollider->radius = 0.25f;
         r.movement->leanObj = r.leanPoint;

@@ -131,7 +131,7 @@ Routine WeaponSet::Throw() {
         Grenade* thrown = nullptr;
         GetEngine().Instantiate([&](Engine& e) {
             GameObject* object = e.CreateObject("Grenade");
-            object->transform.localPosition = p->ViewPosition() + forward * 0.4f;
+            object->transform.SetLocalPosition(p->ViewPosition() + forward * 0.4f);
             thrown = object->AddComponent<Grenade>();
             thrown->velocity = forward * grenade.throwSpeed + kUp * 2.0f + carried;
             thrown->fuseTime = grenade.fuse;

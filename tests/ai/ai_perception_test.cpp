@@ -153,7 +153,7 @@ TEST_F(AiPerceptionTest, ALeaningPlayerIsAimedAtByTheHeadAfterAHitAndByTheBodyOn
     ASSERT_NE(lean, nullptr);
 
     body.leanAmt = 0.8f;
-    lean->transform.localPosition = Vec3{0.55f, body.targetHeadHeight, 0};
+    lean->transform.SetLocalPosition(Vec3{0.55f, body.targetHeadHeight, 0});
     ASSERT_TRUE(RunUntil(1, [&] { return guard->target.Get() == lean; }));
     EXPECT_FLOAT_EQ(guard->targetEyeHeight, 0);
     ASSERT_TRUE(RunUntil(1, [&] { return guard->targetVisible && guard->pursueTarget; }));

@@ -53,7 +53,7 @@ protected:
         engine.Instantiate([&](Engine& e) {
             GameObject* o = e.CreateObject(name);
             o->layer = layer;
-            o->transform.localPosition = centre;
+            o->transform.SetLocalPosition(centre);
             box = o->AddComponent<BoxCollider>();
             box->size = size;
             box->isStatic = true;

@@ -70,7 +70,7 @@ TEST_F(CameraControlTest, FirstPersonSitsAtTheSmoothedHeadAndLeansWithTheBody) {
     EXPECT_NEAR(rig.mainCamera->transform.position().x, rig.movement->leanDistance, 1e-2f);
     // Leaning rolls the view: about 3 degrees at full lean, the roll settling where its push and
     // its return balance.
-    const float roll = EulerAngles(rig.mainCamera->transform.localRotation).z;
+    const float roll = EulerAngles(rig.mainCamera->transform.localRotation()).z;
     EXPECT_NEAR(roll > 180 ? roll - 360 : roll, -3, 0.5f);
 }
 
@@ -253,7 +253,7 @@ TEST_F(CameraControlTest, AnIdlePlayerIsOrbitedAndAMovingOneIsFollowed) {
     Frames(2);
     EXPECT_FALSE(rig.look->idleOrbit);
     EXPECT_TRUE(view->angleState);
-    EXPECT_EQ(rig.mainCamera->transform.localPosition, Vec3(0, 0, 0));  // the pivot carries it
+    EXPECT_EQ(rig.mainCamera->transform.localPosition(), Vec3(0, 0, 0));  // the pivot carries it
 }
 
 TEST_F(CameraControlTest, TheRollReturnsAtThirtyTwoDuringTheFirstSecondAndAtItsOwnSpeedAfter) {

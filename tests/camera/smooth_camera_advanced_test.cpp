@@ -31,10 +31,10 @@ protected:
     void Build(Vec3 at = {0, 0, 0}, bool withBindings = true) {
         engine.Instantiate([&](Engine& e) {
             targetObject = e.CreateObject("Car");
-            targetObject->transform.localPosition = at;
+            targetObject->transform.SetLocalPosition(at);
             GameObject* cameraObject = e.CreateObject("Follow Camera");
             cameraObject->tag = "MainCamera";
-            cameraObject->transform.localPosition = at + Vec3{0, 3, -8};
+            cameraObject->transform.SetLocalPosition(at + Vec3{0, 3, -8});
             bumper = cameraObject->AddComponent<CameraBumper>();
             camera = cameraObject->AddComponent<SmoothCameraAdvanced>();
             camera->bumper = bumper;
@@ -248,7 +248,7 @@ TEST_F(SmoothCameraTest, TheBumperKeepsTheCameraOnTheTargetsSideOfAWall) {
     engine.Instantiate([&](Engine& e) {
         GameObject* wall = e.CreateObject("Wall");
         wall->layer = 10;
-        wall->transform.localPosition = {0, 1, -2};
+        wall->transform.SetLocalPosition({0, 1, -2});
         auto* box = wall->AddComponent<BoxCollider>();
         box->size = {6, 6, 0.2f};
         box->isStatic = true;

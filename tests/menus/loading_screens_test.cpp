@@ -102,16 +102,16 @@ TEST_F(AsynLoadingScreenSceneTest, TheBarFillsAndTheSceneSwitchesOnlyOnceLoaded)
 }
 
 TEST_F(AsynLoadingScreenSceneTest, TheStretchingImageStopsAtNineTenthsOfItsWidth) {
-    bar->transform().localScale = {0, 2, 3};
+    bar->transform().SetLocalScale({0, 2, 3});
     screen->GamePlayRect();
     gate.Allow(1);
     ASSERT_TRUE(FramesUntil([&] { return percent->text == "50%"; }));
-    EXPECT_FLOAT_EQ(bar->transform().localScale.x, 0.45f);
+    EXPECT_FLOAT_EQ(bar->transform().localScale().x, 0.45f);
     // Reads the bar after the loader's step of each frame, before the scene can switch.
     struct WidthProbe : Component {
         Ref<Image> bar;
         float* widest = nullptr;
-        void LateUpdate() override { *widest = std::max(*widest, bar->transform().localScale.x); }
+        void LateUpdate() override { *widest = std::max(*widest, bar->transform().localScale().x); }
     };
     float widest = 0;
     auto* probe = screen->gameObject().AddComponent<WidthProbe>();

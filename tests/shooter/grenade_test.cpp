@@ -17,7 +17,7 @@ protected:
         Grenade* g = nullptr;
         engine.Instantiate([&](Engine& e) {
             GameObject* o = e.CreateObject("Grenade");
-            o->transform.localPosition = at;
+            o->transform.SetLocalPosition(at);
             g = o->AddComponent<Grenade>();
             g->fuseTime = fuse;
             g->radius = 6;

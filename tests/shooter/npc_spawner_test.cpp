@@ -16,7 +16,7 @@ protected:
         NpcSpawner* s = nullptr;
         engine.Instantiate([&](Engine& e) {
             GameObject* o = e.CreateObject("Spawner");
-            o->transform.localPosition = at;
+            o->transform.SetLocalPosition(at);
             s = o->AddComponent<NpcSpawner>();
             s->maxActive = maxActive;
             s->totalToSpawn = total;
@@ -36,7 +36,7 @@ protected:
 TEST_F(SpawnerTest, ItKeepsAtMostItsActiveNumberAliveAndStopsAtItsTotal) {
     Manager();
     GameObject* rally = engine.CreateObject("Rally");
-    rally->transform.localPosition = {10, 0, 10};
+    rally->transform.SetLocalPosition({10, 0, 10});
     GameObject* route = engine.CreateObject("Route");
     auto* group = route->AddComponent<WaypointGroup>();
     NpcSpawner* s = Spawner({5, 0, 0}, 2, 3, 1);
@@ -107,7 +107,7 @@ protected:
         MoveTrigger* t = nullptr;
         engine.Instantiate([&](Engine& e) {
             GameObject* o = e.CreateObject("Zone");
-            o->transform.localPosition = at;
+            o->transform.SetLocalPosition(at);
             auto* box = o->AddComponent<BoxCollider>();
             box->size = {4, 4, 1};
             box->isTrigger = true;
@@ -128,7 +128,7 @@ TEST_F(MoveTriggerTest, ThePlayerWalkingInSendsTheNpcsAndTheFollowersToTheGoalOn
     follower.brain->followPlayer = true;
     TestNpc other = Npc("Other", {-10, 0, 5}, 1);
     GameObject* goal = engine.CreateObject("Goal");
-    goal->transform.localPosition = {20, 0, 20};
+    goal->transform.SetLocalPosition({20, 0, 20});
     MoveTrigger* zone = Zone({0, 1, 4});
     zone->npcsToMove = {listed.brain};
     zone->goal = goal;
@@ -152,7 +152,7 @@ TEST_F(MoveTriggerTest, WithoutAGoalTheNpcsTurnTowardsThePoint) {
     Rig();
     TestNpc listed = Npc("Listed", {10, 0, 0}, 1);
     GameObject* point = engine.CreateObject("Point");
-    point->transform.localPosition = {3, 0, 3};
+    point->transform.SetLocalPosition({3, 0, 3});
     MoveTrigger* zone = Zone({0, 1, 0});
     zone->npcsToMove = {listed.brain};
     zone->lookAt = point;

@@ -56,7 +56,7 @@ protected:
             GameObject* o = e.CreateObject(name);
             o->layer = layer;
             o->tag = tag;
-            o->transform.localPosition = centre;
+            o->transform.SetLocalPosition(centre);
             box = o->AddComponent<BoxCollider>();
             box->size = size;
             box->isStatic = true;
@@ -81,7 +81,7 @@ protected:
         engine.Instantiate([&](Engine& e) {
             n.object = e.CreateObject(name);
             n.object->layer = Layers::Enemy;
-            n.object->transform.localPosition = feet;
+            n.object->transform.SetLocalPosition(feet);
             n.brain = n.object->AddComponent<TestBrain>();
             n.brain->factionNum = faction;
             n.brain->eyeHeight = 1.6f;
@@ -95,7 +95,7 @@ protected:
             n.body->center = {0, 0.75f, 0};
             GameObject* headObject = e.CreateObject("Head", n.object);
             headObject->layer = Layers::Enemy;
-            headObject->transform.localPosition = {0, 1.65f, 0};
+            headObject->transform.SetLocalPosition({0, 1.65f, 0});
             n.head = headObject->AddComponent<SphereCollider>();
             n.head->radius = 0.15f;
             n.damage->headCollider = n.head;

@@ -10,32 +10,59 @@
 
 namespace velmora {
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
-
-void Transform::SetPosition(Vec3 world) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+void Transform::MarkChanged() {
+    if (dirty_) return;
+    dirty_ = true;
+    ++changes_;
+    inverseDirty_ = true;
+    for (Transform* child : children_) child->MarkChanged();
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+void Transform::UpdateWorld() const {
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(Mat4(1.0f), localScale_);
+    if (parent_) {
+        const WorldPlacement& above = parent_->World();
+        world_.matrix = above.matrix * local;
+        world_.rotation = above.rotation * localRotation_;
+        world_.scale = above.scale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    dirty_ = false;
+    inverseDirty_ = true;
+}
+
+const Mat4& Transform::worldToLocalMatrix() const {
+    const WorldPlacement& w = World();
+    if (inverseDirty_) {
+        world_.inverse = glm::inverse(w.matrix);
+        inverseDirty_ = false;
+    }
+    return world_.inverse;
+}
+
+void Transform::SetLocalPosition(Vec3 local) {
+    localPosition_ = local;
+    MarkChanged();
+}
+
+void Transform::SetLocalRotation(Quat local) {
+    localRotation_ = local;
+    MarkChanged();
+}
+
+void Transform::SetLocalScale(Vec3 local) {
+    localScale_ = local;
+    MarkChanged();
+}
+
+void Transform::SetPosition(Vec3 world) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world); }
 
 void Transform::SetRotation(Quat world) {
-    localRotation = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
-}
-
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
-
-Mat4 Transform::localToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                 glm::scale(Mat4(1.0f), localScale);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
-}
-
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-
-Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(localToWorldMatrix() * glm::vec4(local, 1.0f)); }
-
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    return Vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
+    SetLocalRotation(glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world));
 }
 
 void Transform::Translate(Vec3 delta, Space relativeTo) {
@@ -45,7 +72,7 @@ void Transform::Translate(Vec3 delta, Space relativeTo) {
 void Transform::Rotate(Vec3 eulerDegrees, Space relativeTo) {
     const Quat r = Euler(eulerDegrees);
     if (relativeTo == Space::Self)
-        localRotation = glm::normalize(localRotation * r);
+        SetLocalRotation(glm::normalize(localRotation_ * r));
     else
         SetRotation(r * rotation());
 }
@@ -53,7 +80,7 @@ void Transform::Rotate(Vec3 eulerDegrees, Space relativeTo) {
 void Transform::Rotate(Vec3 axis, float degrees, Space relativeTo) {
     const Quat r = AngleAxis(degrees, axis);
     if (relativeTo == Space::Self)
-        localRotation = glm::normalize(localRotation * r);
+        SetLocalRotation(glm::normalize(localRotation_ * r));
     else
         SetRotation(r * rotation());
 }
@@ -74,6 +101,7 @@ void Transform::DetachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    MarkChanged();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -85,11 +113,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    MarkChanged();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
-        localScale = worldScale / ps;
+        SetLocalScale(worldScale / ps);
     }
     owner_.engine().HierarchyChanged(owner_);
 }

@@ -16,6 +16,9 @@ struct ColliderBody {
     ColliderShape sentShape;
     Vec3 sentPosition{0, 0, 0};
     Quat sentRotation{1, 0, 0, 0};
+    Vec3 sentScale{1, 1, 1};
+    Vec3 sentCenter{0, 0, 0};
+    uint64_t sentChangeCount = ~uint64_t{0};  // of the transform, when the placement was sent
     bool sentTrigger = false;
     bool sentStatic = false;
     bool inBullet = false;

@@ -94,14 +94,18 @@ void PhysicsWorldImpl::Sync(Collider& c) {
     const Transform& t = c.transform();
     Vec3 position, scale;
     Quat rotation;
-    if (!t.parent()) {
-        scale = t.localScale;
-        rotation = t.localRotation;
-        position = t.localPosition + rotation * (c.center * scale);
+    if (b.inBullet && t.changeCount() == b.sentChangeCount && c.center == b.sentCenter) {
+        // The object has not moved since: what was sent still holds.
+        position = b.sentPosition;
+        rotation = b.sentRotation;
+        scale = b.sentScale;
     } else {
         position = t.TransformPoint(c.center);
         rotation = t.rotation();
         scale = t.lossyScale();
+        b.sentScale = scale;
+        b.sentCenter = c.center;
+        b.sentChangeCount = t.changeCount();
     }
     const ColliderShape shape = c.WorldShape(scale);
     const bool isStatic = c.isStatic;

@@ -9,7 +9,7 @@ namespace velmora {
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
-// The drawn size is the rectangle's (UiRect) times the object's transform.localScale, which is how
+// The drawn size is the rectangle's (UiRect) times the object's transform.localScale(), which is how
 // a stretching bar grows.
 class Image final : public Graphic {
 public:

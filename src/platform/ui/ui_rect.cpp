@@ -21,7 +21,7 @@ Placed Place(const GameObject& object) {
     const UiRect* r = object.GetComponent<UiRect>();
     if (!r) return outer;
     if (r->stretch) return outer;
-    const Vec2 s = outer.scale * Vec2{object.transform.localScale.x, object.transform.localScale.y};
+    const Vec2 s = outer.scale * Vec2{object.transform.localScale().x, object.transform.localScale().y};
     if (r->millimetres) {
         const Canvas* canvas = CanvasOf(object);
         const float perMm = canvas ? canvas->unitsPerMm : kPhoneUnitsPerMm;
@@ -29,7 +29,7 @@ Placed Place(const GameObject& object) {
         const Vec2 screen = canvas ? canvas->size : kReferenceCanvasSize;
         const PixelRect safeRect{{safe.left, safe.top}, screen - Vec2{safe.left + safe.right, safe.top + safe.bottom}};
         const PixelRect area = outer.rect.Intersect(safeRect);
-        const Vec2 sized = r->size * perMm * Vec2{object.transform.localScale.x, object.transform.localScale.y};
+        const Vec2 sized = r->size * perMm * Vec2{object.transform.localScale().x, object.transform.localScale().y};
         const Vec2 pivotAt = area.min + r->anchor * area.size + r->offset * perMm;
         return {{pivotAt - r->pivot * sized, sized}, s};
     }

@@ -29,7 +29,7 @@ struct PixelRect {
 
 // Anchor and pivot are fractions (0..1) of the parent's rectangle and of this one, from the
 // top-left: the pivot point of this rectangle sits at the parent's anchor point plus `offset`.
-// Scaling (transform.localScale x and y) is about the pivot and carries to the children.
+// Scaling (transform.localScale() x and y) is about the pivot and carries to the children.
 class UiRect final : public Component {
 public:
     Vec2 anchor{0.5f, 0.5f};

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <string>
 #include <vector>
 
@@ -299,7 +302,7 @@ TEST_F(EngineTest, WorldPlacementFollowsTheParent) {
     GameObject* child = engine.CreateObject("child", parent);
     parent->transform.SetPosition({10, 0, 0});
     parent->transform.SetEulerAngles({0, 90, 0});
-    child->transform.localPosition = {0, 0, 1};  // one metre ahead of the parent
+    child->transform.SetLocalPosition({0, 0, 1});  // one metre ahead of the parent
     const Vec3 p = child->transform.position();
     EXPECT_NEAR(p.x, 11, 1e-5);
     EXPECT_NEAR(p.z, 0, 1e-5);
@@ -307,6 +310,65 @@ TEST_F(EngineTest, WorldPlacementFollowsTheParent) {
     child->transform.SetParent(nullptr);  // keeps its world placement
     EXPECT_NEAR(child->transform.position().x, 11, 1e-5);
     EXPECT_NEAR(child->transform.eulerAngles().y, 90, 1e-3);
+}
+
+// The world placement is kept between reads: every change of a transform, of one above it or of
+// the hierarchy itself must show in the next read below, however often it was read before.
+TEST_F(EngineTest, AWorldPlacementReadBeforeFollowsEveryLaterChangeAbove) {
+    GameObject* top = engine.CreateObject("top");
+    GameObject* middle = engine.CreateObject("middle", top);
+    GameObject* leaf = engine.CreateObject("leaf", middle);
+    GameObject* other = engine.CreateObject("other");
+    other->transform.SetPosition({0, 5, 0});
+    leaf->transform.SetLocalPosition({0, 0, 1});
+    // The leaf's world point worked out from the local values alone, top down.
+    auto expected = [&] {
+        Mat4 m(1.0f);
+        std::vector<const Transform*> chain;
+        for (const Transform* t = &leaf->transform; t; t = t->parent()) chain.insert(chain.begin(), t);
+        for (const Transform* t : chain)
+            m = m * glm::translate(Mat4(1.0f), t->localPosition()) * glm::mat4_cast(t->localRotation()) *
+                glm::scale(Mat4(1.0f), t->localScale());
+        return Vec3(m[3]);
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"top moves", [&] { top->transform.SetPosition({10, 0, 0}); }},
+        {"top turns", [&] { top->transform.SetEulerAngles({0, 90, 0}); }},
+        {"top grows", [&] { top->transform.SetLocalScale({2, 2, 2}); }},
+        {"middle moves locally", [&] { middle->transform.SetLocalPosition({0, 1, 0}); }},
+        {"middle turns", [&] { middle->transform.Rotate({0, 45, 0}); }},
+        {"middle translates", [&] { middle->transform.Translate({1, 0, 0}); }},
+        {"leaf moves in the world", [&] { leaf->transform.SetPosition({3, 3, 3}); }},
+        {"middle goes under another parent", [&] { middle->transform.SetParent(&other->transform, false); }},
+        {"the new parent moves", [&] { other->transform.SetPosition({-4, 0, 2}); }},
+        {"the leaf leaves, keeping its place", [&] { leaf->transform.SetParent(nullptr); }},
+        {"the leaf goes back under top", [&] { leaf->transform.SetParent(&top->transform); }},
+        {"top looks somewhere", [&] { top->transform.LookAt({5, 0, -5}); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const Vec3 before = leaf->transform.position();  // read, so that it is kept
+        const bool leafMoves = std::string(c.what) != "the leaf leaves, keeping its place" &&
+                               std::string(c.what) != "the leaf goes back under top";
+        c.apply();
+        const Vec3 after = leaf->transform.position();
+        const Vec3 want = expected();
+        EXPECT_NEAR(after.x, want.x, 1e-4f);
+        EXPECT_NEAR(after.y, want.y, 1e-4f);
+        EXPECT_NEAR(after.z, want.z, 1e-4f);
+        if (leafMoves) {
+            EXPECT_GT(glm::distance(before, after), 1e-3f);
+        } else {
+            EXPECT_LT(glm::distance(before, after), 1e-4f);
+        }
+        // The inverse is kept as well.
+        const Vec3 back = leaf->transform.InverseTransformPoint(after);
+        EXPECT_LT(glm::length(back), 1e-3f);
+    }
 }
 
 TEST(MathTest, EulerAnglesRoundTrip) {

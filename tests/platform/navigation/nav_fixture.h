@@ -50,7 +50,7 @@ protected:
         NavMeshAgent* made = nullptr;
         engine.Instantiate([&](Engine& e) {
             GameObject* o = e.CreateObject(name);
-            o->transform.localPosition = position;
+            o->transform.SetLocalPosition(position);
             made = o->AddComponent<NavMeshAgent>();
             made->speed = speed;
             return o;

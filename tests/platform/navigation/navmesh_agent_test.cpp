@@ -102,7 +102,7 @@ TEST_F(NavAgentTest, AnAgentNearTheMeshIsPlacedOnIt) {
 TEST_F(NavAgentTest, AnOffMeshAgentMovedNearTheMeshJoinsIt) {
     NavMeshAgent* agent = Agent("npc", {0, 0, 40});
     ASSERT_FALSE(agent->isOnNavMesh());
-    agent->transform().localPosition = {3, 0, 3};
+    agent->transform().SetLocalPosition({3, 0, 3});
     engine.Frame(1.0f / 60);
     EXPECT_TRUE(agent->isOnNavMesh());
     EXPECT_TRUE(agent->SetDestination({3, 0, 6}));

@@ -161,7 +161,7 @@ TEST(NavMeshBuild, TheStaticCollidersOfASceneAreItsGeometry) {
     engine.Instantiate([](Engine& e) {
         auto solid = [&](const char* name, Vec3 at, Vec3 size, bool isStatic, bool trigger) {
             GameObject* o = e.CreateObject(name);
-            o->transform.localPosition = at;
+            o->transform.SetLocalPosition(at);
             auto* b = o->AddComponent<BoxCollider>();
             b->size = size;
             b->isStatic = isStatic;
@@ -172,10 +172,10 @@ TEST(NavMeshBuild, TheStaticCollidersOfASceneAreItsGeometry) {
         solid("crate", {5, 0.5f, 5}, {1, 1, 1}, false, false);   // moves: not part of the mesh
         solid("zone", {-5, 1, -5}, {4, 2, 4}, true, true);       // a trigger: walked through
         GameObject* ball = e.CreateObject("ball");
-        ball->transform.localPosition = {8, 1, -8};
+        ball->transform.SetLocalPosition({8, 1, -8});
         ball->AddComponent<SphereCollider>()->isStatic = true;
         GameObject* post = e.CreateObject("post");
-        post->transform.localPosition = {-8, 1, 8};
+        post->transform.SetLocalPosition({-8, 1, 8});
         auto* cap = post->AddComponent<CapsuleCollider>();
         cap->isStatic = true;
         return ball;

@@ -29,7 +29,7 @@ protected:
         engine.Instantiate([&](Engine& e) {
             GameObject* o = e.CreateObject(name);
             o->layer = layer;
-            o->transform.localPosition = position;
+            o->transform.SetLocalPosition(position);
             made = o->AddComponent<T>();
             setup(*made);
             return o;

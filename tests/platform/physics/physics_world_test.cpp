@@ -135,7 +135,7 @@ TEST_F(PhysicsCastTest, AMovingColliderIsFollowedBeforeEveryCast) {
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 4.5f, kTolerance);
 
-    mover->transform().localPosition = {0, 0, 9};  // no frame in between
+    mover->transform().SetLocalPosition({0, 0, 9});  // no frame in between
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 8.5f, kTolerance);
     mover->radius = 1.0f;
@@ -145,7 +145,7 @@ TEST_F(PhysicsCastTest, AMovingColliderIsFollowedBeforeEveryCast) {
 
 TEST_F(PhysicsCastTest, AStaticColliderIsFollowedAtTheNextPhysicsStep) {
     BoxCollider* wall = Box("wall", {0, 0, 5});
-    wall->transform().localPosition = {0, 0, 9};
+    wall->transform().SetLocalPosition({0, 0, 9});
     RaycastHit hit;
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 4.5f, kTolerance);  // still where it was: static means "does not move"
@@ -169,11 +169,11 @@ TEST_P(PhysicsPlacementTest, ACollidersVolumeFollowsItsObjectsWorldPlacementAndS
     const PlacementCase& c = GetParam();
     GameObject* made = engine.Instantiate([&](Engine& e) {
         GameObject* parent = e.CreateObject("parent");
-        parent->transform.localPosition = {0, 0, 10};
-        parent->transform.localScale = c.parentScale;
-        parent->transform.localRotation = Euler(0, c.parentYaw, 0);
+        parent->transform.SetLocalPosition({0, 0, 10});
+        parent->transform.SetLocalScale(c.parentScale);
+        parent->transform.SetLocalRotation(Euler(0, c.parentYaw, 0));
         GameObject* child = e.CreateObject("child", parent);
-        child->transform.localPosition = {0, 0, 0};
+        child->transform.SetLocalPosition({0, 0, 0});
         if (c.kind == 0) {
             auto* b = child->AddComponent<BoxCollider>();
             b->size = {1, 1, 1};
@@ -320,13 +320,13 @@ TEST_F(PhysicsCastTest, AColliderWithANonFinitePlacementIsLeftOutAndComesBackWhe
     SphereCollider* broken = Sphere("broken", {0, 0, 5}, 0.5f);
     Box("wall", {0, 0, 8});
     Debug::LogCapture log;
-    broken->transform().localPosition = {0, std::nanf(""), 5};
+    broken->transform().SetLocalPosition({0, std::nanf(""), 5});
     RaycastHit hit;
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_EQ(hit.gameObject()->name, "wall");
     EXPECT_TRUE(log.Contains("non-finite"));
     engine.Frame(kFrame);
-    broken->transform().localPosition = {0, 0, 5};
+    broken->transform().SetLocalPosition({0, 0, 5});
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_EQ(hit.gameObject()->name, "broken");
 }
@@ -337,7 +337,7 @@ TEST(PhysicsWithoutWorld, QueriesHitNothingAndSayWhy) {
     {
         Engine engine;
         GameObject* o = engine.CreateObject("wall");
-        o->transform.localPosition = {0, 0, 5};
+        o->transform.SetLocalPosition({0, 0, 5});
         o->AddComponent<BoxCollider>();
         RaycastHit hit;
         EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));

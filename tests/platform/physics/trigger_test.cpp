@@ -61,13 +61,13 @@ TEST_F(PhysicsTriggerTest, EnteringStayingLeavingAndEnteringAgainMakesTwoEntries
 
     Run(0.5f);
     EXPECT_TRUE(entries.empty());
-    walker->transform().localPosition = {-0.2f, 0, 0};  // in
+    walker->transform().SetLocalPosition({-0.2f, 0, 0});  // in
     Run(1.0f);                                          // stays inside for many steps
     EXPECT_EQ(Count("zone:walker"), 1);
     EXPECT_EQ(Count("walker:zone"), 1);
-    walker->transform().localPosition = {5, 0, 0};  // out
+    walker->transform().SetLocalPosition({5, 0, 0});  // out
     Run(0.5f);
-    walker->transform().localPosition = {0.5f, 0.3f, 0};  // in again
+    walker->transform().SetLocalPosition({0.5f, 0.3f, 0});  // in again
     Run(0.5f);
     EXPECT_EQ(Count("zone:walker"), 2);
     EXPECT_EQ(Count("walker:zone"), 2);
@@ -78,7 +78,7 @@ TEST_F(PhysicsTriggerTest, AnEntryIsToldInThePhysicsStepBeforeFixedUpdate) {
     SphereCollider* walker = Sphere("walker", {-5, 0, 0}, 0.5f);
     EntryRecorder* r = Record(walker->gameObject());
     engine.Frame(kFrame);
-    walker->transform().localPosition = {0, 0, 0};
+    walker->transform().SetLocalPosition({0, 0, 0});
     Run(0.1f);
     ASSERT_GE(entries.size(), 3u);
     // The trigger's object first, then the entering one, then the components' FixedUpdate.
@@ -92,7 +92,7 @@ TEST_F(PhysicsTriggerTest, NothingIsEnteredWhileGameTimeStandsStill) {
     Zone();
     SphereCollider* walker = Sphere("walker", {-5, 0, 0}, 0.5f);
     engine.time.timeScale = 0;
-    walker->transform().localPosition = {0, 0, 0};
+    walker->transform().SetLocalPosition({0, 0, 0});
     Run(0.5f);
     EXPECT_TRUE(entries.empty());
     engine.time.timeScale = 1;

@@ -70,18 +70,18 @@ TEST_F(UiRectTest, ChildrenArePlacedInTheirParentsRectangle) {
 // The stretching loading bar: scale grows it from its left edge when its pivot is there.
 TEST_F(UiRectTest, ScaleIsAboutThePivotAndCarriesToChildren) {
     GameObject* bar = Widget("bar", canvas, {0.5f, 0.5f}, {0, 0.5f}, {-300, 0}, {600, 20});
-    bar->transform.localScale = {0.75f, 1, 1};
+    bar->transform.SetLocalScale({0.75f, 1, 1});
     EXPECT_EQ(ScreenRect(*bar), (PixelRect{{340, 350}, {450, 20}}));
 
     GameObject* panel = Widget("panel", canvas, {0, 0}, {0, 0}, {0, 0}, {400, 400});
-    panel->transform.localScale = {0.5f, 0.5f, 1};
+    panel->transform.SetLocalScale({0.5f, 0.5f, 1});
     GameObject* child = Widget("child", panel, {0, 0}, {0, 0}, {100, 40}, {100, 100});
     EXPECT_EQ(ScreenRect(*child), (PixelRect{{50, 20}, {50, 50}}));
 }
 
 TEST_F(UiRectTest, MirroredWidgetKeepsAPositiveSize) {
     GameObject* icon = Widget("icon", canvas, {0, 0}, {0.5f, 0.5f}, {100, 100}, {40, 20});
-    icon->transform.localScale = {-1, 1, 1};
+    icon->transform.SetLocalScale({-1, 1, 1});
     EXPECT_EQ(ScreenRect(*icon), (PixelRect{{80, 90}, {40, 20}}));
 }
 
