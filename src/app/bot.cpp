@@ -1,6 +1,7 @@
 // The bot player.
 #include "app/bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -27,6 +28,7 @@ constexpr float kCloseEnough = 9;    // metres: closer than this it stops walkin
 constexpr float kTooClose = 4;       // metres: closer than this it backs off
 constexpr float kLookGain = 0.35f;   // share of the aim error corrected per frame
 constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
+constexpr int kLookRoundFrames = 6;    // a tenth of a second between two looks round
 
 float YawOf(Vec3 direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
 
@@ -254,26 +256,42 @@ void Bot::Fight() {
 
     // Where enemies are is known as the mini-map shows it; only one in the bot's own sight is
     // aimed at: the nearest such, else the bot walks towards the nearest of all.
-    NpcState* nearest = nullptr;
-    NpcState* seen = nullptr;
-    float best = 1e9f, bestSeen = 1e9f;
+    nearby_.clear();
     for (const auto& ref : registry->Npcs) {
         NpcState* npc = ref.Get();
-        if (!npc || !npc->gameObject().activeInHierarchy()) continue;
-        const float d = glm::distance(npc->transform().position(), feet);
-        if (d < best) {
-            best = d;
-            nearest = npc;
-        }
-        if (d < bestSeen && d < 60 && InSight(eye, npc->gameObject(), npc->transform().position() + Vec3{0, 1.2f, 0})) {
-            bestSeen = d;
-            seen = npc;
-        }
+        if (npc && npc->gameObject().activeInHierarchy())
+            nearby_.emplace_back(glm::distance(npc->transform().position(), feet), npc);
     }
-    if (!nearest) {
+    if (nearby_.empty()) {
         ReleaseControls();
         return;
     }
+    std::sort(nearby_.begin(), nearby_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    NpcState* nearest = nearby_.front().second;
+    const float best = nearby_.front().first;
+    // The enemy in its sights is checked every frame; the others are looked for a few times a
+    // second, as a player glances round, or at once when that one is lost.
+    auto inSight = [&](const NpcState& npc) {
+        return InSight(eye, npc.gameObject(), npc.transform().position() + Vec3{0, 1.2f, 0});
+    };
+    NpcState* seen = seen_.Get();
+    if (seen && !(seen->gameObject().activeInHierarchy() && inSight(*seen))) {
+        seen = nullptr;
+        lookRoundIn_ = 0;
+    }
+    if (--lookRoundIn_ <= 0) {
+        lookRoundIn_ = kLookRoundFrames;
+        seen = nullptr;
+        for (const auto& [d, npc] : nearby_) {
+            if (d >= 60) break;
+            if (inSight(*npc)) {
+                seen = npc;
+                break;
+            }
+        }
+    }
+    seen_ = seen;
+    const float bestSeen = seen ? glm::distance(seen->transform().position(), feet) : 0;
 
     // The walkable route towards the enemy in sight, or the nearest one.
     NpcState* goal = seen ? seen : nearest;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "shooter/npc_registry.h"
@@ -81,6 +83,9 @@ private:
     Ref<GameObject> canvas_, player_, camera_;
     Ref<NpcRegistry> registry_;
     Ref<PlayerController> body_;
+    std::vector<std::pair<float, NpcState*>> nearby_;  // the live enemies by distance, this frame
+    Ref<NpcState> seen_;  // the enemy in the bot's sights
+    int lookRoundIn_ = 0;  // frames until it looks round for enemies again
     double startedAt_ = 0;
     std::chrono::steady_clock::time_point startedAtWall_;
     int coinsAtStart_ = 0;

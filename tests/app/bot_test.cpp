@@ -207,7 +207,13 @@ TEST_F(BotTest, TheBotBuysTheRifleOnlyWhenItCanAffordIt) {
         EXPECT_EQ(store.GetInt("Gun3") == 1, c.rifleOwned);
         EXPECT_EQ(store.GetInt("Gun1"), 0);
         EXPECT_EQ(store.GetInt("Gun2"), 0);
-        EXPECT_EQ(store.GetInt("Coin"), c.coinsAfterShop + 170) << out.str();
+        // What the mission paid (its payout, and a bonus for head shots) comes on top.
+        const std::string line = out.str();
+        const auto paid = line.find("\"coins\":");
+        ASSERT_NE(paid, std::string::npos) << line;
+        const int coins = std::stoi(line.substr(paid + 8));
+        EXPECT_GE(coins, 170) << line;
+        EXPECT_EQ(store.GetInt("Coin"), c.coinsAfterShop + coins) << line;
     }
 }
 

@@ -256,9 +256,17 @@ TEST_P(StoreFaultTest, TheGamePlaysOnKeepsTheFileAsItWasAndSavesAgainOnceMended)
         const std::string err = Result("mended.err");
         EXPECT_EQ(Result("mended.code"), "0") << Result("mended.out") << err;
         EXPECT_EQ(Joined(LinesWith(err, "[error]")), "");
-        // The rifle bought (5000 - 2500) and mission 2 won (+400) reached the file this time.
+        // The rifle bought (5000 - 2500) and mission 2 won (what it paid) reached the file this time.
+        const std::string out = Result("mended.out");
+        const auto won = LinesWith(out, "{\"mission\":2,\"result\":\"won\"");
+        ASSERT_EQ(won.size(), 1u) << out;
+        const auto paid = won[0].find("\"coins\":");
+        ASSERT_NE(paid, std::string::npos) << won[0];
+        const int coins = std::stoi(won[0].substr(paid + 8));
+        EXPECT_GE(coins, 400) << won[0];  // the mission's payout, and a bonus for head shots
         const std::string rows = Result("mended.rows");
-        for (const char* row : {"Coin = 0:2900", "Gun3 = 0:1", "Unlock = 0:2"})
+        const std::string coinRow = "Coin = 0:" + std::to_string(2500 + coins);
+        for (const std::string& row : {coinRow, std::string("Gun3 = 0:1"), std::string("Unlock = 0:2")})
             EXPECT_NE(rows.find(row), std::string::npos) << row << " missing from\n" << rows << Result("mended.out");
     }
 }
