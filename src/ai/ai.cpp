@@ -156,6 +156,12 @@ void AI::InitializeAnim() {
     }
 }
 
+float AI::PassWait() {
+    const float wait = phaseWait_.value_or(kPassInterval);
+    phaseWait_.reset();
+    return wait;
+}
+
 bool AI::IsRunning(RoutineId id) const { return id && GetEngine().routines().IsRunning(id.value); }
 
 Routine AI::SpawnNPC() {
@@ -180,6 +186,10 @@ Routine AI::SpawnNPC() {
     }
 
     spawnTime = Now();
+    // Every NPC thinks in its own phase: the first wait between two passes of its loops is a
+    // seeded share of that time, so that NPCs woken together spread their passes over its
+    // frames instead of all thinking in one of them. Every later wait is the whole time.
+    phaseWait_ = Rng().Range(0.0f, kPassInterval);
     // Hunt mode restarts this routine; the side routines of the first start are still running.
     if (!IsRunning(footStepsRoutine_)) footStepsRoutine_ = StartCoroutine(PlayFootSteps());
     if (objectWithAnims.Get() != &gameObject() && !IsRunning(modelYawRoutine_))

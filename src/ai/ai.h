@@ -32,6 +32,9 @@ inline constexpr uint32_t kNpcSightMask = LayerMask::Bit(Layers::Default) | Laye
                                           LayerMask::Bit(Layers::Obstacles);
 static_assert(kNpcSightMask == 1059841u);
 
+// The time between two passes of the behaviour loops.
+inline constexpr float kPassInterval = 0.3f;
+
 // Values of the animator's integer "AnimState".
 namespace AnimStates {
 inline constexpr int Idle = 0;
@@ -230,9 +233,12 @@ private:
     void FindPlayerFromCamera();
     AudioSource* MakeSource(Ref<AudioSource>& slot, float volume);
     bool IsRunning(RoutineId id) const;
+    // The wait between two passes of a loop: kPassInterval, or the NPC's phase the first time.
+    float PassWait();
 
     RoutineId footStepsRoutine_;
     RoutineId modelYawRoutine_;
+    std::optional<float> phaseWait_;  // drawn at start-up, used by the first wait of a pass
 };
 
 }  // namespace velmora

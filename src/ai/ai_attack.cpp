@@ -108,7 +108,7 @@ Routine AI::AttackTarget() {
         if (animInit)
             co_await NextFrame{};
         else
-            co_await WaitForSeconds{0.3f};
+            co_await WaitForSeconds{PassWait()};
     }
 }
 

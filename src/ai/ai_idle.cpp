@@ -154,7 +154,7 @@ Routine AI::StandWatch() {
         if (animInit)
             co_await NextFrame{};
         else
-            co_await WaitForSeconds{0.3f};
+            co_await WaitForSeconds{PassWait()};
     }
 }
 
@@ -193,7 +193,7 @@ Routine AI::Patrol() {
         CanSeeTarget();
         if (Engaging()) {
             co_await AttackTarget();
-            co_await WaitForSeconds{0.3f};
+            co_await WaitForSeconds{PassWait()};
             continue;
         }
         SearchRegistry();
@@ -217,7 +217,7 @@ Routine AI::Patrol() {
             }
         }
 
-        co_await WaitForSeconds{0.3f};
+        co_await WaitForSeconds{PassWait()};
     }
 }
 

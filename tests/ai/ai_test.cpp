@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "ai_scene.h"
 
@@ -297,6 +301,52 @@ TEST_F(AiSetupTest, DebugMarkersAreDataAndColourTheSightLineByWhatBlocksIt) {
     ai->OnDrawGizmos(gizmos);
     ASSERT_EQ(gizmos.lines.size(), 2u);
     EXPECT_EQ(gizmos.lines[0].color, Color::Green());
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// NPCs woken together do not all think in one frame: each keeps passes 0.3 s apart, and their
+// passes fall in many different frames of those 0.3 s. A pass is seen by its write of the
+// effective range, which a guard with nobody in reach makes on every pass.
+TEST_F(AiSetupTest, NpcsWokenTogetherThinkInTheirOwnPhasesAtTheirOwnPace) {
+    Ground(80);
+    Bake();
+    Player({35, 0, 35});
+    std::vector<AI*> guards;
+    for (int i = 0; i < 36; ++i)
+        guards.push_back(Npc("Guard" + std::to_string(i), {static_cast<float>(i % 6) * 3 - 8, 0,
+                                                          static_cast<float>(i / 6) * 3 - 8},
+                             [](AI& a) {
+                                 a.standWatch = true;
+                                 a.attackRange = 5;
+                             }));
+    RunFor(1);
+    std::vector<std::vector<int>> passes(guards.size());
+    std::map<int, int> perFrame;
+    for (int frame = 0; frame < 120; ++frame) {
+        for (AI* g : guards) g->attackRangeAmt = -1;
+        Frames(1);
+        for (size_t i = 0; i < guards.size(); ++i)
+            if (guards[i]->attackRangeAmt >= 0) {
+                passes[i].push_back(frame);
+                ++perFrame[frame];
+            }
+    }
+    for (size_t i = 0; i < guards.size(); ++i) {
+        SCOPED_TRACE(guards[i]->gameObject().name);
+        ASSERT_GE(passes[i].size(), 6u);
+        for (size_t k = 1; k < passes[i].size(); ++k) EXPECT_NEAR(passes[i][k] - passes[i][k - 1], 18, 1);
+    }
+    int busiest = 0;
+    for (const auto& [frame, count] : perFrame) busiest = std::max(busiest, count);
+    EXPECT_LE(busiest, 8) << "NPCs bunch up in one frame";
+    std::set<int> phases;
+    for (const auto& p : passes) phases.insert(p.front() % 18);
+    EXPECT_GE(phases.size(), 12u);
 }
 
 }  // namespace
