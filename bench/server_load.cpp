@@ -1,7 +1,7 @@
 // server_load: simulated players against running earnings servers for a bounded time; prints
 // throughput, latency, failures and the credit check as one line for bench/server_load.sh.
 //   server_load --server http://127.0.0.1:8088 [--server URL ...] [--players 64] [--seconds 20]
-//               [--tag run1] [--fast-every 4] [--seed 1]
+//               [--tag run1] [--fast-every 4] [--seed 1] [--ca FILE]
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -18,7 +18,7 @@ using velmora::server::test::LoadReport;
 
 constexpr std::string_view kUsage =
     "usage: server_load --server URL [--server URL ...] [--players N] [--seconds S] [--tag TEXT]\n"
-    "                   [--fast-every N] [--seed N]\n";
+    "                   [--fast-every N] [--seed N] [--ca FILE]\n";
 
 bool ReadNumber(std::string_view text, long long low, long long high, long long& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -37,6 +37,8 @@ bool ParseArguments(const std::vector<std::string_view>& arguments, LoadOptions&
         long long number = 0;
         if (name == "--server") {
             options.servers.emplace_back(value);
+        } else if (name == "--ca") {
+            options.caFile = std::string(value);
         } else if (name == "--tag") {
             options.tag = std::string(value);
         } else if (name == "--players" && ReadNumber(value, 1, 4096, number)) {
@@ -71,6 +73,11 @@ int main(int argc, char** argv) {
     const LoadReport report = RunLoad(options);
     for (const auto& sample : report.failureSamples) std::cerr << "failure: " << sample << "\n";
     for (const auto& violation : report.violations) std::cerr << "credit rule: " << violation << "\n";
+    for (const auto& [kind, count] : report.requestsByKind) {
+        const auto failed = report.failuresByKind.find(kind);
+        std::printf("KIND %s requests=%lld failed=%lld\n", kind.c_str(), static_cast<long long>(count),
+                    static_cast<long long>(failed == report.failuresByKind.end() ? 0 : failed->second));
+    }
     // One line, key=value, read by the script that writes the results table.
     std::printf(
         "LOAD players=%d requests=%lld window_requests=%lld window_s=%.3f rps=%.1f p50_ms=%.3f p99_ms=%.3f "

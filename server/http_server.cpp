@@ -3,6 +3,7 @@
 // waits for a client or idles between requests costs a socket and a small buffer, never a thread.
 #include "server/http_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/records.h"
+#include "server/sql.h"
 
 namespace velmora::server {
 
@@ -40,11 +42,13 @@ constexpr std::size_t kMaxHeaderBytes = 8192;
 constexpr std::size_t kMaxBufferedBytes = kMaxHeaderBytes + kMaxBodyBytes + 4096;
 // A reply that the client does not take within this time is dropped with its connection.
 constexpr auto kWriteTimeout = std::chrono::seconds(5);
-// A request that waits longer than this for a worker is answered 503 at once: with the
-// database's own time limit, every request is answered within 2 s.
-constexpr auto kMaxQueueWait = std::chrono::milliseconds(500);
+// From a request read whole to the end of its database work, however long it waited for a worker:
+// a stuck database is answered 503 within 2 s.
+constexpr auto kAnswerWithin = std::chrono::milliseconds(1700);
 // Threads that run the connections: parsing and writing are quick, so a few serve thousands.
-constexpr std::size_t kIoThreads = 2;
+std::size_t IoThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
 
 // "%41" becomes "A"; a "%" that is not followed by two hex digits stays as it is.
 std::string DecodePath(std::string_view text) {
@@ -133,7 +137,7 @@ class HttpServer::Impl {
             Accept();
         });
         std::vector<std::thread> threads;
-        for (std::size_t i = 1; i < kIoThreads; ++i) threads.emplace_back([this] { io_.run(); });
+        for (std::size_t i = 1; i < IoThreads(); ++i) threads.emplace_back([this] { io_.run(); });
         io_.run();
         for (auto& thread : threads) thread.join();
         loopEnded_ = true;
@@ -221,7 +225,7 @@ class HttpServer::Impl {
     std::atomic<bool> loopEnded_{false};
 
     // Declared last: destroyed first, with every handler still queued on it.
-    asio::io_context io_{static_cast<int>(kIoThreads)};
+    asio::io_context io_{static_cast<int>(IoThreads())};
     tcp::acceptor acceptor_;
     asio::steady_timer graceTimer_;
     std::optional<asio::steady_timer> retryTimer_;
@@ -357,14 +361,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         state_ = State::Handling;
         stream_.expires_never();
         keepAlive_ = parser_->get().keep_alive();
-        asio::post(server_.Workers(), [self = shared_from_this(), queued = Steady::now()] {
-            // Behind a stuck database the queue grows while each request waits out its time limit;
-            // a request that waited too long to start is refused rather than made to wait again.
-            if (Steady::now() - queued > kMaxQueueWait) {
-                asio::post(self->stream_.get_executor(),
-                           [self] { self->Respond(PlainReply(503, "the server is too busy")); });
-                return;
-            }
+        asio::post(server_.Workers(), [self = shared_from_this(), answerBy = Steady::now() + kAnswerWithin] {
+            // Behind a stuck database the queue grows while each request waits out its time limit:
+            // the time spent in the queue counts against the database's.
+            const sql::RequestDeadline deadline(answerBy);
             const auto& request = self->parser_->get();
             const std::string_view authorization = request[http::field::authorization];
             std::string client = self->peer_;

@@ -200,7 +200,7 @@ class PostgresDatabase final : public Database {
     }
 
     void Transact(Access access, const std::function<void(Session&)>& work) override {
-        TransactUntil(access, work, std::chrono::steady_clock::now() + kTransactionTimeLimit);
+        TransactUntil(access, work, TransactionDeadline());
     }
 
     std::string_view RowLock() const override { return " FOR UPDATE"; }
@@ -226,7 +226,8 @@ class PostgresDatabase final : public Database {
     static constexpr std::chrono::seconds kStartTimeLimit{30};
 
     void TransactUntil(Access access, const std::function<void(Session&)>& work, Deadline deadline) {
-        auto lease = Begin(access, deadline);
+        if (access == Access::Read) return ReadUntil(work, deadline);
+        auto lease = Begin(deadline);
         try {
             PostgresSession session(*lease, deadline);
             work(session);
@@ -245,23 +246,44 @@ class PostgresDatabase final : public Database {
         }
     }
 
-    // A pooled connection with a transaction open. A connection that broke while it was idle (the
-    // database restarted) only shows it when used: it is replaced once before the failure counts,
-    // unless the database did not answer at all.
-    ConnectionPool<PostgresConnection>::Lease Begin(Access access, Deadline deadline) {
-        const char* begin = access == Access::Write ? "BEGIN" : "BEGIN READ ONLY";
+    // A pooled connection with a write transaction open. A connection that broke while it was idle
+    // (the database restarted) only shows it when used: it is replaced once before the failure
+    // counts, unless the database did not answer at all.
+    ConnectionPool<PostgresConnection>::Lease Begin(Deadline deadline) {
         for (int attempt = 0;; ++attempt) {
             auto lease = pool_.Acquire(deadline);
             try {
-                lease->Run(begin, {}, deadline);
+                lease->Run("BEGIN", {}, deadline);
                 return lease;
             } catch (const Error&) {
-                const bool broken = lease->Broken();
-                const bool timedOut = lease->TimedOut();
-                if (broken) lease.Discard();
-                if (!broken || timedOut || attempt > 0) throw;
+                if (!ReplaceOnce(lease, attempt)) throw;
             }
         }
+    }
+
+    // A read runs its statement without BEGIN and COMMIT, a third of the round trips: every read
+    // of the earnings store is one statement, which sees one snapshot on its own. Being a read, it
+    // is simply run again on a fresh connection when the pooled one turned out broken.
+    void ReadUntil(const std::function<void(Session&)>& work, Deadline deadline) {
+        for (int attempt = 0;; ++attempt) {
+            auto lease = pool_.Acquire(deadline);
+            try {
+                PostgresSession session(*lease, deadline);
+                work(session);
+                return;
+            } catch (const Error&) {
+                if (!ReplaceOnce(lease, attempt)) throw;
+            }
+        }
+    }
+
+    // After a failure on a pooled connection: a broken one is dropped; true when the work is to be
+    // tried once more on another (the connection broke while idle, and this was the first try).
+    static bool ReplaceOnce(ConnectionPool<PostgresConnection>::Lease& lease, int attempt) {
+        const bool broken = lease->Broken();
+        const bool timedOut = lease->TimedOut();
+        if (broken) lease.Discard();
+        return broken && !timedOut && attempt == 0;
     }
 
     std::string uri_;

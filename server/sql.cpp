@@ -1,7 +1,29 @@
 // Rows, single-row queries and the choice of storage engine by URL.
 #include "server/sql.h"
 
+#include <algorithm>
+
 namespace velmora::server::sql {
+
+namespace {
+
+thread_local Deadline requestDeadline = Deadline::max();
+
+}  // namespace
+
+RequestDeadline::RequestDeadline(Deadline deadline) : previous_(requestDeadline) {
+    requestDeadline = deadline;
+}
+
+RequestDeadline::~RequestDeadline() {
+    requestDeadline = previous_;
+}
+
+Deadline TransactionDeadline() {
+    const auto now = std::chrono::steady_clock::now();
+    if (requestDeadline <= now) throw Error("the request ran out of time before it reached the database");
+    return std::min(now + kTransactionTimeLimit, requestDeadline);
+}
 
 bool Row::IsNull(std::size_t column) const {
     return column >= values_.size() || std::holds_alternative<std::monostate>(values_[column]);

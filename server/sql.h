@@ -24,6 +24,24 @@ namespace velmora::server::sql {
 using Deadline = std::chrono::steady_clock::time_point;
 inline constexpr std::chrono::milliseconds kTransactionTimeLimit{1200};
 
+// The moment by which the request the calling thread serves must be answered, for as long as the
+// object lives: transactions started meanwhile end by then at the latest, so that time a request
+// spent queueing for a thread counts against its limit too.
+class RequestDeadline {
+  public:
+    explicit RequestDeadline(Deadline deadline);
+    ~RequestDeadline();
+    RequestDeadline(const RequestDeadline&) = delete;
+    RequestDeadline& operator=(const RequestDeadline&) = delete;
+
+  private:
+    Deadline previous_;
+};
+
+// When a transaction starting now must end: kTransactionTimeLimit from now, or the request's
+// deadline when that comes first. Throws Error when that moment has already passed.
+Deadline TransactionDeadline();
+
 // A statement parameter or a column value: NULL, an integer or a text.
 using Value = std::variant<std::monostate, std::int64_t, std::string>;
 
@@ -69,6 +87,8 @@ class Session {
     std::optional<Row> QueryOne(std::string_view statement, std::initializer_list<Value> params = {});
 };
 
+// A Read transaction is for one statement: the engine may run it without a transaction of its
+// own, where a single statement sees one consistent state anyway.
 enum class Access { Read, Write };
 
 class Database {

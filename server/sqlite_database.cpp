@@ -177,7 +177,7 @@ class SqliteDatabase final : public Database {
     }
 
     void Transact(Access access, const std::function<void(Session&)>& work) override {
-        const Deadline deadline = std::chrono::steady_clock::now() + kTransactionTimeLimit;
+        const Deadline deadline = TransactionDeadline();
         // SQLite has one writer per file anyway; waiting here rather than in its busy handler
         // keeps the writers of this process in order and leaves the timeout for other processes.
         std::unique_lock<std::timed_mutex> writing(writeMutex_, std::defer_lock);

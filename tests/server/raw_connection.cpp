@@ -71,6 +71,16 @@ RawConnection::RawConnection(RawConnection&& other) noexcept : fd_(other.fd_), p
     other.fd_ = -1;
 }
 
+RawConnection& RawConnection::operator=(RawConnection&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.fd_;
+        pending_ = std::move(other.pending_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 bool RawConnection::Send(const std::string& bytes, std::chrono::milliseconds within) {
     if (fd_ < 0) return false;
     const auto deadline = Steady::now() + within;

@@ -85,6 +85,7 @@ class Player {
     std::vector<std::string> failureSamples;
     std::vector<std::string> violations;
     std::map<std::string, std::int64_t> byKind;
+    std::map<std::string, std::int64_t> failedByKind;
     std::vector<double> latenciesMs;
 
   private:
@@ -98,6 +99,7 @@ class Player {
             client->set_connection_timeout(5);
             client->set_read_timeout(15);
             client->set_write_timeout(15);
+            if (!options_.caFile.empty()) client->set_ca_cert_path(options_.caFile.c_str());
             clients_.push_back(std::move(client));
         }
     }
@@ -116,6 +118,7 @@ class Player {
             lastWindowReply = std::max(lastWindowReply, ended);
             latenciesMs.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
         }
+        if (!result || result->status < 200 || result->status > 299) ++failedByKind[kind];
         if (!result) {
             Fail(kind + " " + path + ": no reply (" + httplib::to_string(result.error()) + ")");
             return std::nullopt;
@@ -353,6 +356,7 @@ LoadReport RunLoad(const LoadOptions& options) {
         for (auto& violation : player->violations)
             if (report.violations.size() < kSamplesInReport) report.violations.push_back(violation);
         for (const auto& [kind, count] : player->byKind) report.requestsByKind[kind] += count;
+        for (const auto& [kind, count] : player->failedByKind) report.failuresByKind[kind] += count;
         report.latenciesMs.insert(report.latenciesMs.end(), player->latenciesMs.begin(), player->latenciesMs.end());
         if (player->id() <= 0) continue;
         report.accountIds.push_back(player->id());

@@ -15,6 +15,8 @@ namespace velmora::server::test {
 struct LoadOptions {
     // Base addresses ("http://127.0.0.1:PORT"); each player sends its requests to them in turn.
     std::vector<std::string> servers;
+    // Certificates trusted for "https://" servers; empty: the system's.
+    std::string caFile;
     int players = 8;
     std::chrono::milliseconds duration{4000};
     // Part of every address registered, so that runs on one database stay apart.
@@ -24,8 +26,7 @@ struct LoadOptions {
     // no more than the real time since they registered.
     int fastPlayerEvery = 4;
     // Milliseconds between one player's uploads, drawn anew each time; between them the player
-    // signs in, verifies and asks for notices back to back. Every upload the server takes moves
-    // the account's anchor, so uploads less than a second apart would never be credited.
+    // signs in, verifies and asks for notices back to back.
     int uploadGapMinMs = 1000;
     int uploadGapMaxMs = 1600;
 };
@@ -38,6 +39,7 @@ struct LoadReport {
     // Replies that break the credit rule or disagree with what the player knows of its account.
     std::vector<std::string> violations;
     std::map<std::string, std::int64_t> requestsByKind;
+    std::map<std::string, std::int64_t> failuresByKind;
     double windowSeconds = 0;         // the load window, from the first request to its deadline
     std::int64_t windowRequests = 0;  // requests answered within it
     std::vector<double> latenciesMs;  // of the window's requests, sorted
