@@ -25,14 +25,14 @@ protected:
     }
     int Register(const std::string& address) {
         scene.emailInput->text = address;
-        scene.registerButton->Press();
+        EXPECT_EQ(Tap(scene.registerButton), "");
         EXPECT_TRUE(Settle());
         return settings().GetInt("UserGameId");
     }
     void Verify(const std::string& address) {
         scene.menu->ShowAlreadyPanel();
         scene.alreadyEmailInput->text = address;
-        scene.verifyButton->Press();
+        EXPECT_EQ(Tap(scene.verifyButton), "");
         ASSERT_TRUE(Settle());
     }
     void SignIn() {
@@ -60,7 +60,7 @@ TEST_F(AccountEndToEndTest, RegisterPlayUploadAtExitAndFindTheAccountFromASecond
     ledger().gameRunningTime = 600.25f;
     scene.menu->Exit();
     EXPECT_EQ(scene.exitEarningsText->text, "Your Earning $:0.010");
-    scene.exitYes->Press();
+    ASSERT_EQ(Tap(scene.exitYes), "");
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(engine->application.QuitRequested());
 

@@ -228,7 +228,7 @@ TEST_F(RecieveDataAPITest, VerificationBindsTheDeviceToTheServersAccountAndAddre
     scene.menu->ShowAlreadyPanel();
     Debug::LogCapture log;
     scene.alreadyEmailInput->text = "  Typed@Example.com ";
-    scene.verifyButton->Press();
+    ASSERT_EQ(Tap(scene.verifyButton), "");
     Frames(1);
     EXPECT_EQ(scene.emailVerifyText->text, kVerifyFetching);
     ASSERT_TRUE(Settle());

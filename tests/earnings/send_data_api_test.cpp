@@ -35,7 +35,7 @@ protected:
     }
     void Register(const std::string& typed) {
         scene.emailInput->text = typed;
-        ASSERT_TRUE(scene.registerButton->Press());
+        ASSERT_EQ(Tap(scene.registerButton), "");
         ASSERT_TRUE(Settle());
     }
     bool SignedInLook() const {
@@ -57,7 +57,7 @@ TEST_F(SendDataAPITest, RegistrationSendsTheTrimmedAddressAsAPersonAndBindsTheDe
     Start();
     Debug::LogCapture log;
     scene.emailInput->text = "  player@example.com \t";
-    scene.registerButton->Press();
+    ASSERT_EQ(Tap(scene.registerButton), "");
     Frames(1);
     EXPECT_EQ(scene.infoText->text, kRegistering);
     ASSERT_TRUE(Settle());
@@ -91,7 +91,7 @@ TEST_F(SendDataAPITest, TheAddressStoredIsTheOneRegisteredEvenWhenTheFieldChange
     server.Answer("store", {R"(["Successfully",5])", 200, 150});
     Start();
     scene.emailInput->text = "first@example.com";
-    scene.registerButton->Press();
+    ASSERT_EQ(Tap(scene.registerButton), "");
     Frames(2);
     scene.emailInput->text = "second@example.com";
     ASSERT_TRUE(Settle());

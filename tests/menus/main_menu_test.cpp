@@ -236,15 +236,16 @@ TEST_F(MainMenuTest, AMenuWithoutItsClickSoundStillOpensTheLink) {
 TEST_F(MainMenuTest, TheFreeCoinButtonComesBackAfterThreeSecondsEvenWithoutAVideo) {
     Start();
     Open();
+    ASSERT_EQ(taps.PressNow(*engine, "CloseEarnings"), "");  // signed out, the earnings panel opens first
     Debug::LogCapture log;
-    ASSERT_TRUE(scene.freeCoinButton->Press());
+    ASSERT_EQ(Tap(scene.freeCoinButton), "");
     EXPECT_FALSE(scene.freeCoinButton->interactable);
     EXPECT_EQ(log.Count("Ads"), 1);
     EXPECT_FALSE(ads->CurrentOverlay().has_value()) << "no video was loaded";
 
     Frames(174);  // 2.9 s of game time
     EXPECT_FALSE(scene.freeCoinButton->interactable);
-    EXPECT_FALSE(scene.freeCoinButton->Press());
+    EXPECT_EQ(Tap(scene.freeCoinButton), "not interactable");
     Frames(7);
     EXPECT_TRUE(scene.freeCoinButton->interactable);
 }
@@ -257,7 +258,8 @@ TEST_F(MainMenuTest, AWatchedVideoPaysFiveHundredCoinsThatTheMenuShowsAtOnce) {
     ads->CompleteLoadsNow();
     Frames(2);
 
-    scene.freeCoinButton->Press();
+    ASSERT_EQ(taps.PressNow(*engine, "CloseEarnings"), "");
+    ASSERT_EQ(Tap(scene.freeCoinButton), "");
     Frames(1);
     ASSERT_TRUE(ads->CurrentOverlay().has_value());
     EXPECT_EQ(ads->CurrentOverlay()->kind, AdKind::RewardedVideo);
@@ -304,7 +306,7 @@ TEST_F(MainMenuTest, TheBackKeyOpensTheExitDialogOnItsSecondFrameDown) {
     EXPECT_EQ(scene.menu->counter, 0);
     EXPECT_EQ(scene.exitEarningsText->text, "Your Earning $:0.125");
 
-    scene.exitNo->Press();
+    ASSERT_EQ(Tap(scene.exitNo), "");
     EXPECT_FALSE(Shown(scene.exitPanel));
     Frames(1);  // still held: the third frame counts as the first again
     EXPECT_FALSE(Shown(scene.exitPanel));
@@ -321,10 +323,11 @@ TEST_F(MainMenuTest, ConfirmingTheExitUploadsWithTheQuitFlagAndPostsTheScore) {
     ledger().gameRunningTime = 10.5f;
     scene.menu->Exit();
 
-    ASSERT_TRUE(scene.exitYes->Press());
+    ASSERT_EQ(Tap(scene.exitYes), "");
     EXPECT_FALSE(scene.exitYes->interactable);
     EXPECT_TRUE(Shown(scene.exiting));
-    EXPECT_FALSE(scene.exitYes->Press()) << "the exit cannot be confirmed twice";
+    EXPECT_EQ(Tap(scene.exitYes), "not interactable") << "the exit cannot be confirmed twice";
+    EXPECT_EQ(Tap(scene.exitNo), "not interactable") << "nor taken back while the earnings are saved";
     Frames(2);
     EXPECT_FALSE(engine->application.QuitRequested());
     ASSERT_TRUE(Settle());
@@ -373,7 +376,7 @@ TEST_F(MainMenuTest, AnExitWithNoNetworkOrNoAccountStillQuits) {
     engine->application.internetReachability = NetworkReachability::NotReachable;
     ledger().UpdateTimecashbaseUrl = ApiManager::ApiBaseAddress(test::UnusedLoopbackAddress());
     scene.menu->Exit();
-    scene.exitYes->Press();
+    ASSERT_EQ(Tap(scene.exitYes), "");
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(engine->application.QuitRequested());
 }
@@ -391,8 +394,9 @@ TEST_F(MainMenuTest, HornsoundPlaysItsOwnClipOnceForEveryClick) {
     EXPECT_EQ(scene.horn->button(), scene.hornButton);
     EXPECT_EQ(sound->PlayCount("horn"), 0);
 
-    scene.hornButton->Press();
-    scene.hornButton->Press();
+    ASSERT_EQ(taps.PressNow(*engine, "CloseEarnings"), "");
+    ASSERT_EQ(Tap(scene.hornButton), "");
+    ASSERT_EQ(Tap(scene.hornButton), "");
     EXPECT_EQ(sound->PlayCount("horn"), 2);
     EXPECT_EQ(audio->PlayingVoiceCount(), 2) << "one-shots overlap";
 }

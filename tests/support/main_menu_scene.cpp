@@ -1,20 +1,46 @@
-// Building the main-menu scene for the account tests, and the fixture's engine and frame loop.
+// The game's own main-menu scene for the account tests, and the fixture's engine and frame loop.
 #include "support/main_menu_scene.h"
 
+#include <functional>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/routine_scheduler.h"
 #include "platform/ui/input_field.h"
+#include "scenes/scenes.h"
 #include "services/ad_mob.h"
 
 namespace velmora::test {
 
 namespace {
 
+// The object at `path` ("Canvas/CashPanel/Register"), shown or hidden.
+GameObject* At(Engine& engine, const std::string& path) {
+    size_t from = 0, slash = path.find('/');
+    GameObject* o = engine.Find(path.substr(0, slash));
+    while (o && slash != std::string::npos) {
+        from = slash + 1;
+        slash = path.find('/', from);
+        const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        GameObject* next = nullptr;
+        for (Transform* child : o->transform.children())
+            if (child->gameObject().name == name) next = &child->gameObject();
+        o = next;
+    }
+    EXPECT_NE(o, nullptr) << path << " is not in the main-menu scene";
+    return o;
+}
+
 template <class T>
-T* Widget(Engine& engine, GameObject* parent, std::string name) {
-    return engine.CreateObject(std::move(name), parent)->AddComponent<T>();
+T* Find(Engine& engine, const std::string& path) {
+    GameObject* o = At(engine, path);
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return o;
+    } else {
+        return o ? o->GetComponent<T>() : nullptr;
+    }
 }
 
 }  // namespace
@@ -22,120 +48,56 @@ T* Widget(Engine& engine, GameObject* parent, std::string name) {
 MainMenuScene BuildMainMenuScene(Engine& engine, const MainMenuSceneOptions& options) {
     MainMenuScene s;
     engine.BeginBuild();
+    scenes::BuildMainMenuScene(engine);
+    s.menu = engine.FindObjectOfType<MainMenuController>(true);
+    s.ui = engine.FindObjectOfType<Apis::APIui>(true);
+    s.send = engine.FindObjectOfType<Apis::SendDataAPI>(true);
+    s.receive = engine.FindObjectOfType<Apis::RecieveDataAPI>(true);
+    s.leaderboard = engine.FindObjectOfType<LeaderboardManager>(true);
+    s.starter = engine.FindObjectOfType<ImplementationnScript>(true);
+    s.horn = engine.FindObjectOfType<hornsound>(true);
 
-    GameObject* canvas = engine.CreateObject("Canvas");
-    GameObject* menuObject = engine.CreateObject("MainMenuController");
-    s.menu = menuObject->AddComponent<MainMenuController>();
-    auto* click = menuObject->AddComponent<AudioSource>();
-    click->clip = std::make_shared<AudioClip>(AudioClip{"click", 0.2f, {}});
-    click->playOnAwake = false;
+    s.menuButtons = Find<GameObject>(engine, "Canvas/Main_Menu");
+    s.mainMenuPage = Find<GameObject>(engine, "Canvas/Main_Menu/mainMenu");
+    s.store = Find<GameObject>(engine, "Canvas/Store");
+    s.guns = Find<GameObject>(engine, "Canvas/Store/Guns");
+    s.soundPanel = Find<GameObject>(engine, "Canvas/Sound_Penal");
+    s.exitInfoPanel = Find<GameObject>(engine, "Canvas/Main_Menu/ExitInfoPanel");
+    s.exitPanel = Find<GameObject>(engine, "Canvas/ExitPanel");
+    s.exiting = Find<GameObject>(engine, "Canvas/ExitPanel/Uploading");
+    s.cashPanel = Find<GameObject>(engine, "Canvas/CashPanel");
+    s.alreadyPanel = Find<GameObject>(engine, "Canvas/AlreadyPanel");
 
-    s.mainMenuPage = engine.CreateObject("MainMenuPage", canvas);
-    s.menuButtons = engine.CreateObject("Main_Menu", s.mainMenuPage);
-    s.coinsText = Widget<Text>(engine, s.menuButtons, "Coins");
-    // The bar above both looks.
-    GameObject* topBar = engine.CreateObject("TopBar", canvas);
-    s.freeCoinButton = Widget<Button>(engine, topBar, "FreeCoins");
-    s.hornButton = Widget<Button>(engine, topBar, "Horn");
-    s.horn = s.hornButton->gameObject().AddComponent<hornsound>();
-    s.horn->Sound = std::make_shared<AudioClip>(AudioClip{"horn", 1.5f, {}});
+    s.registerButton = Find<Button>(engine, "Canvas/CashPanel/Register");
+    s.cashOutButton = Find<Button>(engine, "Canvas/CashPanel/CashOut");
+    s.logOutButton = Find<Button>(engine, "Canvas/CashPanel/LogOut");
+    s.signInButton = Find<Button>(engine, "Canvas/CashPanel/Refresh");
+    s.alreadyButton = Find<Button>(engine, "Canvas/CashPanel/AlreadyRegistered");
+    s.verifyButton = Find<Button>(engine, "Canvas/AlreadyPanel/Verify");
+    s.closeAlreadyButton = Find<Button>(engine, "Canvas/AlreadyPanel/CloseAlready");
+    s.exitYes = Find<Button>(engine, "Canvas/ExitPanel/ExitYes");
+    s.exitNo = Find<Button>(engine, "Canvas/ExitPanel/ExitNo");
+    s.freeCoinButton = Find<Button>(engine, "Canvas/Main_Menu/FreeCoins");
+    s.hornButton = Find<Button>(engine, "Canvas/Main_Menu/Horn");
 
-    s.guns = engine.CreateObject("Guns", canvas);
-    s.store = engine.CreateObject("Store", canvas);
-    s.storeCoinsText = Widget<Text>(engine, s.store, "StoreCoins");
-    s.guns->SetActive(false);
-    s.store->SetActive(false);
-    s.soundPanel = engine.CreateObject("SoundPanel", canvas);
-    s.soundPanel->SetActive(false);
-    s.exitInfoPanel = engine.CreateObject("ExitInfoPanel", canvas);
-    s.exitInfoPanel->SetActive(false);
+    s.emailInput = Find<InputField>(engine, "Canvas/CashPanel/EmailInput");
+    s.alreadyEmailInput = Find<InputField>(engine, "Canvas/AlreadyPanel/AlreadyEmailInput");
+    s.infoText = Find<Text>(engine, "Canvas/CashPanel/Info");
+    s.emailVerifyText = Find<Text>(engine, "Canvas/AlreadyPanel/VerifyInfo");
+    s.timeText = Find<Text>(engine, "Canvas/CashPanel/TimePlayed");
+    s.cashText = Find<Text>(engine, "Canvas/CashPanel/Cash");
+    s.coinsText = Find<Text>(engine, "Canvas/Main_Menu/CoinBar/Coins");
+    s.storeCoinsText = Find<Text>(engine, "Canvas/LevelSelection/StoreCoinBar/StoreCoins");
+    s.exitEarningsText = Find<Text>(engine, "Canvas/ExitPanel/ExitEarnings");
 
-    s.exitPanel = engine.CreateObject("ExitPanel", canvas);
-    s.exitYes = Widget<Button>(engine, s.exitPanel, "Yes");
-    s.exitNo = Widget<Button>(engine, s.exitPanel, "No");
-    s.exiting = engine.CreateObject("Exiting", s.exitPanel);
-    s.exiting->SetActive(false);
-    s.exitEarningsText = Widget<Text>(engine, s.exitPanel, "Earnings");
-    s.exitPanel->SetActive(false);
-
-    // The earnings panel with its widgets.
-    s.cashPanel = engine.CreateObject("CashPanel", canvas);
-    s.ui = s.cashPanel->AddComponent<Apis::APIui>();
-    s.emailInput = Widget<InputField>(engine, s.cashPanel, "EmailInput");
-    s.timeText = Widget<Text>(engine, s.cashPanel, "TimePlayed");
-    s.cashText = Widget<Text>(engine, s.cashPanel, "Cash");
-    s.infoText = Widget<Text>(engine, s.cashPanel, "Info");
-    s.registerButton = Widget<Button>(engine, s.cashPanel, "Register");
-    s.cashOutButton = Widget<Button>(engine, s.cashPanel, "CashOut");
-    s.logOutButton = Widget<Button>(engine, s.cashPanel, "LogOut");
-    s.signInButton = Widget<Button>(engine, s.cashPanel, "SignIn");
-    s.alreadyButton = Widget<Button>(engine, s.cashPanel, "AlreadyRegistered");
-
-    s.alreadyPanel = engine.CreateObject("AlreadyPanel", canvas);
-    s.alreadyEmailInput = Widget<InputField>(engine, s.alreadyPanel, "AlreadyEmailInput");
-    s.emailVerifyText = Widget<Text>(engine, s.alreadyPanel, "VerifyInfo");
-    s.verifyButton = Widget<Button>(engine, s.alreadyPanel, "Verify");
-    s.closeAlreadyButton = Widget<Button>(engine, s.alreadyPanel, "Close");
-    s.alreadyPanel->SetActive(false);
-
-    s.ui->AlreadyEmailInput = s.alreadyEmailInput;
-    s.ui->EmailInput = s.emailInput;
-    s.ui->timePalyedText = s.timeText;
-    s.ui->cashPalyedText = s.cashText;
-    s.ui->infoText = s.infoText;
-    s.ui->emailVerifyinfoText = s.emailVerifyText;
-    s.ui->CashOutButton = s.cashOutButton;
-    s.ui->RegisterButton = s.registerButton;
-    s.ui->logOutButton = s.logOutButton;
-
-    // The request components; their references to the panel, the menu and the leaderboard are
-    // left for them to find, as in the game's scene.
-    GameObject* earnings = engine.CreateObject("Earnings");
-    s.send = earnings->AddComponent<Apis::SendDataAPI>();
-    s.receive = earnings->AddComponent<Apis::RecieveDataAPI>();
+    // The scene's settings that the tests vary.
     s.receive->callOnStart = options.callOnStart;
-    if (options.withLeaderboard) s.leaderboard = engine.CreateObject("Leaderboard")->AddComponent<LeaderboardManager>();
-    if (options.withStarter) {
-        s.starter = engine.CreateObject("SignInStarter")->AddComponent<ImplementationnScript>();
-        s.starter->reciveDataScrpit = s.receive;
+    s.menu->AddCoinOnAwake = options.addCoinOnAwake;
+    s.menu->ClearPrefsOnAwak = options.clearPrefsOnAwake;
+    if (!options.withStarter) {
+        s.starter->SetEnabled(false);  // never starts: no sign-in on its own
+        s.starter = nullptr;
     }
-
-    MainMenuController& m = *s.menu;
-    m.Ui = s.ui;
-    m.exitInfoPanel = s.exitInfoPanel;
-    m.guns = s.guns;
-    m.store = s.store;
-    m.Sound_Penal = s.soundPanel;
-    m.Main_Menu = s.menuButtons;
-    m.ExitPanel = s.exitPanel;
-    m.mainMenu = s.mainMenuPage;
-    m.CashPanel = s.cashPanel;
-    m.AlreadyPanel = s.alreadyPanel;
-    m.loginButton = &s.registerButton->gameObject();
-    m.LogoutButton = &s.logOutButton->gameObject();
-    m.alreadyButton = &s.alreadyButton->gameObject();
-    m.cashOutButton = &s.cashOutButton->gameObject();
-    m.coinsText = s.coinsText;
-    m.StoreCointText = s.storeCoinsText;
-    m.AddCoinOnAwake = options.addCoinOnAwake;
-    m.ClearPrefsOnAwak = options.clearPrefsOnAwake;
-
-    Apis::SendDataAPI* send = s.send;
-    Apis::RecieveDataAPI* receive = s.receive;
-    MainMenuController* menu = s.menu;
-    Button* yes = s.exitYes;
-    Button* freeCoins = s.freeCoinButton;
-    s.registerButton->onClick.AddListener([send] { send->Click_SignUp(); });
-    s.cashOutButton->onClick.AddListener([send] { send->Click_CashOut(); });
-    s.logOutButton->onClick.AddListener([receive] { receive->Click_SingnOut(); });
-    s.signInButton->onClick.AddListener([receive] { receive->Click_SingnIn(); });
-    s.alreadyButton->onClick.AddListener([menu] { menu->ShowAlreadyPanel(); });
-    s.verifyButton->onClick.AddListener([receive] { receive->Click_emailVerify(); });
-    s.closeAlreadyButton->onClick.AddListener([menu] { menu->HideAlreadyPanel(); });
-    s.exitYes->onClick.AddListener([menu, yes] { menu->ExitYes(yes); });
-    s.exitNo->onClick.AddListener([menu] { menu->ExitNo(); });
-    s.freeCoinButton->onClick.AddListener([menu, freeCoins] { menu->FreeCoin(freeCoins); });
-
     engine.EndBuild();
     return s;
 }
@@ -153,6 +115,7 @@ MainMenuFixture::~MainMenuFixture() {
 }
 
 void MainMenuFixture::StopEngine() {
+    taps.Reset();
     scene = {};
     games.reset();
     ads.reset();

@@ -1,5 +1,5 @@
-// The main-menu scene as the account components see it, built and wired as the scene builder
-// would, and a test fixture that runs it with real services against a server on 127.0.0.1.
+// The game's own main-menu scene with handles on what the account tests press and read, and a test
+// fixture that runs it with real services against a server on 127.0.0.1.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
 #include "services/leaderboard_manager.h"
+#include "support/player_taps.h"
 #include "support/temp_dir.h"
 
 namespace velmora::test {
@@ -33,14 +34,11 @@ namespace velmora::test {
 struct MainMenuSceneOptions {
     bool callOnStart = false;       // RecieveDataAPI signs in delay1stCall seconds after creation
     bool withStarter = false;       // an ImplementationnScript beside the request components
-    bool withLeaderboard = true;    // a LeaderboardManager in the scene
     bool addCoinOnAwake = false;
     bool clearPrefsOnAwake = false;
 };
 
-// Every object the tests press or read. Buttons are wired to the operations the scene binds:
-// register, cash-out, sign-out, sign-in, already-registered, verify, close-already, exit yes/no,
-// free coins; the menu's four account buttons are the panel's own button objects.
+// Every object of the scene that the tests press or read.
 struct MainMenuScene {
     MainMenuController* menu = nullptr;
     Apis::APIui* ui = nullptr;
@@ -84,7 +82,8 @@ struct MainMenuScene {
     Text* exitEarningsText = nullptr;
 };
 
-// Builds the scene; its components wake together once every field is set.
+// Builds the game's main-menu scene with the tests' settings; its components wake together once
+// they are set. Without `withStarter` the sign-in starter is switched off and never starts.
 MainMenuScene BuildMainMenuScene(Engine& engine, const MainMenuSceneOptions& options = {});
 
 class MainMenuFixture : public ::testing::Test {
@@ -113,6 +112,10 @@ protected:
     // routine waiting for one has handled its reply (also a request that a reply started).
     bool Settle(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+    // A player's tap on `button` in the picture of now, through the front end's hit-test: empty
+    // when it pressed it, else why not ("covered by ...", "not interactable", ...).
+    std::string Tap(Button* button) { return taps.PressNow(*engine, button->gameObject().name); }
+
     Apis::ApiManager& ledger() { return Apis::ApiManager::Instance(); }
     SettingsStore& settings() { return engine->settings(); }
     // The notifications asked for, in order.
@@ -129,6 +132,7 @@ protected:
     std::shared_ptr<LocalAdNetwork> ads;
     std::shared_ptr<LocalGamesServices> games;
     MainMenuScene scene;
+    PlayerTaps taps;  // ended with the engine, before it
 };
 
 }  // namespace velmora::test
