@@ -100,9 +100,9 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
         SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("DISPLAY") ? "x11,offscreen" : "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video: ") + SDL_GetError());
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -120,7 +120,7 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
         const std::string why = SDL_GetError();
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail("no OpenGL 3.3 core context: " + why);
+        return fail(std::string(options.gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + why);
     }
     SDL_GL_SetSwapInterval(0);  // the frame loop keeps the pace
 
@@ -141,9 +141,11 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
         };
     }
     SDL_StopTextInput();
+    // The version names the API too: "4.5 (Core Profile) Mesa ..." or "OpenGL ES 3.2 Mesa ...".
     Debug::Log(std::string("Front end: ") + SDL_GetCurrentVideoDriver() + ", " +
-               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", OpenGL " +
-               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", context " +
+               reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", GLSL " +
+               reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
     return frontend;
 }
 

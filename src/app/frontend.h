@@ -24,6 +24,8 @@ struct FrontendOptions {
     int width = 1280;   // window size in screen points
     int height = 720;
     bool fullscreen = false;
+    // OpenGL ES 3.0 instead of OpenGL 3.3 core: the phone's renderer, the same shaders and draws.
+    bool gles = false;
     // Links the game opens go to the desktop's browser (off in tests: they are only recorded).
     bool openLinks = false;
     std::string title = "Velmora";

@@ -1,14 +1,24 @@
 // Shader programs from GLSL source.
 #include "app/gl_program.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "app/gl.h"
 
 namespace velmora::app {
 namespace {
 
+constexpr std::string_view kDesktopVersion = "#version 330 core\n";
+constexpr std::string_view kGlesPreamble = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+
 unsigned Compile(GLenum type, const char* source, std::string* error) {
+    std::string text = source;
+    if (ContextIsGles() && text.compare(0, kDesktopVersion.size(), kDesktopVersion) == 0)
+        text.replace(0, kDesktopVersion.size(), kGlesPreamble);
+    const char* sources[] = {text.c_str()};
     const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, 1, sources, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -23,6 +33,19 @@ unsigned Compile(GLenum type, const char* source, std::string* error) {
 }
 
 }  // namespace
+
+bool ContextIsGles() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
+void MultiDrawArrays(unsigned mode, const int* firsts, const int* counts, int ranges) {
+    if (!ContextIsGles()) {
+        glMultiDrawArrays(mode, firsts, counts, ranges);
+        return;
+    }
+    for (int i = 0; i < ranges; ++i) glDrawArrays(mode, firsts[i], counts[i]);
+}
 
 unsigned LinkProgram(const char* vertexSource, const char* fragmentSource, std::string* error) {
     const unsigned vs = Compile(GL_VERTEX_SHADER, vertexSource, error);

@@ -19,7 +19,7 @@ std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--type FIELD=TEXT]...\n"
-           "               [--window WxH] [--fullscreen] [--screenshot FILE] [--frame-stats]\n"
+           "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire]\n"
            "               [--retries N]]\n"
            "  --headless          run without a window\n"
@@ -36,6 +36,7 @@ std::string Usage() {
            "                      order with the presses)\n"
            "  --window WxH        size of the window in screen points (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
+           "  --gles              render on OpenGL ES 3.0, as on a phone\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
            "  --frame-stats       print how long frames took when the game ends\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
@@ -99,6 +100,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.actions.push_back({v.substr(0, eq), v.substr(eq + 1)});
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--gles") {
+            o.gles = true;
         } else if (a == "--frame-stats") {
             o.frameStats = true;
         } else if (a == "--screenshot") {

@@ -30,6 +30,7 @@ struct Options {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool fullscreen = false;
+    bool gles = false;                      // render on OpenGL ES 3.0, as on a phone
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
     bool bot = false;                       // the bot plays (in the window unless --headless)

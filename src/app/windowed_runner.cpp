@@ -54,6 +54,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     frontendOptions.width = options.windowWidth;
     frontendOptions.height = options.windowHeight;
     frontendOptions.fullscreen = options.fullscreen;
+    frontendOptions.gles = options.gles;
     frontendOptions.openLinks = true;
     std::string error;
     std::unique_ptr<Frontend> frontend = Frontend::Open(engine, frontendOptions, &error);

@@ -261,7 +261,7 @@ void WorldRenderer::DrawStatic(const std::vector<VertexRange>& ranges, const Mat
         counts_.push_back(r.count);
     }
     glBindVertexArray(staticVao_);
-    glMultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), static_cast<GLsizei>(firsts_.size()));
+    MultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), static_cast<int>(firsts_.size()));
 }
 
 void WorldRenderer::DrawDynamic(VertexRange range, const Mat4& viewProjection, const WorldLook& look, Blend blend) {

@@ -24,6 +24,14 @@ inline double BrightnessSpread(const app::FrameImage& image) {
     return std::sqrt(std::max(0.0, squares / static_cast<double>(n) - mean * mean));
 }
 
+// The mean absolute difference of two pictures' channels, 0..255; 255 when their sizes differ.
+inline double MeanAbsoluteDifference(const app::FrameImage& a, const app::FrameImage& b) {
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int{a.rgba[i]} - int{b.rgba[i]});
+    return sum / static_cast<double>(a.rgba.size());
+}
+
 struct MeanColor {
     double r = 0, g = 0, b = 0;
 };

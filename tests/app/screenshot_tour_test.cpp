@@ -217,6 +217,8 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         {"fight", {"--bot", "--mission", "1", "--frames", "980"}, {}, {}, -1, -1},
         // The bot ends the game once it has seen the mission's end panel.
         {"result", {"--bot", "--mission", "1", "--retries", "0", "--frames", "5000"}, {}, {}, -1, -1},
+        // The same fight on OpenGL ES 3.0, the phone's renderer.
+        {"fight_gles", {"--gles", "--bot", "--mission", "1", "--frames", "980"}, {}, {}, -1, -1},
     };
     const fs::path suppressions = LeakSuppressions(temp.path());
     for (GameRun& run : runs) {
@@ -249,6 +251,7 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
          {"button (disabled) BriefingOK"}},
         {"fight", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION COMPLETE\"", "text \"MISSION FAILED\""}},
         {"result", {"text \"MISSION COMPLETE\"", "text \"2/2\"", "text \"Your Earning $:", "button Next", "button Home"}, {"text \"MISSION FAILED\""}},
+        {"fight_gles", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
     };
     for (size_t i = 0; i < runs.size(); ++i) {
         const GameRun& run = runs[i];
@@ -279,6 +282,17 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     ASSERT_TRUE(LoadPng(shots / "fight.png", picture));
     EXPECT_LT(BlackShare(picture), 0.2) << "the world is missing behind the heads-up display";
     EXPECT_NE(ReadText(runs[5].output).find("\"result\":\"won\""), std::string::npos);
+
+    // On OpenGL ES the game says so at start and draws the same city: the same seed and frames
+    // give nearly the desktop renderer's picture (about 2.5 apart in the mean, where another
+    // screen of the game is 30 or more; the runs' clocks may part by a frame or two).
+    const std::string gles = ReadText(runs[6].output);
+    EXPECT_NE(gles.find("context OpenGL ES 3."), std::string::npos) << gles;
+    EXPECT_NE(ReadText(runs[4].output).find("context 4."), std::string::npos) << "the desktop run is not on OpenGL core";
+    app::FrameImage esPicture;
+    ASSERT_TRUE(LoadPng(shots / "fight_gles.png", esPicture));
+    EXPECT_LT(BlackShare(esPicture), 0.2) << "the world is missing behind the heads-up display on OpenGL ES";
+    EXPECT_LT(test::MeanAbsoluteDifference(picture, esPicture), 12.0) << "OpenGL ES draws another picture";
 }
 
 }  // namespace
