@@ -12,6 +12,7 @@
 #include "app/gl.h"
 #include "platform/core/config.h"
 #include "platform/core/log.h"
+#include "platform/core/save_keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -188,8 +189,15 @@ Vec2 Frontend::WindowToCanvas(Vec2 window) const {
 
 void Frontend::SetMouseCaptured(bool captured) {
     if (captured == mouseCaptured_) return;
-    if (captured && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return;  // no relative mode here: stay a pointer
-    if (!captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (captured) {
+        // Without relative mode (SDL's offscreen driver) the window still holds the pointer and
+        // the motion events still carry their relative moves.
+        if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
+        if (!engine_.settings().GetInt(save::kMouseHintSeen)) engine_.settings().SetInt(save::kMouseHintSeen, 1);
+    } else {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowGrab(window_, SDL_FALSE);
+    }
     mouseCaptured_ = captured;
     ui_->controls().Hold("Fire", kMouseSource, false);
     ui_->controls().Hold("Aim", kMouseSource, false);
@@ -220,10 +228,17 @@ void Frontend::KeyEvent(const SDL_Event& event, bool down) {
         return;
     }
     if (event.key.repeat) return;
-    if (code == SDL_SCANCODE_ESCAPE) {
+    if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_BACKSPACE) {
+        // Escape first closes what the front end shows, then pauses a running mission (and
+        // resumes a paused one); what is left of it, and Backspace always, is the back key.
         if (down) {
-            SetMouseCaptured(false);
-            escapeTaken_ = ui_->Back();
+            const bool escape = code == SDL_SCANCODE_ESCAPE;
+            // A pause takes the mouse from the view as any panel does, and resume gives it back.
+            escapeTaken_ = escape && (ui_->Back() || TogglePause());
+            if (escape && !escapeTaken_) {
+                SetMouseCaptured(false);
+                recapture_ = false;
+            }
             if (!escapeTaken_) controls.HoldKey(KeyCode::Escape, true);
         } else {
             if (!escapeTaken_) controls.HoldKey(KeyCode::Escape, false);
@@ -231,13 +246,48 @@ void Frontend::KeyEvent(const SDL_Event& event, bool down) {
         }
         return;
     }
+    ui_->NoteInput(InputKind::Desktop);
     if (const int move = MoveKey(code); move >= 0) {
         moveKeys_[move] = down;
         UpdateKeyMove();
         return;
     }
-    if (code == SDL_SCANCODE_P) return controls.Hold("Pause", kKeyboardSource, down);
+    if (code == SDL_SCANCODE_P) {
+        if (down) TogglePause();
+        return;
+    }
+    if (code == SDL_SCANCODE_H) {
+        if (down) TapWidget(kHealthKitWidget);
+        return;
+    }
     if (auto key = GameKey(code)) controls.HoldKey(*key, down);
+}
+
+bool Frontend::TogglePause() { return TapWidget(kPauseWidget) || TapWidget(kResumeWidget); }
+
+bool Frontend::LookAreaReachable() const {
+    if (!ui_->TouchControlsShown()) return false;
+    const PointerRouter& router = ui_->router();
+    const HitRegion* look = router.Find(kLookArea);
+    const HitRegion* top = look ? router.TopmostAt(look->rect.center()) : nullptr;
+    return top && top->key == look->key;
+}
+
+void Frontend::FollowPanels() {
+    // A panel, dialog or advert over the view takes the mouse back for its buttons; the view gets
+    // it again once it is uncovered (resume, the advert closed).
+    const bool reachable = LookAreaReachable();
+    // A new scene (restart, home) starts with the pointer free until the player clicks the view.
+    if (engine_.activeScene().name != capturedScene_) recapture_ = false;
+    if (mouseCaptured_ && !reachable) {
+        SetMouseCaptured(false);
+        recapture_ = true;
+    } else if (!mouseCaptured_ && recapture_ && reachable) {
+        SetMouseCaptured(true);
+        recapture_ = false;
+    }
+    if (mouseCaptured_) capturedScene_ = engine_.activeScene().name;
+    ui_->SetMouseHint(reachable && !mouseCaptured_ && !engine_.settings().GetInt(save::kMouseHintSeen));
 }
 
 void Frontend::HandleEvent(const SDL_Event& e) {
@@ -255,12 +305,14 @@ void Frontend::HandleEvent(const SDL_Event& e) {
             controls.ReleaseAll();
             for (bool& k : moveKeys_) k = false;
             SetMouseCaptured(false);
+            recapture_ = false;
         }
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) router.SetHover(std::nullopt);
         break;
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         if (mouseCaptured_) {
+            ui_->NoteInput(InputKind::Desktop);
             controls.AddLook(Vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)} * kMouseLookPerPixel);
             break;
         }
@@ -273,6 +325,7 @@ void Frontend::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        ui_->NoteInput(InputKind::Desktop);
         if (mouseCaptured_) {
             if (e.button.button == SDL_BUTTON_LEFT) controls.Hold("Fire", kMouseSource, down);
             if (e.button.button == SDL_BUTTON_RIGHT) controls.Hold("Aim", kMouseSource, down);
@@ -283,7 +336,7 @@ void Frontend::HandleEvent(const SDL_Event& e) {
         if (down) {
             // A click on the look area takes the mouse for looking; Escape gives it back.
             const HitRegion* top = router.TopmostAt(p);
-            if (top && top->name == "TouchLook") {
+            if (top && top->name == kLookArea) {
                 SetMouseCaptured(true);
                 if (mouseCaptured_) break;
             }
@@ -309,6 +362,7 @@ void Frontend::HandleEvent(const SDL_Event& e) {
         if (e.type == SDL_FINGERDOWN && it == fingers_.end()) it = fingers_.emplace(id, nextFinger_++).first;
         if (it == fingers_.end()) break;
         const int64_t pointer = it->second;
+        ui_->NoteInput(InputKind::Touch);
         if (e.type == SDL_FINGERDOWN) router.Down(pointer, p);
         if (e.type == SDL_FINGERMOTION) router.Move(pointer, p);
         if (e.type == SDL_FINGERUP) {
@@ -350,6 +404,7 @@ void Frontend::Frame(float dt, FrameImage* capture) {
     engine_.Frame(dt);
     times_.gameMs = MsSince(start);
     Draw(capture);
+    FollowPanels();
 }
 
 float Frontend::PixelsPerMm() const {

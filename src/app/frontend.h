@@ -73,7 +73,8 @@ public:
     Vec2 WindowToCanvas(Vec2 window) const;
     // The framebuffer's size in pixels.
     glm::ivec2 DrawableSize() const;
-    // Mouse look: the mouse is held by the window and moves the view until Escape.
+    // Mouse look: a click on the view gives the mouse to the view; Escape (which pauses), focus
+    // lost, or any panel, dialog or advert over the view gives it back.
     bool MouseCaptured() const { return mouseCaptured_; }
     // Framebuffer pixels per millimetre of the screen; 0 when it is to be taken as a phone's.
     float PixelsPerMm() const;
@@ -86,6 +87,13 @@ private:
     Frontend(Engine& engine, SDL_Window* window, void* context);
     void KeyEvent(const SDL_Event& event, bool down);
     void SetMouseCaptured(bool captured);
+    // Pauses a running mission through its pause button, or resumes a paused one; false when
+    // neither is on screen.
+    bool TogglePause();
+    // The view's look area is on screen and nothing lies over its middle.
+    bool LookAreaReachable() const;
+    // After each frame: the mouse follows what covers the view; the first-time hint.
+    void FollowPanels();
     void UpdateKeyMove();
     void SyncTextInput();
 
@@ -99,12 +107,21 @@ private:
     FrameTimes times_;
     bool closeRequested_ = false;
     bool mouseCaptured_ = false;
+    bool recapture_ = false;  // a panel took the mouse from the view: it goes back when uncovered
+    std::string capturedScene_;  // the scene in which the view last held the mouse
     bool textInputOn_ = false;
     bool escapeTaken_ = false;  // the front end took the back key's press, so its release too
     bool moveKeys_[4] = {};     // left, right, back, forward held
     std::map<std::pair<int64_t, int64_t>, int64_t> fingers_;  // (device, finger) -> pointer number
     int64_t nextFinger_ = 1;
 };
+
+// Widgets the desktop keys tap: the heads-up display's pause button and health kit, the pause
+// panel's resume button; and the touch controls' look area.
+inline constexpr std::string_view kPauseWidget = "PauseButton";
+inline constexpr std::string_view kResumeWidget = "Resume";
+inline constexpr std::string_view kHealthKitWidget = "HealthKit";
+inline constexpr std::string_view kLookArea = "TouchLook";
 
 // Whether the desktop is asked to open `url`: only web links (http, https) and the store's
 // market links, so that a link in the data cannot start some other handler of the desktop.

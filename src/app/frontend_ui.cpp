@@ -16,6 +16,8 @@ namespace {
 // The main menu's button page: the gear sits beside it while it is up.
 constexpr const char* kMenuPage = "Main_Menu";
 constexpr Vec2 kGearCentre{62, 52};
+constexpr float kDesktopTouchFade = 0.25f;  // of the touch controls' opacity while the desktop plays
+constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
 
 std::optional<WeaponTable> LoadWeapons() {
     std::ifstream in(scenes::AssetsDir() / "weapons.json");
@@ -143,9 +145,17 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     CanvasHooks hooks;
     hooks.weapons = weapons_ ? &*weapons_ : nullptr;
     hooks.fieldFocused = [this](InputField& f) { FieldFocused(f); };
+    // The touch controls fade over a quarter of a second to a ghost of themselves while the
+    // desktop's inputs play, and come back at once on a touch.
+    const double now = engine_.time.realtimeSinceStartup;
+    const float step = lastLayoutTime_ < 0 ? 0.0f : static_cast<float>(now - lastLayoutTime_) * 4;
+    lastLayoutTime_ = now;
+    touchFade_ = lastInput_ == InputKind::Touch ? 1.0f : std::max(kDesktopTouchFade, touchFade_ - step);
     hooks.touchControls = [this](UiPainter& p, GameObject&) {
         touchShown_ = true;
-        touch_.Paint(p, settings_, Zoomed(), [this](const std::string& button) {
+        PlayerSettings faded = settings_;
+        faded.controlOpacity *= touchFade_;
+        touch_.Paint(p, faded, Zoomed(), [this](const std::string& button) {
             const GameObject* own = engine_.Find(button + "Button");
             return own && own->GetComponent<Button>();
         });
@@ -153,6 +163,11 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     PaintCanvases(engine_, painter, hooks);
     if (touchWasShown && !touchShown_) touch_.Release();
 
+    if (mouseHint_ && touchShown_) {
+        const PixelRect pill{{kReferenceCanvasSize.x / 2 - 190, 150}, {380, 46}};
+        painter.RoundRect(pill, 23, Color{0, 0, 0, 0.6f}, Color{0, 0, 0, 0.6f});
+        painter.PlainText(kMouseHintText, pill, 22, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "MouseHint", true, false);
+    }
     services_.PaintBanners(painter, engine_);
     // The gear belongs to the menu's button page: it goes when a dialog covers the page, that is
     // when anything but the scene's backdrop (its first picture) lies under the gear's spot.

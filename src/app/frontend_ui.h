@@ -24,6 +24,9 @@
 
 namespace velmora::app {
 
+// What the player last used: the touch controls fade while a mouse, the keys or a gamepad play.
+enum class InputKind { Touch, Desktop };
+
 class FrontendUi {
 public:
     // `fonts` must not be null. The player's settings are read from the engine's store.
@@ -64,6 +67,12 @@ public:
     }
 
     bool TouchControlsShown() const { return touchShown_; }
+    void NoteInput(InputKind kind) { lastInput_ = kind; }
+    InputKind LastInput() const { return lastInput_; }
+    // How much of their opacity the touch controls have now (1 after a touch, low while fading).
+    float TouchFade() const { return touchFade_; }
+    // The first-time hint over the view: "Click to aim · Esc to pause".
+    void SetMouseHint(bool shown) { mouseHint_ = shown; }
     bool SettingsGearShown() const { return gearShown_; }
 
     Engine& engine() { return engine_; }
@@ -103,6 +112,10 @@ private:
     Ref<InputField> focused_;
     Ref<PlayerController> player_;
     bool touchShown_ = false;
+    InputKind lastInput_ = InputKind::Touch;
+    float touchFade_ = 1;
+    double lastLayoutTime_ = -1;
+    bool mouseHint_ = false;
     bool gearShown_ = false;
 };
 

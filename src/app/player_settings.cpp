@@ -30,6 +30,8 @@ void PlayerSettings::Constrain() {
         t.scale = Within(t.scale, kMinControlScale, kMaxControlScale, 1);
         t.opacity = Within(t.opacity, kMinOpacity, 1, 1);
     }
+    musicVolume = Within(musicVolume, 0, 1, d.musicVolume);
+    padSensitivity = Within(padSensitivity, kMinSensitivity, kMaxSensitivity, d.padSensitivity);
 }
 
 std::string PlayerSettings::FormatTweaks(const std::map<std::string, ControlTweak, std::less<>>& tweaks) {
@@ -78,6 +80,9 @@ PlayerSettings PlayerSettings::Load(const SettingsStore& store) {
     if (store.HasKey(kLookCurveKey)) s.lookCurve = static_cast<LookCurve>(store.GetInt(kLookCurveKey, 0));
     number(kScreenDpiKey, s.screenDpi);
     s.controlTweaks = ParseTweaks(store.GetString(kTouchLayoutKey));
+    number(save::kMusicVolume, s.musicVolume);
+    number(save::kPadSensitivity, s.padSensitivity);
+    flag(save::kPadInvert, s.padInvert);
     s.Constrain();
     return s;
 }
@@ -98,6 +103,9 @@ void PlayerSettings::Save(SettingsStore& store, const PlayerSettings* previous) 
     if (changed(&PlayerSettings::lookCurve)) store.SetInt(kLookCurveKey, static_cast<int>(lookCurve));
     if (changed(&PlayerSettings::screenDpi)) store.SetFloat(kScreenDpiKey, screenDpi);
     if (changed(&PlayerSettings::controlTweaks)) store.SetString(kTouchLayoutKey, FormatTweaks(controlTweaks));
+    if (changed(&PlayerSettings::musicVolume)) store.SetFloat(save::kMusicVolume, musicVolume);
+    if (changed(&PlayerSettings::padSensitivity)) store.SetFloat(save::kPadSensitivity, padSensitivity);
+    if (changed(&PlayerSettings::padInvert)) store.SetInt(save::kPadInvert, padInvert ? 1 : 0);
 }
 
 }  // namespace velmora::app

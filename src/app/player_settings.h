@@ -42,6 +42,10 @@ struct PlayerSettings {
     float soundVolume = 1.0f;       // 0..1, on top of the game's own volume
     GraphicsQuality quality = GraphicsQuality::High;
     int frameRateCap = 60;          // 30 or 60 frames a second
+    // Music and the gamepad.
+    float musicVolume = 0.6f;       // 0..1, the music's own
+    float padSensitivity = 1.0f;    // the gamepad's right stick, kMinSensitivity..kMaxSensitivity
+    bool padInvert = false;         // pushing the right stick up looks down
 
     // Touch controls.
     enum class LookCurve { Linear = 0, Accelerated = 1 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scenes/key_legend.h"
+
 namespace velmora::app {
 namespace {
 
@@ -96,6 +98,39 @@ void SettingsPanel::ChoiceRow(UiPainter& painter, float y, const std::string& na
     }
 }
 
+void SettingsPanel::PaintTabs(UiPainter& painter) {
+    static constexpr const char* kTabs[] = {"GAME", "SOUND & KEYS"};
+    for (int i = 0; i < 2; ++i) {
+        const PixelRect r = i == 0 ? PixelRect{{frame_.max().x - 272, frame_.min.y + 18}, {112, 32}}
+                                   : PixelRect{{frame_.max().x - 152, frame_.min.y + 18}, {132, 32}};
+        const std::string name = i == 0 ? "SettingsTabGame" : "SettingsTabKeys";
+        const uint64_t key = KeyOf(name);
+        painter.AddRegion({r, key, name, TapHandler([this, i] { page_ = i; })});
+        painter.ButtonFace(r, page_ == i ? theme::kGoldDeep : Color{0.2f, 0.21f, 0.25f, 1}, key, true);
+        painter.PlainText(kTabs[i], r, 14, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, name, true, false);
+    }
+}
+
+void SettingsPanel::PaintKeysPage(UiPainter& painter, float y) {
+    SliderRow(painter, y, "MusicVolume", "MUSIC VOLUME", &PlayerSettings::musicVolume, 0, 1, true);
+    SliderRow(painter, y + kRowHeight, "PadSensitivity", "GAMEPAD LOOK", &PlayerSettings::padSensitivity,
+              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+    ToggleRow(painter, y + 2 * kRowHeight, "PadInvert", "INVERT GAMEPAD LOOK", &PlayerSettings::padInvert);
+    // The desktop's keys in two columns.
+    const float top = y + 3 * kRowHeight + 14;
+    painter.PlainText("KEYS", {{frame_.min.x + 50, top}, {200, 28}}, 20, theme::kGold, TextAlignment::MiddleLeft, "KeysTitle", true,
+                      false);
+    const size_t half = (scenes::kKeyLegend.size() + 1) / 2;
+    for (size_t i = 0; i < scenes::kKeyLegend.size(); ++i) {
+        const float x = frame_.min.x + 50 + (i < half ? 0.0f : 345.0f);
+        const float rowY = top + 32 + 24 * static_cast<float>(i % half);
+        painter.PlainText(std::string(scenes::kKeyLegend[i].keys), {{x, rowY}, {120, 24}}, 15, theme::kGold,
+                          TextAlignment::MiddleLeft, "Key" + std::to_string(i), true, false);
+        painter.PlainText(std::string(scenes::kKeyLegend[i].action), {{x + 125, rowY}, {215, 24}}, 15, Color{0.85f, 0.86f, 0.9f, 1},
+                          TextAlignment::MiddleLeft, "Action" + std::to_string(i), false, false);
+    }
+}
+
 void SettingsPanel::Paint(UiPainter& painter) {
     if (!open_) return;
     const PixelRect whole = painter.view().Whole();
@@ -107,22 +142,27 @@ void SettingsPanel::Paint(UiPainter& painter) {
                       TextAlignment::MiddleCenter, "SettingsTitle", true, false);
     painter.Rect({{frame_.min.x + 50, frame_.min.y + 92}, {frame_.size.x - 100, 2}}, WithAlpha(theme::kGold, 0.4f));
 
+    PaintTabs(painter);
     float y = frame_.min.y + kFirstRow - 30;
     const auto next = [&y] { return (y += kRowHeight) - kRowHeight; };
-    SliderRow(painter, next(), "LookSensitivity", "LOOK SENSITIVITY", &PlayerSettings::lookSensitivity,
-              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
-    SliderRow(painter, next(), "AimSensitivity", "AIM SENSITIVITY", &PlayerSettings::aimSensitivity,
-              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
-    ToggleRow(painter, next(), "InvertLook", "INVERT LOOK", &PlayerSettings::invertLook);
-    ToggleRow(painter, next(), "AutoFire", "AUTO-FIRE", &PlayerSettings::autoFire);
-    ToggleRow(painter, next(), "LeftHanded", "LEFT-HANDED CONTROLS", &PlayerSettings::leftHanded);
-    SliderRow(painter, next(), "ControlOpacity", "CONTROL OPACITY", &PlayerSettings::controlOpacity,
-              PlayerSettings::kMinOpacity, PlayerSettings::kMaxOpacity, true);
-    SliderRow(painter, next(), "SoundVolume", "SOUND VOLUME", &PlayerSettings::soundVolume, 0, 1, true);
-    ChoiceRow(painter, next(), "Quality", "GRAPHICS", {"LOW", "MEDIUM", "HIGH"}, static_cast<int>(settings_.quality),
-              [this](int i) { Change([i](PlayerSettings& s) { s.quality = static_cast<GraphicsQuality>(i); }); });
-    ChoiceRow(painter, next(), "FrameRate", "FRAME RATE", {"30", "60"}, settings_.frameRateCap <= 30 ? 0 : 1,
-              [this](int i) { Change([i](PlayerSettings& s) { s.frameRateCap = i == 0 ? 30 : 60; }); });
+    if (page_ == 1) {
+        PaintKeysPage(painter, y);
+    } else {
+        SliderRow(painter, next(), "LookSensitivity", "LOOK SENSITIVITY", &PlayerSettings::lookSensitivity,
+                  PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+        SliderRow(painter, next(), "AimSensitivity", "AIM SENSITIVITY", &PlayerSettings::aimSensitivity,
+                  PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+        ToggleRow(painter, next(), "InvertLook", "INVERT LOOK", &PlayerSettings::invertLook);
+        ToggleRow(painter, next(), "AutoFire", "AUTO-FIRE", &PlayerSettings::autoFire);
+        ToggleRow(painter, next(), "LeftHanded", "LEFT-HANDED CONTROLS", &PlayerSettings::leftHanded);
+        SliderRow(painter, next(), "ControlOpacity", "CONTROL OPACITY", &PlayerSettings::controlOpacity,
+                  PlayerSettings::kMinOpacity, PlayerSettings::kMaxOpacity, true);
+        SliderRow(painter, next(), "SoundVolume", "SOUND VOLUME", &PlayerSettings::soundVolume, 0, 1, true);
+        ChoiceRow(painter, next(), "Quality", "GRAPHICS", {"LOW", "MEDIUM", "HIGH"}, static_cast<int>(settings_.quality),
+                  [this](int i) { Change([i](PlayerSettings& s) { s.quality = static_cast<GraphicsQuality>(i); }); });
+        ChoiceRow(painter, next(), "FrameRate", "FRAME RATE", {"30", "60"}, settings_.frameRateCap <= 30 ? 0 : 1,
+                  [this](int i) { Change([i](PlayerSettings& s) { s.frameRateCap = i == 0 ? 30 : 60; }); });
+    }
 
     const PixelRect done{{frame_.center().x - 130, frame_.max().y - 82}, {260, 62}};
     const uint64_t key = KeyOf("SettingsClose");

@@ -34,11 +34,15 @@ private:
     void ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
                    const std::vector<std::string>& options, int selected, std::function<void(int)> choose);
     void Change(const std::function<void(PlayerSettings&)>& change);
+    // The second page: music, the gamepad and the desktop's keys.
+    void PaintKeysPage(UiPainter& painter, float firstRow);
+    void PaintTabs(UiPainter& painter);
 
     PlayerSettings& settings_;
     std::function<void(const PlayerSettings&)> changed_;
     bool open_ = false;
     PixelRect frame_;  // the dialog, centred on the screen of the latest frame
+    int page_ = 0;  // 0: the game's settings; 1: music, gamepad and keys
     PlayerSettings dragStart_;  // the settings when a slider was taken hold of
     bool dragging_ = false;
 };

@@ -22,6 +22,7 @@
 #include "platform/physics/layers.h"
 #include "platform/ui/canvas.h"
 #include "scenes/gameplay_scene.h"
+#include "scenes/key_legend.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scene_props.h"
 #include "scenes/scenes.h"
@@ -341,6 +342,17 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     AddButton(e, pause.panel, "Resume", "RESUME", {0.5f, 0.5f}, {0, -60}, {260, 60}, [lm] { lm->Resume(); }, kPrimary);
     AddButton(e, pause.panel, "Restart", "RESTART", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->restart(); });
     AddButton(e, pause.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
+    // The desktop's keys, beside the pause panel's frame.
+    GameObject* legend = UiObject(e, pause.panel, "KeyLegend", {0.0f, 0.5f}, {160, 0}, {300, 460});
+    AddImage(legend, kDialog);
+    AddText(UiObject(e, legend, "KeysTitle", {0.5f, 0.0f}, {0, 24}, {280, 30}), "KEYS", 22, kGold);
+    for (size_t i = 0; i < kKeyLegend.size(); ++i) {
+        const float y = 56 + 22 * static_cast<float>(i);
+        AddText(UiObject(e, legend, "Key" + std::to_string(i), {0.0f, 0.0f}, {75, y}, {120, 22}),
+                std::string(kKeyLegend[i].keys), 15, kGold, TextAlignment::MiddleLeft);
+        AddText(UiObject(e, legend, "Action" + std::to_string(i), {0.0f, 0.0f}, {205, y}, {160, 22}),
+                std::string(kKeyLegend[i].action), 15, kDim, TextAlignment::MiddleLeft);
+    }
 
     EndPanel result = MakeEndPanel(e, canvas, "ResultPanel", "MISSION COMPLETE", kGold);
     level->completeEarnigInfoText = result.earnings;

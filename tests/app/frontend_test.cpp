@@ -29,6 +29,7 @@
 #include "scenes/scenes.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
+#include "shooter/player_controller.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -159,6 +160,55 @@ TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput)
     Frames(1);
     EXPECT_FALSE(engine().input.GetButton("Fire"));
     EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+}
+
+// Keyboard and mouse in a mission: a click gives the view the mouse, Escape pauses and frees it,
+// P resumes and the view has it back; a hit flashes red and the health bar drops; the fail panel
+// frees the mouse and its buttons take clicks.
+TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanelTakesClicks) {
+    Start();
+    StartMission();
+    EXPECT_TRUE(Drawn("Click to aim \u00b7 Esc to pause"));
+    Click("TouchLook");
+    ASSERT_TRUE(frontend->MouseCaptured());
+    EXPECT_FALSE(Drawn("Click to aim \u00b7 Esc to pause"));
+
+    auto* player = engine().FindWithTag("Player")->GetComponent<PlayerController>();
+    const Vec3 right = glm::normalize(glm::cross(Vec3{0, 1, 0}, player->ViewForward()));
+    player->ApplyDamage(30, player->ViewPosition() + right * 8.0f);
+    const app::FrameImage hit = Shot("hit");
+    EXPECT_TRUE(Drawn("70"));
+    const app::CanvasView& view = ui().view();
+    const test::MeanColor edge = test::MeanColorIn(hit, view, {{0, 300}, {40, 120}});
+    EXPECT_GT(edge.r, edge.g * 1.6) << "no red flash at the edge of the view";
+    const PixelRect marker = RectOf("DamageMarker");
+    EXPECT_GT(marker.center().x, 700) << "the marker does not point right, where the hit came from";
+    const test::MeanColor wedge = test::MeanColorIn(hit, view, {marker.center() - Vec2{6, 6}, {12, 12}});
+    EXPECT_GT(wedge.r, wedge.g * 2);
+
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Key(SDL_SCANCODE_ESCAPE, false);
+    Frames(2);
+    EXPECT_TRUE(engine().Find("Canvas/PausePanel"));
+    EXPECT_FALSE(frontend->MouseCaptured());
+    ExpectPicture(Shot("paused"), {"PAUSED", "RESUME", "KEYS", "HEALTH KIT", "ESC / P"});
+    EXPECT_FALSE(engine().Find("Canvas/ExitPanel"));  // Escape no longer doubles as the back key
+    Key(SDL_SCANCODE_P, true);
+    Key(SDL_SCANCODE_P, false);
+    Frames(2);
+    EXPECT_FALSE(engine().Find("Canvas/PausePanel"));
+    EXPECT_TRUE(frontend->MouseCaptured()) << "the view does not take the mouse back on resume";
+
+    player->ApplyDamage(500);
+    Frames(2);
+    ExpectPicture(Shot("failed"), {"MISSION FAILED", "YOU DIED", "RETRY", "HOME"});
+    EXPECT_FALSE(frontend->MouseCaptured());
+    Click("Home", 5);
+    for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kMainMenuScene; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(engine().activeScene().name, scenes::kMainMenuScene);
 }
 
 TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {

@@ -45,5 +45,10 @@ inline constexpr std::string_view kControlOpacity = "settings.controlOpacity";  
 inline constexpr std::string_view kSoundVolume = "settings.soundVolume";          // float: 0 to 1, on top of the game's own volume
 inline constexpr std::string_view kGraphicsQuality = "settings.graphicsQuality";  // int: 0 low, 1 medium, 2 high
 inline constexpr std::string_view kFpsCap = "settings.fpsCap";                    // int: 30 or 60 frames a second
+// Keyboard, mouse, gamepad and music.
+inline constexpr std::string_view kMouseHintSeen = "settings.mouseHintSeen";      // int: 1 once the view has held the mouse
+inline constexpr std::string_view kMusicVolume = "settings.musicVolume";          // float: 0 to 1, the music's own volume
+inline constexpr std::string_view kPadSensitivity = "settings.padSensitivity";    // float: gamepad look, times the look axes, 0.2 to 3
+inline constexpr std::string_view kPadInvert = "settings.padInvert";              // int: 1 inverts the gamepad's vertical look
 
 }  // namespace velmora::save
