@@ -241,11 +241,7 @@ mkdir -p "$(dirname "$results")"
   echo "- Load: $account_count accounts, requests rotated over them; \`update?\` sends a total far ahead"
   echo "  of the server's, so after the first each upload credits what real time allows (mostly 0) but"
   echo "  still runs its write transaction."
-  if [ "$wrk_connections" -gt "$server_threads" ]; then
-    echo "- $wrk_connections connections on $server_threads worker threads: a keep-alive connection holds its"
-    echo "  worker, so the others wait until one closes after its 100 requests; the server's p99 is about"
-    echo "  100 times its p50, that wait (BENCH_SERVER_THREADS=$wrk_connections runs without it)."
-  fi
+  echo "- The connections are held by the server's I/O threads; its $server_threads workers do the database work."
   echo "- SQLite: a file on $(df -T "$work" | awk 'NR == 2 { print $2 }'), WAL, \`synchronous=FULL\`; PostgreSQL 15: the throwaway cluster"
   echo "  of \`scripts/with-postgres\`, which runs with \`fsync=off\` and \`synchronous_commit=off\`, so its"
   echo "  writes are not durable and its \`update?\` figure is above what a production cluster gives."

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -67,7 +68,11 @@ protected:
         test::ResetGameStatics();
         Debug::SetConsoleEnabled(true);
     }
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Failure(); }
+    void SetUp() override {
+        ASSERT_TRUE(server.Started()) << server.Failure();
+        // A deployment behind https is reached with its own certificate authority.
+        if (!server.CaFile().empty()) std::ofstream(data / "none.conf") << "http_ca_file = " << server.CaFile() << "\n";
+    }
 
     std::vector<std::string> BotArguments(std::vector<std::string> more) const {
         std::vector<std::string> a{"--headless", "--bot", "--data-dir", data.path().string(), "--config",
@@ -79,6 +84,7 @@ protected:
     // The play seconds the server holds for the account, as its sign-in reply gives them.
     long ServerSeconds(int account) const {
         httplib::Client client(server.Address());
+        if (!server.CaFile().empty()) client.set_ca_cert_path(server.CaFile().c_str());
         auto reply = client.Get("/public/api/display/" + std::to_string(account));
         if (!reply || reply->status != 200) return -1;
         return json::parse(reply->body).at(2).get<long>();

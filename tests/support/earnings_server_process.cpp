@@ -79,7 +79,23 @@ std::filesystem::path EarningsServerProcess::Executable() {
 #endif
 }
 
-EarningsServerProcess::EarningsServerProcess() : database_(dir_ / "earnings.db") {
+static std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+EarningsServerProcess::EarningsServerProcess() {
+    if (const std::string deployed = Environment("VELMORA_TEST_EARNINGS_URL"); !deployed.empty()) {
+        databaseUrl_ = Environment("VELMORA_TEST_EARNINGS_DB");
+        caFile_ = Environment("VELMORA_TEST_EARNINGS_CA");
+        if (databaseUrl_.empty()) {
+            failure_ = "VELMORA_TEST_EARNINGS_URL needs VELMORA_TEST_EARNINGS_DB, the deployment's database";
+            return;
+        }
+        address_ = deployed;
+        return;
+    }
+    databaseUrl_ = "sqlite:" + (dir_ / "earnings.db").string();
     const std::filesystem::path program = Executable();
     if (!std::filesystem::exists(program)) {
         failure_ = "the earnings server is not built at " + program.string() +
@@ -102,8 +118,9 @@ EarningsServerProcess::EarningsServerProcess() : database_(dir_ / "earnings.db")
 
     // The server prints one line once it listens; it names the port the system chose.
     std::string printed;
+    int port = -1;
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (port_ < 0 && std::chrono::steady_clock::now() < deadline) {
+    while (port < 0 && std::chrono::steady_clock::now() < deadline) {
         pollfd readable{pipeFds[0], POLLIN, 0};
         if (poll(&readable, 1, 50) <= 0) continue;
         char buffer[256];
@@ -113,14 +130,15 @@ EarningsServerProcess::EarningsServerProcess() : database_(dir_ / "earnings.db")
         if (auto at = printed.find(kListening); at != std::string::npos) {
             const std::size_t digits = at + kListening.size();
             const std::size_t end = printed.find_first_not_of("0123456789", digits);
-            if (end != std::string::npos) port_ = std::atoi(printed.substr(digits, end - digits).c_str());
+            if (end != std::string::npos) port = std::atoi(printed.substr(digits, end - digits).c_str());
         }
     }
     close(pipeFds[0]);
-    if (port_ <= 0) {
-        port_ = -1;
+    if (port <= 0) {
         failure_ = "the earnings server did not start: " + printed + ReadFile(dir_ / "server.log");
+        return;
     }
+    address_ = "http://127.0.0.1:" + std::to_string(port);
 }
 
 EarningsServerProcess::~EarningsServerProcess() {
@@ -152,10 +170,24 @@ int EarningsServerProcess::Operator(const std::vector<std::string>& arguments, s
 }
 
 void EarningsServerProcess::BackdateLastUpload(int accountId, std::int64_t seconds) const {
+    if (!databaseUrl_.starts_with("sqlite:")) {
+        // A deployment's PostgreSQL, through its own client; the figures are integers.
+        const std::string update = "UPDATE accounts SET last_upload_at_ms = last_upload_at_ms - " +
+                                   std::to_string(seconds * 1000) + " WHERE id = " + std::to_string(accountId);
+        const pid_t pid = Spawn("/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", databaseUrl_, "-c", update},
+                                -1, dir_ / "psql.log");
+        int status = 0;
+        if (pid < 0 || !WaitFor(pid, std::chrono::seconds(10), &status) || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            throw std::runtime_error("could not backdate account " + std::to_string(accountId) + ": " +
+                                     ReadFile(dir_ / "psql.log"));
+        return;
+    }
+    const std::string file = databaseUrl_.substr(std::string("sqlite:").size());
     sqlite3* db = nullptr;
-    if (sqlite3_open(database_.c_str(), &db) != SQLITE_OK) {
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
-        throw std::runtime_error("cannot open " + database_.string());
+        throw std::runtime_error("cannot open " + file);
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;

@@ -1,5 +1,7 @@
 // The real earnings server for end-to-end tests: started on 127.0.0.1 with a fresh SQLite file,
-// stopped (and its files removed) when the fixture ends.
+// stopped (and its files removed) when the fixture ends. When VELMORA_TEST_EARNINGS_URL names a
+// running deployment (scripts/earnings-stack), the tests use it instead: its database is
+// VELMORA_TEST_EARNINGS_DB and VELMORA_TEST_EARNINGS_CA the certificate authority of its https.
 #pragma once
 
 #include <sys/types.h>
@@ -25,12 +27,14 @@ public:
     // The built executable: $VELMORA_EARNINGS_SERVER, else the one beside the game in the build tree.
     static std::filesystem::path Executable();
 
-    bool Started() const { return port_ > 0; }
+    bool Started() const { return !address_.empty(); }
     // Why it did not start, with what it wrote on its error output.
     const std::string& Failure() const { return failure_; }
-    // "http://127.0.0.1:PORT".
-    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::string DatabaseUrl() const { return "sqlite:" + database_.string(); }
+    // "http://127.0.0.1:PORT", or the deployment's address.
+    const std::string& Address() const { return address_; }
+    const std::string& DatabaseUrl() const { return databaseUrl_; }
+    // The certificate authority the game must trust for Address(); empty for plain http.
+    const std::string& CaFile() const { return caFile_; }
 
     // Runs one operator command on the server's database ("notice", "--account", "7", ...);
     // returns its exit status and what it printed.
@@ -41,9 +45,10 @@ public:
 
 private:
     TempDir dir_;
-    std::filesystem::path database_;
+    std::string address_;
+    std::string databaseUrl_;
+    std::string caFile_;
     pid_t pid_ = -1;
-    int port_ = -1;
     std::string failure_;
 };
 
