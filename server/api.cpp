@@ -1,6 +1,7 @@
 // Routing and handling of the earnings requests.
 #include "server/api.h"
 
+#include <algorithm>
 #include <array>
 
 #include <spdlog/spdlog.h>
@@ -8,12 +9,13 @@
 #include "server/email_address.h"
 #include "server/records.h"
 #include "server/replies.h"
+#include "server/secrets.h"
 
 namespace velmora::server {
 
 namespace {
 
-enum class Route { Register, Upload, CashOut, SignIn, Verify, Notices, Acknowledge };
+enum class Route { Register, Upload, CashOut, SignIn, Verify, Confirm, Notices, Acknowledge, History };
 
 struct RouteInfo {
     std::string_view name;
@@ -23,17 +25,21 @@ struct RouteInfo {
     Route route;
 };
 
-// The client appends "?" to "store" and "update"; the HTTP layer has already cut the query off.
-constexpr std::array<RouteInfo, 7> kRoutes{{
+// The client appends "?" to "store", "update" and "confirm"; the HTTP layer has already cut the
+// query off.
+constexpr std::array<RouteInfo, 9> kRoutes{{
     {"store", "POST", false, false, Route::Register},
     {"update", "POST", false, false, Route::Upload},
     {"update_cashOut", "POST", true, false, Route::CashOut},
     {"display", "GET", true, true, Route::SignIn},
-    {"display_email", "GET", true, true, Route::Verify},
+    // A look-up mails a code: a HEAD must not.
+    {"display_email", "GET", true, false, Route::Verify},
+    {"confirm", "POST", false, false, Route::Confirm},
     // A fetch marks the notice handed out and an acknowledgement marks it shown: a HEAD, whose
     // reply carries no text, must do neither.
     {"notification_msg", "GET", true, false, Route::Notices},
     {"notify", "GET", true, false, Route::Acknowledge},
+    {"history", "GET", true, true, Route::History},
 }};
 
 ApiResponse Refuse(int status, std::string reason) {
@@ -42,6 +48,37 @@ ApiResponse Refuse(int status, std::string reason) {
 
 ApiResponse Reply(std::string body) {
     return ApiResponse{200, std::move(body), "application/json", {}, {}};
+}
+
+// The same answer whether the account does not exist, the token is missing or it is another
+// account's: a caller without the token learns nothing about the account.
+ApiResponse Unauthorised() {
+    ApiResponse refused = Refuse(401, "this request needs the device token of the account it names");
+    refused.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return refused;
+}
+
+ApiResponse TooMany() {
+    ApiResponse refused = Refuse(429, "too many requests from this address; try again in a minute");
+    refused.headers.emplace_back("Retry-After", "60");
+    return refused;
+}
+
+// A fresh token for a device: the digest is stored, the token goes to the device in a header.
+struct IssuedToken {
+    std::string token;
+    NewDevice device;
+};
+
+IssuedToken IssueToken(std::string_view clientAddress) {
+    std::string token = NewDeviceToken();
+    NewDevice device{Sha256Hex(token), std::string(clientAddress)};
+    return IssuedToken{std::move(token), std::move(device)};
+}
+
+ApiResponse WithToken(ApiResponse response, std::string token) {
+    response.headers.emplace_back(std::string(kDeviceTokenHeader), std::move(token));
+    return response;
 }
 
 }  // namespace
@@ -71,19 +108,23 @@ ApiResponse Api::Handle(const ApiRequest& request) const {
     try {
         switch (info->route) {
             case Route::Register:
-                return Register(request.body);
+                return Register(request);
             case Route::Upload:
-                return Upload(request.body);
+                return Upload(request);
             case Route::CashOut:
-                return CashOut(argument, request.body);
+                return CashOut(request, argument);
             case Route::SignIn:
-                return SignIn(argument);
+                return SignIn(request, argument);
             case Route::Verify:
-                return Verify(argument);
+                return Verify(request, argument);
+            case Route::Confirm:
+                return Confirm(request);
             case Route::Notices:
-                return Notices(argument);
+                return Notices(request, argument);
             case Route::Acknowledge:
-                return Acknowledge(argument);
+                return Acknowledge(request, argument);
+            case Route::History:
+                return History(request, argument);
         }
     } catch (const sql::Error& error) {
         // The message names the failing statement's engine error, never a parameter value.
@@ -93,81 +134,165 @@ ApiResponse Api::Handle(const ApiRequest& request) const {
     return Refuse(500, "unhandled route");
 }
 
-ApiResponse Api::Register(std::string_view body) const {
-    const auto person = ParsePerson(body);
-    if (!person) return Refuse(400, person.error);
-    // The proposed play time and cash are checked but not taken: an account starts at zero and
-    // earns only through uploads.
-    const auto registration = store_.Register(person.value->gameId, person.value->email, clock_.NowMs());
-    return Reply(RegistrationReply(registration.outcome == RegisterOutcome::Created, registration.id));
+bool Api::Authorised(const ApiRequest& request, std::int32_t accountId) const {
+    const auto token = BearerToken(request.authorization);
+    if (!token || accountId == 0) return false;
+    const auto holder = store_.AccountOfDevice(Sha256Hex(*token));
+    return holder && *holder == accountId;
 }
 
-ApiResponse Api::Upload(std::string_view body) const {
-    const auto record = ParseUpdatingPerson(body);
+bool Api::MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const {
+    const std::string code = NewConfirmationCode();
+    store_.StoreCode(accountId, CodeDigest(accountId, code), clientAddress, clock_.NowMs());
+    return mailer_.Send(CodeMail(email, code));
+}
+
+ApiResponse Api::Register(const ApiRequest& request) const {
+    const auto person = ParsePerson(request.body);
+    if (!person) return Refuse(400, person.error);
+    if (!registrations_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    // The proposed play time and cash are checked but not taken: an account starts at zero and
+    // earns only through uploads.
+    IssuedToken issued = IssueToken(request.clientAddress);
+    const auto registration =
+        store_.Register(person.value->gameId, person.value->email, clock_.NowMs(), issued.device);
+    const bool created = registration.outcome == RegisterOutcome::Created;
+    ApiResponse reply = Reply(RegistrationReply(created, registration.id));
+    if (!created) return reply;
+    // The account stands even when the mail does not go: the player asks for another code.
+    MailCode(registration.id, person.value->email, request.clientAddress);
+    return WithToken(std::move(reply), std::move(issued.token));
+}
+
+ApiResponse Api::Upload(const ApiRequest& request) const {
+    const auto record = ParseUpdatingPerson(request.body);
     if (!record) return Refuse(400, record.error);
+    if (!Authorised(request, record.value->id)) return Unauthorised();
     // `total_cash` is checked but not taken: the server works the cash out from its own play time.
-    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, clock_.NowMs());
-    if (!upload) return Refuse(404, "no such account");
+    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, clock_.NowMs(),
+                                            limits_.dailyCapSeconds, request.clientAddress);
+    if (!upload) return Unauthorised();
     return Reply(UploadReply(upload->creditedSeconds, upload->playSeconds));
 }
 
-ApiResponse Api::CashOut(std::string_view idText, std::string_view body) const {
+ApiResponse Api::CashOut(const ApiRequest& request, std::string_view idText) const {
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
-    const auto record = ParseUpdatingPerson(body);
+    const auto record = ParseUpdatingPerson(request.body);
     if (!record) return Refuse(400, record.error);
     if (record.value->id != *id.value) return Refuse(400, "the body names another account than the path");
-    switch (store_.RequestCashOut(*id.value, clock_.NowMs())) {
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    switch (store_.RequestCashOut(*id.value, clock_.NowMs(), request.clientAddress)) {
         case CashOutOutcome::NoAccount:
-            return Refuse(404, "no such account");
+            return Unauthorised();
         // A request that already waits is the same request sent again: it stays accepted.
         case CashOutOutcome::Accepted:
         case CashOutOutcome::AlreadyPending:
             return Reply(YesNoReply(true));
         case CashOutOutcome::BelowMinimum:
             return Reply(YesNoReply(false));
+        case CashOutOutcome::EmailNotProved:
+            return Reply(EmailNotProvedReply());
     }
     return Refuse(500, "unhandled cash-out outcome");
 }
 
-ApiResponse Api::SignIn(std::string_view idText) const {
+ApiResponse Api::SignIn(const ApiRequest& request, std::string_view idText) const {
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
+    if (!Authorised(request, *id.value)) return Unauthorised();
     const auto account = store_.FindAccount(*id.value);
-    if (!account) return Refuse(404, "no such account");
+    if (!account) return Unauthorised();
     return Reply(SignInReply(account->id, account->email, account->playSeconds,
                              account->cashOutPending ? kCashOutPending : kCashOutNone));
 }
 
-ApiResponse Api::Verify(std::string_view address) const {
+ApiResponse Api::Verify(const ApiRequest& request, std::string_view address) const {
     if (!IsValidEmailAddress(address)) return Refuse(400, "not a valid e-mail address");
+    if (!lookUps_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
     const auto account = store_.FindAccountByEmail(address);
     if (!account) return Reply(UnknownEmailReply());
-    return Reply(VerificationReply(account->id, account->gameId, account->email, account->playSeconds,
-                                   account->cashOutPending ? kCashOutPending : kCashOutNone));
+    // The account's figures go only to the device that types the code back (confirm).
+    if (!MailCode(account->id, account->email, request.clientAddress)) return Refuse(503, "mail unavailable");
+    return Reply(CodeSentReply());
 }
 
-ApiResponse Api::Notices(std::string_view idText) const {
+ApiResponse Api::Confirm(const ApiRequest& request) const {
+    const auto record = ParseConfirmation(request.body);
+    if (!record) return Refuse(400, record.error);
+    if (!lookUps_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    const auto account = store_.FindAccountByEmail(record.value->email);
+    if (!account) return Refuse(403, "wrong or expired code");
+    // A device that already holds a token of this account (the one that registered) gets it
+    // renewed instead of counting as one more device.
+    std::optional<std::string> replacing;
+    if (const auto token = BearerToken(request.authorization)) replacing = Sha256Hex(*token);
+    IssuedToken issued = IssueToken(request.clientAddress);
+    switch (store_.Confirm(account->id, CodeDigest(account->id, record.value->code), issued.device, replacing,
+                           limits_.devicesPerAccount, clock_.NowMs())) {
+        case ConfirmOutcome::Confirmed:
+            break;
+        case ConfirmOutcome::WrongCode:
+        case ConfirmOutcome::NoLiveCode:
+            return Refuse(403, "wrong or expired code");
+        case ConfirmOutcome::TooManyDevices:
+            return Refuse(403, "this account has as many devices as it may have");
+    }
+    const auto confirmed = store_.FindAccount(account->id);
+    if (!confirmed) return Refuse(403, "wrong or expired code");
+    return WithToken(Reply(VerificationReply(confirmed->id, confirmed->gameId, confirmed->email,
+                                             confirmed->playSeconds,
+                                             confirmed->cashOutPending ? kCashOutPending : kCashOutNone)),
+                     std::move(issued.token));
+}
+
+ApiResponse Api::Notices(const ApiRequest& request, std::string_view idText) const {
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
+    if (!Authorised(request, *id.value)) return Unauthorised();
     const auto fetch = store_.NextNotice(*id.value, clock_.NowMs());
-    if (!fetch.accountFound) return Refuse(404, "no such account");
+    if (!fetch.accountFound) return Unauthorised();
     return Reply(
         NoticeReply(*id.value, fetch.notice ? std::optional<std::string>(fetch.notice->text) : std::nullopt));
 }
 
-ApiResponse Api::Acknowledge(std::string_view idText) const {
+ApiResponse Api::Acknowledge(const ApiRequest& request, std::string_view idText) const {
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
+    if (!Authorised(request, *id.value)) return Unauthorised();
     switch (store_.AcknowledgeNotice(*id.value, clock_.NowMs())) {
         case AckOutcome::NoAccount:
-            return Refuse(404, "no such account");
+            return Unauthorised();
         case AckOutcome::Acknowledged:
             return Reply(YesNoReply(true));
         case AckOutcome::NothingHandedOut:
             return Reply(YesNoReply(false));
     }
     return Refuse(500, "unhandled acknowledgement outcome");
+}
+
+ApiResponse Api::History(const ApiRequest& request, std::string_view idText) const {
+    constexpr std::size_t kUploadsShown = 50;
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const auto account = store_.FindAccount(*id.value);
+    if (!account) return Unauthorised();
+    const std::int64_t nowMs = clock_.NowMs();
+    const std::int64_t windowMs = std::min(kPaceWindowMs, nowMs - account->registeredAtMs);
+    const std::int64_t recent = store_.CreditedSince(account->id, nowMs - windowMs);
+
+    std::vector<HistoryUpload> uploads;
+    for (const auto& entry : store_.RecentUploads(account->id, kUploadsShown)) {
+        uploads.push_back({entry.atMs, entry.claimedSeconds.value_or(0), entry.creditedSeconds.value_or(0),
+                           entry.detail});
+    }
+    std::vector<HistoryCashOut> cashOuts;
+    for (const auto& cashOut : store_.CashOutsOf(account->id)) {
+        cashOuts.push_back({cashOut.requestedAtMs, cashOut.seconds, cashOut.settledAtMs});
+    }
+    return Reply(HistoryReply(account->playSeconds, account->BalanceSeconds(),
+                              SecondsToMinimum(account->BalanceSeconds(), recent, windowMs), uploads, cashOuts));
 }
 
 std::string LoggedPath(std::string_view path) {

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "server/clock.h"
+#include "server/credit_policy.h"
 #include "server/earnings_store.h"
+#include "server/mailer.h"
+#include "server/rate_limiter.h"
 
 namespace velmora::server {
 
@@ -30,24 +33,52 @@ struct ApiResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // further response headers
 };
 
+// The header that hands a device its token, on registration and confirmation replies.
+inline constexpr std::string_view kDeviceTokenHeader = "X-Device-Token";
+
+// The farming limits, settings of the server.
+struct ApiLimits {
+    int registrationsPerMinute = 10;  // per client address
+    int lookUpsPerMinute = 30;        // address look-ups and code confirmations, per client address
+    int devicesPerAccount = 5;
+    std::int64_t dailyCapSeconds = kDefaultDailyCapSeconds;
+};
+
 class Api {
   public:
-    Api(EarningsStore& store, const Clock& clock) : store_(store), clock_(clock) {}
+    Api(EarningsStore& store, const Clock& clock, Mailer& mailer, ApiLimits limits = {})
+        : store_(store),
+          clock_(clock),
+          mailer_(mailer),
+          limits_(limits),
+          registrations_(limits.registrationsPerMinute),
+          lookUps_(limits.lookUpsPerMinute) {}
 
     // Safe to call from several threads at once.
     ApiResponse Handle(const ApiRequest& request) const;
 
   private:
-    ApiResponse Register(std::string_view body) const;
-    ApiResponse Upload(std::string_view body) const;
-    ApiResponse CashOut(std::string_view idText, std::string_view body) const;
-    ApiResponse SignIn(std::string_view idText) const;
-    ApiResponse Verify(std::string_view address) const;
-    ApiResponse Notices(std::string_view idText) const;
-    ApiResponse Acknowledge(std::string_view idText) const;
+    ApiResponse Register(const ApiRequest& request) const;
+    ApiResponse Upload(const ApiRequest& request) const;
+    ApiResponse CashOut(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse SignIn(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse Verify(const ApiRequest& request, std::string_view address) const;
+    ApiResponse Confirm(const ApiRequest& request) const;
+    ApiResponse Notices(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse Acknowledge(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse History(const ApiRequest& request, std::string_view idText) const;
+
+    // True when the request carries the token of a device bound to `accountId`.
+    bool Authorised(const ApiRequest& request, std::int32_t accountId) const;
+    // Mails a fresh code for the account; false when the mail could not go.
+    bool MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const;
 
     EarningsStore& store_;
     const Clock& clock_;
+    Mailer& mailer_;
+    ApiLimits limits_;
+    mutable RateLimiter registrations_;
+    mutable RateLimiter lookUps_;
 };
 
 // The path as the request log shows it: the address of a verification request is replaced by

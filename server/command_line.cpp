@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "server/email_address.h"
 #include "server/records.h"
 
 namespace velmora::server {
@@ -13,11 +14,16 @@ const char* const kUsage =
     "usage:\n"
     "  velmora-earnings-server [--listen HOST:PORT] [--db URL] [--threads N]\n"
     "                          [--max-connections-per-address N] [--trusted-proxy ADDRESS]...\n"
-    "      serve the earnings protocol (defaults: 127.0.0.1:8088, sqlite:velmora-earnings.db, 16, 256)\n"
+    "                          [--smtp smtp://HOST:PORT | --mail-dir DIR] [--mail-from ADDRESS]\n"
+    "                          [--registrations-per-minute N] [--lookups-per-minute N]\n"
+    "                          [--devices-per-account N] [--daily-cap-hours H]\n"
+    "      serve the earnings protocol (defaults: 127.0.0.1:8088, sqlite:velmora-earnings.db, 16, 256,\n"
+    "      no mail, 10, 30, 5, 8)\n"
     "  velmora-earnings-server accounts [--db URL]\n"
     "  velmora-earnings-server notice [--db URL] --account ID --text TEXT\n"
     "  velmora-earnings-server cashouts [--db URL] [--all]\n"
-    "  velmora-earnings-server settle [--db URL] --account ID\n"
+    "  velmora-earnings-server settle [--db URL] --account ID --operator NAME --reference TEXT\n"
+    "  velmora-earnings-server audit [--db URL] ID\n"
     "URL is sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE (a password is better kept in\n"
     "PGPASSWORD or ~/.pgpass than in the URL, which other users can see in the process list).\n";
 
@@ -68,6 +74,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             line.command = Command::CashOuts;
         else if (name == "settle")
             line.command = Command::Settle;
+        else if (name == "audit")
+            line.command = Command::Audit;
         else if (name == "help")
             line.command = Command::Help;
         else {
@@ -92,6 +100,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             line.all = true;
             continue;
         }
+        if (line.command == Command::Audit && !option.starts_with("-")) {
+            const auto id = ParseAccountId(option);
+            if (!id || *id.value == 0 || line.account) return fail("audit takes one account id");
+            line.account = *id.value;
+            continue;
+        }
         if (i + 1 >= arguments.size()) return fail("missing value after " + std::string(option));
         const std::string_view value = arguments[++i];
         long long number = 0;
@@ -110,6 +124,32 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
         } else if (option == "--trusted-proxy" && serving) {
             if (!IsIpAddress(value)) return fail("--trusted-proxy takes an IP address");
             line.trustedProxies.emplace_back(value);
+        } else if (option == "--smtp" && serving) {
+            if (!value.starts_with("smtp://") && !value.starts_with("smtps://"))
+                return fail("--smtp takes smtp://HOST:PORT");
+            line.smtpUrl = std::string(value);
+        } else if (option == "--mail-dir" && serving) {
+            if (value.empty()) return fail("--mail-dir takes a folder");
+            line.mailDir = std::string(value);
+        } else if (option == "--mail-from" && serving) {
+            if (!IsValidEmailAddress(value)) return fail("--mail-from takes an e-mail address");
+            line.mailFrom = std::string(value);
+        } else if ((option == "--registrations-per-minute" || option == "--lookups-per-minute" ||
+                    option == "--devices-per-account") &&
+                   serving) {
+            if (!ParseNumber(value, number) || number < 0 || number > 1'000'000)
+                return fail(std::string(option) + " takes 0 to 1000000");
+            (option == "--registrations-per-minute" ? line.registrationsPerMinute
+             : option == "--lookups-per-minute"     ? line.lookUpsPerMinute
+                                                    : line.devicesPerAccount) = static_cast<int>(number);
+        } else if (option == "--daily-cap-hours" && serving) {
+            if (!ParseNumber(value, number) || number < 0 || number > 24)
+                return fail("--daily-cap-hours takes 0 to 24");
+            line.dailyCapSeconds = number * 3600;
+        } else if (option == "--operator" && line.command == Command::Settle) {
+            line.operatorName = std::string(value);
+        } else if (option == "--reference" && line.command == Command::Settle) {
+            line.paymentReference = std::string(value);
         } else if (option == "--account" &&
                    (line.command == Command::Notice || line.command == Command::Settle)) {
             const auto id = ParseAccountId(value);
@@ -125,6 +165,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
         return fail("--account is required");
     }
     if (line.command == Command::Notice && !line.text) return fail("--text is required");
+    if (line.command == Command::Audit && !line.account) return fail("audit takes an account id");
+    if (line.command == Command::Settle && (line.operatorName.empty() || line.paymentReference.empty())) {
+        return fail("settle needs --operator and --reference");
+    }
+    if (!line.smtpUrl.empty() && !line.mailDir.empty()) return fail("--smtp and --mail-dir exclude each other");
     return line;
 }
 

@@ -10,7 +10,7 @@
 
 namespace velmora::server {
 
-enum class Command { Serve, Accounts, Notice, CashOuts, Settle, Help };
+enum class Command { Serve, Accounts, Notice, CashOuts, Settle, Audit, Help };
 
 struct CommandLine {
     Command command = Command::Serve;
@@ -20,7 +20,16 @@ struct CommandLine {
     std::size_t threads = 16;
     std::size_t maxConnectionsPerAddress = 256;
     std::vector<std::string> trustedProxies;  // --trusted-proxy, once per address
-    std::optional<std::int32_t> account;  // notice, settle
+    std::string smtpUrl;                  // "smtp://HOST:PORT", or empty
+    std::string mailDir;                  // a folder for each mail as a file, or empty
+    std::string mailFrom = "velmora-earnings@localhost";
+    int registrationsPerMinute = 10;
+    int lookUpsPerMinute = 30;
+    int devicesPerAccount = 5;
+    std::int64_t dailyCapSeconds = 8 * 3600;
+    std::optional<std::int32_t> account;  // notice, settle, audit
+    std::string operatorName;             // settle
+    std::string paymentReference;         // settle
     std::optional<std::string> text;      // notice
     bool all = false;                     // cashouts: settled requests too
     std::string error;                    // set when the arguments are not understood

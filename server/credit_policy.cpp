@@ -14,6 +14,22 @@ std::int64_t CreditedSeconds(std::int64_t serverSeconds, std::int64_t claimedTot
     return std::min(growth, elapsedSeconds);
 }
 
+std::int64_t WithinDailyCap(std::int64_t credited, std::int64_t creditedInWindow, std::int64_t capSeconds) {
+    const std::int64_t room = std::max<std::int64_t>(0, capSeconds - creditedInWindow);
+    return std::clamp<std::int64_t>(credited, 0, room);
+}
+
+std::optional<std::int64_t> SecondsToMinimum(std::int64_t balanceSeconds, std::int64_t creditedInWindow,
+                                             std::int64_t windowMs) {
+    if (balanceSeconds >= kCashOutMinimumSeconds) return 0;
+    if (creditedInWindow <= 0) return std::nullopt;
+    const std::int64_t windowSeconds = std::max<std::int64_t>(windowMs / 1000, 3600);
+    const std::int64_t missing = kCashOutMinimumSeconds - balanceSeconds;
+    // Rounded up: the minimum is reached at the end of the last second, not before.
+    const __int128 wall = static_cast<__int128>(missing) * windowSeconds;
+    return static_cast<std::int64_t>((wall + creditedInWindow - 1) / creditedInWindow);
+}
+
 std::int64_t NextAnchorMs(std::int64_t anchorMs, std::int64_t creditedSeconds, std::int64_t nowMs) {
     return std::max(anchorMs, std::min(nowMs, anchorMs + std::max<std::int64_t>(0, creditedSeconds) * 1000));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmora::server {
@@ -22,6 +23,25 @@ inline constexpr std::int64_t kMaxPlaySeconds = 2'147'483'647;
 // [Limit: result in 0 .. max(0, claimedTotalSeconds - serverSeconds)]
 std::int64_t CreditedSeconds(std::int64_t serverSeconds, std::int64_t claimedTotalSeconds,
                              std::int64_t anchorMs, std::int64_t nowMs);
+
+// The window of the daily credit cap: any 24 hours, not a calendar day, so that play on both sides
+// of midnight is not credited twice over.
+inline constexpr std::int64_t kCapWindowMs = 24 * 3600 * 1000;
+// The default daily credit cap: eight hours of play.
+inline constexpr std::int64_t kDefaultDailyCapSeconds = 8 * 3600;
+
+// `credited` cut down so that the credit of the last 24 hours, `creditedInWindow` before this
+// upload, stays within `capSeconds`. [Limit: result in 0 .. credited]
+std::int64_t WithinDailyCap(std::int64_t credited, std::int64_t creditedInWindow, std::int64_t capSeconds);
+
+// The window the player's recent pace is measured over.
+inline constexpr std::int64_t kPaceWindowMs = 7 * 24 * 3600 * 1000LL;
+
+// Wall-clock seconds until the balance reaches the cash-out minimum if the account goes on being
+// credited as in the last `windowMs` (or its whole life when shorter, at least an hour); 0 when it
+// already has; nothing when nothing was credited in that time.
+std::optional<std::int64_t> SecondsToMinimum(std::int64_t balanceSeconds, std::int64_t creditedInWindow,
+                                             std::int64_t windowMs);
 
 // The anchor after an upload at `nowMs` that credited `creditedSeconds`: moved on by the seconds
 // credited and no further (never past now, never back). An upload that credits nothing leaves it

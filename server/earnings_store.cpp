@@ -3,6 +3,7 @@
 // interleave, whichever server process handles them.
 #include "server/earnings_store.h"
 
+#include <algorithm>
 #include <random>
 
 #include "server/credit_policy.h"
@@ -20,7 +21,9 @@ constexpr std::string_view kAccountColumns =
     "SELECT a.id, a.game_id, a.email, a.play_seconds, a.cashed_seconds, a.registered_at_ms, "
     "a.last_upload_at_ms,"
     " CASE WHEN EXISTS (SELECT 1 FROM cash_outs c WHERE c.account_id = a.id AND c.settled_at_ms IS NULL)"
-    " THEN 1 ELSE 0 END FROM accounts a";
+    " THEN 1 ELSE 0 END,"
+    " CASE WHEN EXISTS (SELECT 1 FROM proved_emails p WHERE p.account_id = a.id) THEN 1 ELSE 0 END"
+    " FROM accounts a";
 
 constexpr std::string_view kCashOutColumns =
     "SELECT c.id, c.account_id, a.email, c.seconds, c.requested_at_ms, c.settled_at_ms"
@@ -36,6 +39,7 @@ Account ReadAccount(const Row& row) {
     account.registeredAtMs = row.Int(5);
     account.lastUploadAtMs = row.Int(6);
     account.cashOutPending = row.Int(7) != 0;
+    account.emailProved = row.Int(8) != 0;
     return account;
 }
 
@@ -92,7 +96,61 @@ std::vector<std::string> Schema(std::string_view serialKey) {
             " acknowledged_at_ms BIGINT)",
         "CREATE INDEX IF NOT EXISTS notices_waiting ON notices (account_id, id) WHERE acknowledged_at_ms IS "
         "NULL",
+        // The tables below came later; a database made before them gains them on the next start and
+        // keeps every account (no device yet: it binds one by confirming a code).
+        "CREATE TABLE IF NOT EXISTS devices ("
+        " id " +
+            serial +
+            ","
+            " account_id BIGINT NOT NULL REFERENCES accounts (id),"
+            " token_digest TEXT NOT NULL UNIQUE,"
+            " client_address TEXT NOT NULL,"
+            " bound_at_ms BIGINT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS devices_of_account ON devices (account_id)",
+        "CREATE INDEX IF NOT EXISTS devices_by_address ON devices (client_address)",
+        "CREATE TABLE IF NOT EXISTS codes ("
+        " account_id BIGINT PRIMARY KEY REFERENCES accounts (id),"
+        " code_digest TEXT NOT NULL,"
+        " expires_at_ms BIGINT NOT NULL,"
+        " tries_left BIGINT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS proved_emails ("
+        " account_id BIGINT PRIMARY KEY REFERENCES accounts (id),"
+        " proved_at_ms BIGINT NOT NULL)",
+        // Rows are only ever added.
+        "CREATE TABLE IF NOT EXISTS audit ("
+        " id " +
+            serial +
+            ","
+            " account_id BIGINT NOT NULL REFERENCES accounts (id),"
+            " at_ms BIGINT NOT NULL,"
+            " event TEXT NOT NULL,"
+            " claimed_seconds BIGINT,"
+            " credited_seconds BIGINT,"
+            " detail TEXT NOT NULL,"
+            " client_address TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS audit_of_account ON audit (account_id, event, at_ms)",
     };
+}
+
+constexpr std::string_view kAuditColumns =
+    "SELECT id, account_id, at_ms, event, claimed_seconds, credited_seconds, detail, client_address FROM audit";
+
+AuditEntry ReadAudit(const Row& row) {
+    return AuditEntry{row.Int(0), static_cast<std::int32_t>(row.Int(1)), row.Int(2), row.Text(3),
+                      row.OptionalInt(4), row.OptionalInt(5), row.Text(6), row.Text(7)};
+}
+
+sql::Value OptionalValue(const std::optional<std::int64_t>& value) {
+    if (!value) return std::monostate{};
+    return *value;
+}
+
+std::int64_t CreditedIn(Session& session, std::int32_t accountId, std::int64_t sinceMs) {
+    const auto row = session.QueryOne(
+        "SELECT CAST(COALESCE(SUM(credited_seconds), 0) AS BIGINT) FROM audit"
+        " WHERE account_id = $1 AND event = 'upload' AND at_ms > $2",
+        {accountId, sinceMs});
+    return row ? row->Int(0) : 0;
 }
 
 }  // namespace
@@ -106,7 +164,8 @@ std::string EarningsStore::Locked(std::string_view select) const {
     return std::string(select) + std::string(database_.RowLock());
 }
 
-Registration EarningsStore::Register(std::int32_t gameId, std::string_view email, std::int64_t nowMs) {
+Registration EarningsStore::Register(std::int32_t gameId, std::string_view email, std::int64_t nowMs,
+                                     const std::optional<NewDevice>& device) {
     const std::string key = EmailKey(email);
     return sql::Transact(database_, Access::Write, [&](Session& session) {
         // A taken id is drawn again; with 2^31 ids that stays rare for millions of accounts.
@@ -122,7 +181,16 @@ Registration EarningsStore::Register(std::int32_t gameId, std::string_view email
                 " registered_at_ms, last_upload_at_ms) VALUES ($1, $2, $3, $4, 0, 0, $5, $5)"
                 " ON CONFLICT DO NOTHING RETURNING id",
                 {id, gameId, std::string(email), key, nowMs});
-            if (!inserted.empty()) return Registration{RegisterOutcome::Created, id};
+            if (inserted.empty()) continue;
+            const std::string address = device ? device->clientAddress : std::string();
+            if (device) {
+                session.Execute(
+                    "INSERT INTO devices (account_id, token_digest, client_address, bound_at_ms)"
+                    " VALUES ($1, $2, $3, $4)",
+                    {id, device->tokenDigest, address, nowMs});
+            }
+            Audit(session, {0, id, nowMs, "registration", {}, {}, "", address});
+            return Registration{RegisterOutcome::Created, id};
         }
         throw sql::Error("no free account id found");
     });
@@ -146,40 +214,70 @@ std::optional<Account> EarningsStore::FindAccountByEmail(std::string_view email)
 }
 
 std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds,
-                                                  std::int64_t nowMs) {
+                                                  std::int64_t nowMs, std::int64_t dailyCapSeconds,
+                                                  std::string_view clientAddress) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<Upload> {
         auto row = session.QueryOne(
-            Locked("SELECT play_seconds, last_upload_at_ms FROM accounts WHERE id = $1"), {id});
+            Locked("SELECT play_seconds, last_upload_at_ms, registered_at_ms FROM accounts WHERE id = $1"), {id});
         if (!row) return std::nullopt;
         const std::int64_t playSeconds = row->Int(0);
         const std::int64_t anchorMs = row->Int(1);
-        const std::int64_t credited = CreditedSeconds(playSeconds, claimedTotalSeconds, anchorMs, nowMs);
+        const std::int64_t registeredAtMs = row->Int(2);
+        Upload upload;
+        upload.claimedSeconds = std::max<std::int64_t>(0, claimedTotalSeconds - playSeconds);
+        const std::int64_t allowed = CreditedSeconds(playSeconds, claimedTotalSeconds, anchorMs, nowMs);
+        const std::int64_t inWindow = dailyCapSeconds == kNoDailyCap ? 0 : CreditedIn(session, id, nowMs - kCapWindowMs);
+        upload.creditedSeconds = WithinDailyCap(allowed, inWindow, dailyCapSeconds);
+        upload.playSeconds = playSeconds + upload.creditedSeconds;
+        if (upload.creditedSeconds < allowed) {
+            upload.reason = kOverDailyCap;
+        } else if (upload.creditedSeconds < upload.claimedSeconds) {
+            // Play that fits in the account's life but not in the time since the previous upload was
+            // already counted there; play that fits in neither was never played.
+            const bool fitsSinceRegistration =
+                nowMs > registeredAtMs && upload.claimedSeconds <= (nowMs - registeredAtMs) / 1000;
+            upload.reason = fitsSinceRegistration && anchorMs > registeredAtMs ? kOverlapsEarlierUpload
+                                                                                : kFasterThanRealTime;
+        }
         session.Execute("UPDATE accounts SET play_seconds = $2, last_upload_at_ms = $3 WHERE id = $1",
-                        {id, playSeconds + credited, NextAnchorMs(anchorMs, credited, nowMs)});
-        return Upload{credited, playSeconds + credited};
+                        {id, upload.playSeconds, NextAnchorMs(anchorMs, upload.creditedSeconds, nowMs)});
+        Audit(session, {0, id, nowMs, "upload", upload.claimedSeconds, upload.creditedSeconds, upload.reason,
+                        std::string(clientAddress)});
+        return upload;
     });
 }
 
-CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs) {
-    return sql::Transact(database_, Access::Write, [&](Session& session) {
+CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs, std::string_view clientAddress) {
+    const auto outcome = sql::Transact(database_, Access::Write, [&](Session& session) {
         auto row =
             session.QueryOne(Locked("SELECT play_seconds, cashed_seconds FROM accounts WHERE id = $1"), {id});
         if (!row) return CashOutOutcome::NoAccount;
+        const std::string address(clientAddress);
+        const auto refuse = [&](CashOutOutcome outcome, std::string_view why) {
+            Audit(session, {0, id, nowMs, "cash-out request", {}, {}, std::string(why), address});
+            return outcome;
+        };
+        if (!session.QueryOne("SELECT account_id FROM proved_emails WHERE account_id = $1", {id})) {
+            return refuse(CashOutOutcome::EmailNotProved, "refused: the address is not proved");
+        }
         if (session.QueryOne("SELECT id FROM cash_outs WHERE account_id = $1 AND settled_at_ms IS NULL",
                              {id})) {
-            return CashOutOutcome::AlreadyPending;
+            return refuse(CashOutOutcome::AlreadyPending, "already pending");
         }
         const std::int64_t balance = row->Int(0) - row->Int(1);
-        if (balance < kCashOutMinimumSeconds) return CashOutOutcome::BelowMinimum;
+        if (balance < kCashOutMinimumSeconds) return refuse(CashOutOutcome::BelowMinimum, "refused: below $10");
         session.Execute("INSERT INTO cash_outs (account_id, seconds, requested_at_ms) VALUES ($1, $2, $3)",
                         {id, balance, nowMs});
         session.Execute("UPDATE accounts SET cashed_seconds = cashed_seconds + $2 WHERE id = $1",
                         {id, balance});
+        Audit(session, {0, id, nowMs, "cash-out request", {}, balance, "accepted: $" + CashText(balance), address});
         return CashOutOutcome::Accepted;
     });
+    return outcome;
 }
 
-Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t nowMs) {
+Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t nowMs, std::string_view operatorName,
+                                        std::string_view paymentReference) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
             return Settlement{SettleOutcome::NoAccount, {}};
@@ -191,6 +289,10 @@ Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t now
         CashOut cashOut = ReadCashOut(*waiting);
         session.Execute("UPDATE cash_outs SET settled_at_ms = $2 WHERE id = $1", {cashOut.id, nowMs});
         cashOut.settledAtMs = nowMs;
+        Audit(session, {0, accountId, nowMs, "settlement", {}, cashOut.seconds,
+                        "request " + std::to_string(cashOut.id) + ", $" + CashText(cashOut.seconds) + ", by " +
+                            std::string(operatorName) + ", reference " + std::string(paymentReference),
+                        ""});
         return Settlement{SettleOutcome::Settled, std::move(cashOut)};
     });
 }
@@ -207,6 +309,7 @@ NoticeFetch EarningsStore::NextNotice(std::int32_t accountId, std::int64_t nowMs
         Notice notice{row->Int(0), accountId, row->Text(1), row->Int(2)};
         if (row->IsNull(3)) {
             session.Execute("UPDATE notices SET handed_out_at_ms = $2 WHERE id = $1", {notice.id, nowMs});
+            Audit(session, {0, accountId, nowMs, "notice handed out", {}, {}, "notice " + std::to_string(notice.id), ""});
         }
         return NoticeFetch{true, std::move(notice)};
     });
@@ -225,6 +328,7 @@ AckOutcome EarningsStore::AcknowledgeNotice(std::int32_t accountId, std::int64_t
             {accountId});
         if (!row) return AckOutcome::NothingHandedOut;
         session.Execute("UPDATE notices SET acknowledged_at_ms = $2 WHERE id = $1", {row->Int(0), nowMs});
+        Audit(session, {0, accountId, nowMs, "notice acknowledged", {}, {}, "notice " + std::to_string(row->Int(0)), ""});
         return AckOutcome::Acknowledged;
     });
 }
@@ -237,6 +341,7 @@ std::optional<std::int64_t> EarningsStore::PostNotice(std::int32_t accountId, st
         auto row = session.QueryOne(
             "INSERT INTO notices (account_id, message, posted_at_ms) VALUES ($1, $2, $3) RETURNING id",
             {accountId, std::string(text), nowMs});
+        Audit(session, {0, accountId, nowMs, "notice posted", {}, {}, "notice " + std::to_string(row->Int(0)), ""});
         return row->Int(0);
     });
 }
@@ -260,6 +365,162 @@ std::vector<CashOut> EarningsStore::ListCashOuts(bool includeSettled) {
         std::vector<CashOut> cashOuts;
         for (const auto& row : session.Query(statement)) cashOuts.push_back(ReadCashOut(row));
         return cashOuts;
+    });
+}
+
+void EarningsStore::Audit(Session& session, const AuditEntry& entry) {
+    session.Execute(
+        "INSERT INTO audit (account_id, at_ms, event, claimed_seconds, credited_seconds, detail, client_address)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7)",
+        {entry.accountId, entry.atMs, entry.event, OptionalValue(entry.claimedSeconds),
+         OptionalValue(entry.creditedSeconds), entry.detail, entry.clientAddress});
+}
+
+void EarningsStore::Audit(std::int32_t accountId, std::string_view event, std::string_view detail,
+                          std::string_view clientAddress, std::int64_t nowMs) {
+    sql::Transact(database_, Access::Write, [&](Session& session) {
+        Audit(session, {0, accountId, nowMs, std::string(event), {}, {}, std::string(detail),
+                        std::string(clientAddress)});
+        return true;
+    });
+}
+
+std::optional<std::int32_t> EarningsStore::AccountOfDevice(std::string_view tokenDigest) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) -> std::optional<std::int32_t> {
+        auto row = session.QueryOne("SELECT account_id FROM devices WHERE token_digest = $1",
+                                    {std::string(tokenDigest)});
+        if (!row) return std::nullopt;
+        return static_cast<std::int32_t>(row->Int(0));
+    });
+}
+
+void EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDigest, std::string_view clientAddress,
+                              std::int64_t nowMs) {
+    sql::Transact(database_, Access::Write, [&](Session& session) {
+        session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId});
+        session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
+        session.Execute(
+            "INSERT INTO codes (account_id, code_digest, expires_at_ms, tries_left) VALUES ($1, $2, $3, $4)",
+            {accountId, std::string(codeDigest), nowMs + kCodeLifetimeMs, std::int64_t{kCodeTries}});
+        Audit(session, {0, accountId, nowMs, "code mailed", {}, {}, "", std::string(clientAddress)});
+        return true;
+    });
+}
+
+ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view codeDigest, const NewDevice& device,
+                                      std::optional<std::string_view> replacing, int maxDevices,
+                                      std::int64_t nowMs) {
+    return sql::Transact(database_, Access::Write, [&](Session& session) {
+        if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
+            return ConfirmOutcome::NoLiveCode;
+        }
+        const auto audit = [&](std::string detail) {
+            Audit(session, {0, accountId, nowMs, "confirmation", {}, {}, std::move(detail), device.clientAddress});
+        };
+        auto code = session.QueryOne(
+            "SELECT code_digest, expires_at_ms, tries_left FROM codes WHERE account_id = $1", {accountId});
+        if (!code || code->Int(1) <= nowMs || code->Int(2) <= 0) {
+            audit("refused: no live code");
+            return ConfirmOutcome::NoLiveCode;
+        }
+        if (code->Text(0) != codeDigest) {
+            if (code->Int(2) <= 1) {
+                session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
+            } else {
+                session.Execute("UPDATE codes SET tries_left = tries_left - 1 WHERE account_id = $1", {accountId});
+            }
+            audit("refused: wrong code");
+            return ConfirmOutcome::WrongCode;
+        }
+        std::int64_t replaced = 0;
+        if (replacing) {
+            replaced = session.Execute(
+                "UPDATE devices SET token_digest = $3, client_address = $4, bound_at_ms = $5"
+                " WHERE account_id = $1 AND token_digest = $2",
+                {accountId, std::string(*replacing), device.tokenDigest, device.clientAddress, nowMs});
+        }
+        if (replaced == 0) {
+            const auto count = session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId});
+            if (count->Int(0) >= maxDevices) {
+                audit("refused: the account has " + std::to_string(count->Int(0)) + " devices");
+                return ConfirmOutcome::TooManyDevices;
+            }
+            session.Execute(
+                "INSERT INTO devices (account_id, token_digest, client_address, bound_at_ms) VALUES ($1, $2, $3, $4)",
+                {accountId, device.tokenDigest, device.clientAddress, nowMs});
+        }
+        session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
+        // Devices bound before the address was first proved proved nothing: whoever registered
+        // someone else's address loses the device once the owner proves it.
+        if (!session.QueryOne("SELECT account_id FROM proved_emails WHERE account_id = $1", {accountId})) {
+            session.Execute("DELETE FROM devices WHERE account_id = $1 AND token_digest <> $2",
+                            {accountId, device.tokenDigest});
+        }
+        session.Execute(
+            "INSERT INTO proved_emails (account_id, proved_at_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+            {accountId, nowMs});
+        audit(replaced ? "address proved; the device's token renewed" : "address proved; a device bound");
+        return ConfirmOutcome::Confirmed;
+    });
+}
+
+std::vector<CashOut> EarningsStore::CashOutsOf(std::int32_t accountId) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        std::vector<CashOut> cashOuts;
+        for (const auto& row :
+             session.Query(std::string(kCashOutColumns) + " WHERE c.account_id = $1 ORDER BY c.id DESC", {accountId})) {
+            cashOuts.push_back(ReadCashOut(row));
+        }
+        return cashOuts;
+    });
+}
+
+std::vector<AuditEntry> EarningsStore::AuditOf(std::int32_t accountId) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        std::vector<AuditEntry> entries;
+        for (const auto& row : session.Query(std::string(kAuditColumns) + " WHERE account_id = $1 ORDER BY id",
+                                             {accountId})) {
+            entries.push_back(ReadAudit(row));
+        }
+        return entries;
+    });
+}
+
+std::vector<AuditEntry> EarningsStore::RecentUploads(std::int32_t accountId, std::size_t limit) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        std::vector<AuditEntry> entries;
+        for (const auto& row : session.Query(std::string(kAuditColumns) +
+                                                 " WHERE account_id = $1 AND event = 'upload' ORDER BY id DESC LIMIT $2",
+                                             {accountId, static_cast<std::int64_t>(limit)})) {
+            entries.push_back(ReadAudit(row));
+        }
+        return entries;
+    });
+}
+
+std::int64_t EarningsStore::CreditedSince(std::int32_t accountId, std::int64_t sinceMs) {
+    return sql::Transact(database_, Access::Read,
+                         [&](Session& session) { return CreditedIn(session, accountId, sinceMs); });
+}
+
+AccountSignals EarningsStore::SignalsOf(std::int32_t accountId, std::int64_t nowMs) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        AccountSignals signals;
+        signals.devices = session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId})->Int(0);
+        signals.accountsSharingAddress =
+            session
+                .QueryOne(
+                    "SELECT COUNT(DISTINCT other.account_id) FROM devices mine JOIN devices other"
+                    " ON other.client_address = mine.client_address AND other.account_id <> mine.account_id"
+                    " WHERE mine.account_id = $1",
+                    {accountId})
+                ->Int(0);
+        if (auto row = session.QueryOne("SELECT play_seconds, registered_at_ms FROM accounts WHERE id = $1",
+                                        {accountId})) {
+            const std::int64_t ageSeconds = (nowMs - row->Int(1)) / 1000;
+            signals.playPercentOfAge = ageSeconds > 0 ? row->Int(0) * 100 / ageSeconds : 0;
+        }
+        return signals;
     });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct Account {
     bool cashOutPending = false;
     std::int64_t registeredAtMs = 0;
     std::int64_t lastUploadAtMs = 0;  // the previous accepted upload, or the registration
+    bool emailProved = false;         // a mailed code was typed back
 
     // The play time not yet cashed out, the balance a cash-out request is measured against.
     std::int64_t BalanceSeconds() const { return playSeconds - cashedSeconds; }
@@ -33,12 +35,53 @@ struct Registration {
     std::int32_t id = 0;  // the new account, or the one that holds the address
 };
 
-struct Upload {
-    std::int64_t creditedSeconds = 0;
-    std::int64_t playSeconds = 0;  // after the upload
+// A device being bound to an account: the digest of its token and the address it came from.
+struct NewDevice {
+    std::string tokenDigest;
+    std::string clientAddress;
 };
 
-enum class CashOutOutcome { NoAccount, Accepted, AlreadyPending, BelowMinimum };
+struct Upload {
+    std::int64_t claimedSeconds = 0;  // the growth the upload's total claimed over the server's figure
+    std::int64_t creditedSeconds = 0;
+    std::int64_t playSeconds = 0;  // after the upload
+    std::string reason;            // why less was credited than claimed; empty when all was
+};
+
+// Why an upload was credited less than it claimed, as the audit and the history name it.
+inline constexpr std::string_view kOverDailyCap = "over the daily cap";
+inline constexpr std::string_view kOverlapsEarlierUpload = "overlapping a previous upload";
+inline constexpr std::string_view kFasterThanRealTime = "faster than real time";
+
+enum class CashOutOutcome { NoAccount, Accepted, AlreadyPending, BelowMinimum, EmailNotProved };
+
+enum class ConfirmOutcome { Confirmed, WrongCode, NoLiveCode, TooManyDevices };
+
+// A mailed code lives 15 minutes and takes five tries.
+inline constexpr std::int64_t kCodeLifetimeMs = 15 * 60 * 1000;
+inline constexpr int kCodeTries = 5;
+
+// One row of an account's append-only audit trail.
+struct AuditEntry {
+    std::int64_t id = 0;
+    std::int32_t accountId = 0;
+    std::int64_t atMs = 0;
+    std::string event;  // "registration", "upload", "cash-out request", "settlement", "notice ...", ...
+    std::optional<std::int64_t> claimedSeconds;
+    std::optional<std::int64_t> creditedSeconds;
+    std::string detail;
+    std::string clientAddress;  // empty for the operator's own commands
+};
+
+// What a reviewer of a cash-out request looks at besides the figures.
+struct AccountSignals {
+    std::int64_t devices = 0;
+    // Other accounts with a device bound from one of this account's client addresses.
+    std::int64_t accountsSharingAddress = 0;
+    // Credited play over the wall-clock time since registration, in percent: 100 means the account
+    // was credited around the clock.
+    std::int64_t playPercentOfAge = 0;
+};
 
 struct CashOut {
     std::int64_t id = 0;
@@ -76,7 +119,20 @@ class EarningsStore {
 
     // A new account with no play time, under a random id in 1 .. 2^31-1; an address already held
     // by an account, compared without regard to ASCII case, creates nothing.
-    Registration Register(std::int32_t gameId, std::string_view email, std::int64_t nowMs);
+    // A new account also binds `device` to it.
+    Registration Register(std::int32_t gameId, std::string_view email, std::int64_t nowMs,
+                          const std::optional<NewDevice>& device = std::nullopt);
+
+    // The account the device of this token digest is bound to.
+    std::optional<std::int32_t> AccountOfDevice(std::string_view tokenDigest);
+    // Replaces any code the account had; it lives kCodeLifetimeMs and takes kCodeTries.
+    void StoreCode(std::int32_t accountId, std::string_view codeDigest, std::string_view clientAddress,
+                   std::int64_t nowMs);
+    // A right code proves the address and binds `device`: in place of the device whose digest is
+    // `replacing` when that one belongs to the account (its token changes), otherwise as one more
+    // device, at most `maxDevices` of them. A wrong code uses up a try; the last try ends the code.
+    ConfirmOutcome Confirm(std::int32_t accountId, std::string_view codeDigest, const NewDevice& device,
+                           std::optional<std::string_view> replacing, int maxDevices, std::int64_t nowMs);
 
     std::optional<Account> FindAccount(std::int32_t id);
     // Compared without regard to ASCII case.
@@ -85,13 +141,19 @@ class EarningsStore {
     // Credits what CreditedSeconds allows for the game's total `claimedTotalSeconds` and moves the
     // account's anchor to `nowMs`; nothing when the account does not exist. Uploads of one account
     // run one after the other, in this process and across processes.
-    std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, std::int64_t nowMs);
+    // At most `dailyCapSeconds` are credited in any 24 hours. Each upload is audited.
+    std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, std::int64_t nowMs,
+                                       std::int64_t dailyCapSeconds = kNoDailyCap,
+                                       std::string_view clientAddress = {});
+    static constexpr std::int64_t kNoDailyCap = INT64_MAX;
 
     // Accepted when no request waits and the balance is at least kCashOutMinimumSeconds; the
     // request then holds the whole balance until the operator settles it.
-    CashOutOutcome RequestCashOut(std::int32_t id, std::int64_t nowMs);
-    // Marks the account's waiting request as paid.
-    Settlement SettleCashOut(std::int32_t accountId, std::int64_t nowMs);
+    // An account whose address is not proved cannot ask.
+    CashOutOutcome RequestCashOut(std::int32_t id, std::int64_t nowMs, std::string_view clientAddress = {});
+    // Marks the account's waiting request as paid, by `operatorName` under `paymentReference`.
+    Settlement SettleCashOut(std::int32_t accountId, std::int64_t nowMs, std::string_view operatorName = {},
+                             std::string_view paymentReference = {});
 
     // The oldest notice the account has not acknowledged; it counts as handed out from now on.
     NoticeFetch NextNotice(std::int32_t accountId, std::int64_t nowMs);
@@ -104,8 +166,22 @@ class EarningsStore {
     std::vector<Account> ListAccounts();
     // Ordered by request; settled ones only when asked for.
     std::vector<CashOut> ListCashOuts(bool includeSettled);
+    // A cash-out of one account, newest first.
+    std::vector<CashOut> CashOutsOf(std::int32_t accountId);
+
+    // Oldest first.
+    std::vector<AuditEntry> AuditOf(std::int32_t accountId);
+    // The account's latest uploads, newest first.
+    std::vector<AuditEntry> RecentUploads(std::int32_t accountId, std::size_t limit);
+    // Seconds credited to the account since `sinceMs`.
+    std::int64_t CreditedSince(std::int32_t accountId, std::int64_t sinceMs);
+    AccountSignals SignalsOf(std::int32_t accountId, std::int64_t nowMs);
+    // Appends to the account's audit trail.
+    void Audit(std::int32_t accountId, std::string_view event, std::string_view detail,
+               std::string_view clientAddress, std::int64_t nowMs);
 
   private:
+    static void Audit(sql::Session& session, const AuditEntry& entry);
     std::string Locked(std::string_view select) const;
 
     sql::Database& database_;

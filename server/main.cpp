@@ -49,7 +49,15 @@ int Serve(const CommandLine& line) {
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
     const SystemClock clock;
-    const Api api(store, clock);
+    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()  ? SmtpMailer(line.smtpUrl, line.mailFrom)
+                                     : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
+                                                             : NoMailer();
+    if (line.smtpUrl.empty() && line.mailDir.empty()) {
+        spdlog::warn("no --smtp or --mail-dir: codes cannot be mailed and no address can be proved");
+    }
+    const Api api(store, clock, *mailer,
+                  ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
+                            line.dailyCapSeconds});
     HttpOptions options;
     options.host = line.host;
     options.port = line.port;
@@ -105,9 +113,12 @@ int RunOperatorCommand(const CommandLine& line) {
         case Command::Notice:
             return PostNoticeCommand(store, clock, *line.account, *line.text, std::cout, std::cerr);
         case Command::CashOuts:
-            return ListCashOutsCommand(store, line.all, std::cout);
+            return ListCashOutsCommand(store, clock, line.all, std::cout);
         case Command::Settle:
-            return SettleCommand(store, clock, *line.account, std::cout, std::cerr);
+            return SettleCommand(store, clock, *line.account, line.operatorName, line.paymentReference, std::cout,
+                                 std::cerr);
+        case Command::Audit:
+            return AuditCommand(store, *line.account, std::cout, std::cerr);
         case Command::Serve:
         case Command::Help:
             break;

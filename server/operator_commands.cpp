@@ -112,24 +112,30 @@ int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t acc
     return 0;
 }
 
-int ListCashOutsCommand(EarningsStore& store, bool includeSettled, std::ostream& out) {
+int ListCashOutsCommand(EarningsStore& store, const Clock& clock, bool includeSettled, std::ostream& out) {
     const auto cashOuts = store.ListCashOuts(includeSettled);
     out << std::left << std::setw(9) << "request" << std::setw(12) << "account" << std::setw(40) << "e-mail"
         << std::setw(16) << "amount ($)" << std::setw(14) << "play time" << std::setw(21) << "requested (UTC)"
-        << "settled (UTC)\n";
+        << std::setw(21) << "settled (UTC)" << std::setw(9) << "devices" << std::setw(8) << "shared"
+        << "play/age\n";
     for (const auto& cashOut : cashOuts) {
+        const AccountSignals signals = store.SignalsOf(cashOut.accountId, clock.NowMs());
         out << std::setw(9) << cashOut.id << std::setw(12) << cashOut.accountId << std::setw(40)
             << cashOut.email << std::setw(16) << CashText(cashOut.seconds) << std::setw(14)
-            << PlayTime(cashOut.seconds) << std::setw(21) << UtcTime(cashOut.requestedAtMs)
-            << (cashOut.settledAtMs ? UtcTime(*cashOut.settledAtMs) : "pending") << "\n";
+            << PlayTime(cashOut.seconds) << std::setw(21) << UtcTime(cashOut.requestedAtMs) << std::setw(21)
+            << (cashOut.settledAtMs ? UtcTime(*cashOut.settledAtMs) : "pending") << std::setw(9)
+            << signals.devices << std::setw(8) << signals.accountsSharingAddress << signals.playPercentOfAge
+            << "%\n";
     }
     out << cashOuts.size() << (cashOuts.size() == 1 ? " request\n" : " requests\n");
+    out << "shared: other accounts with a device from one of the account's addresses; play/age: credited"
+           " play over the time since registration (100% is play around the clock)\n";
     return 0;
 }
 
-int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::ostream& out,
-                  std::ostream& err) {
-    const auto settlement = store.SettleCashOut(accountId, clock.NowMs());
+int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::string_view operatorName,
+                  std::string_view paymentReference, std::ostream& out, std::ostream& err) {
+    const auto settlement = store.SettleCashOut(accountId, clock.NowMs(), operatorName, paymentReference);
     switch (settlement.outcome) {
         case SettleOutcome::NoAccount:
             err << "no account " << accountId << "\n";
@@ -143,6 +149,26 @@ int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t account
     const auto& cashOut = settlement.cashOut;
     out << "settled request " << cashOut.id << " of account " << accountId << " (" << cashOut.email << "): $"
         << CashText(cashOut.seconds) << "\n";
+    return 0;
+}
+
+int AuditCommand(EarningsStore& store, std::int32_t accountId, std::ostream& out, std::ostream& err) {
+    if (!store.FindAccount(accountId)) {
+        err << "no account " << accountId << "\n";
+        return 1;
+    }
+    const auto entries = store.AuditOf(accountId);
+    const auto seconds = [](const std::optional<std::int64_t>& value) {
+        return value ? std::to_string(*value) : std::string("-");
+    };
+    out << std::left << std::setw(21) << "time (UTC)" << std::setw(22) << "event" << std::setw(10) << "claimed"
+        << std::setw(10) << "credited" << std::setw(18) << "client" << "detail\n";
+    for (const auto& entry : entries) {
+        out << std::setw(21) << UtcTime(entry.atMs) << std::setw(22) << entry.event << std::setw(10)
+            << seconds(entry.claimedSeconds) << std::setw(10) << seconds(entry.creditedSeconds) << std::setw(18)
+            << (entry.clientAddress.empty() ? "-" : entry.clientAddress) << entry.detail << "\n";
+    }
+    out << entries.size() << (entries.size() == 1 ? " entry\n" : " entries\n");
     return 0;
 }
 

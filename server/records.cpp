@@ -97,6 +97,21 @@ Parsed<UpdatingPerson> ParseUpdatingPerson(std::string_view body) {
     return Parsed<UpdatingPerson>{record, {}};
 }
 
+Parsed<Confirmation> ParseConfirmation(std::string_view body) {
+    json object;
+    Confirmation record;
+    if (auto r = ReadObject(body, object)) return Refused<Confirmation>(*r);
+    if (auto r = ReadEmail(object, "email", record.email)) return Refused<Confirmation>(*r);
+    const auto code = object.find("code");
+    if (code == object.end()) return Refused<Confirmation>("missing \"code\"");
+    if (!code->is_string()) return Refused<Confirmation>("\"code\" must be a string");
+    record.code = code->get<std::string>();
+    if (record.code.size() != 6 || record.code.find_first_not_of("0123456789") != std::string::npos) {
+        return Refused<Confirmation>("\"code\" must be six digits");
+    }
+    return Parsed<Confirmation>{std::move(record), {}};
+}
+
 Parsed<std::int32_t> ParseAccountId(std::string_view text) {
     if (text.empty() || text.size() > 10)
         return Refused<std::int32_t>("the account id must be 1 to 10 digits");

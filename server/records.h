@@ -29,6 +29,12 @@ struct UpdatingPerson {
     double totalCash = 0;         // `total_cash`, dollars
 };
 
+// A confirmation body: the address and the code mailed to it.
+struct Confirmation {
+    std::string email;  // `email`
+    std::string code;   // `code`, six decimal digits
+};
+
 template <class T>
 struct Parsed {
     std::optional<T> value;
@@ -42,6 +48,7 @@ struct Parsed {
 // IsValidEmailAddress. Other members are ignored. Bodies over kMaxBodyBytes are refused.
 Parsed<Person> ParsePerson(std::string_view body);
 Parsed<UpdatingPerson> ParseUpdatingPerson(std::string_view body);
+Parsed<Confirmation> ParseConfirmation(std::string_view body);
 
 // An account id as a path carries it: one to ten decimal digits, at most 2^31-1. Id 0 is well
 // formed (the game sends it while no account is bound) but names no account.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::server {
 
@@ -33,6 +34,31 @@ std::string UnknownEmailReply();
 
 // [<account id>,1,"<text>"] while a notice waits, [<account id>,0,""] when none does.
 std::string NoticeReply(std::int32_t accountId, const std::optional<std::string>& text);
+
+// "codesent" (with its quotes): a code went to the registered address.
+std::string CodeSentReply();
+
+// "confirmemail" (with its quotes): a cash-out of an account whose address is not proved yet.
+std::string EmailNotProvedReply();
+
+// An account's ledger as one JSON object, for the game's history page:
+// {"play_seconds","balance_seconds","balance","seconds_to_minimum" (null at no pace),
+//  "uploads":[{"at_ms","claimed_seconds","credited_seconds","reason"}] newest first,
+//  "cash_outs":[{"requested_at_ms","amount","state" ("pending"/"paid"),"settled_at_ms"}] newest first}
+struct HistoryUpload {
+    std::int64_t atMs = 0;
+    std::int64_t claimedSeconds = 0;
+    std::int64_t creditedSeconds = 0;
+    std::string reason;
+};
+struct HistoryCashOut {
+    std::int64_t requestedAtMs = 0;
+    std::int64_t seconds = 0;
+    std::optional<std::int64_t> settledAtMs;
+};
+std::string HistoryReply(std::int64_t playSeconds, std::int64_t balanceSeconds,
+                         std::optional<std::int64_t> secondsToMinimum, const std::vector<HistoryUpload>& uploads,
+                         const std::vector<HistoryCashOut>& cashOuts);
 
 // "1" and "0": a yes-or-no answer (cash-out accepted, notice acknowledged).
 std::string YesNoReply(bool yes);

@@ -7,6 +7,7 @@
 
 #include "server/credit_policy.h"
 #include "server/earnings_store.h"
+#include "server_test_support.h"
 #include "test_database.h"
 
 namespace velmora::server {
@@ -135,6 +136,9 @@ TEST_P(ServerStore, UploadsForUnknownAccountsChangeNothing) {
 TEST_P(ServerStore, CashOutNeedsTenDollarsAndWaitsForTheOperator) {
     const auto id = NewAccount("ann@example.com");
     ASSERT_EQ(Store().RecordUpload(id, kCashOutMinimumSeconds - 1, At(1'000'000))->playSeconds, 599'999);
+    // Earned as usual, but no cash-out while the address is not proved.
+    EXPECT_EQ(Store().RequestCashOut(id, At(1'000'000)), CashOutOutcome::EmailNotProved);
+    test::ProveAddress(Store(), id, At(1'000'000));
     EXPECT_EQ(Store().RequestCashOut(id, At(1'000'001)), CashOutOutcome::BelowMinimum);
     EXPECT_TRUE(Store().ListCashOuts(true).empty());
 
@@ -292,6 +296,7 @@ TEST_P(ServerStore, RacingRegistrationsOfOneAddressMakeOneAccount) {
 TEST_P(ServerStore, RacingCashOutsMakeOneRequest) {
     const auto id = NewAccount("ann@example.com");
     ASSERT_EQ(Store().RecordUpload(id, 900'000, At(1'000'000))->playSeconds, 900'000);
+    test::ProveAddress(Store(), id, At(1'000'000));
     auto secondDb = Database().Open();
     EarningsStore secondStore(*secondDb);
     std::atomic<int> accepted{0};

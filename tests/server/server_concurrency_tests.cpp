@@ -19,7 +19,7 @@ struct BurstResult {
 };
 
 // `claims[i]` uploaded by thread i, all at once, to the servers in turn.
-BurstResult Burst(const std::vector<const ServerProcess*>& servers, std::int32_t id,
+BurstResult Burst(const std::vector<const ServerProcess*>& servers, const TestAccount& account,
                   const std::vector<std::int64_t>& claims) {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -31,7 +31,7 @@ BurstResult Burst(const std::vector<const ServerProcess*>& servers, std::int32_t
             const ServerProcess& server = *servers[i % servers.size()];
             ++ready;
             while (!go) std::this_thread::yield();
-            const auto reply = server.Post("/public/api/update?", UpdatingPersonBody(id, claims[i]));
+            const auto reply = server.Post("/public/api/update?", UpdatingPersonBody(account.id, claims[i]), account.token);
             std::lock_guard lock(mutex);
             const auto entries = ReplyEntries(reply.body);
             if (reply.status != 200 || entries.size() != 3) {
@@ -48,8 +48,9 @@ BurstResult Burst(const std::vector<const ServerProcess*>& servers, std::int32_t
     return result;
 }
 
-int PlaySeconds(const ServerProcess& server, std::int32_t id) {
-    return ReadSignIn(server.Get("/public/api/display/" + std::to_string(id)).body)->playSeconds;
+int PlaySeconds(const ServerProcess& server, const TestAccount& account) {
+    return ReadSignIn(server.Get("/public/api/display/" + std::to_string(account.id), account.token).body)
+        ->playSeconds;
 }
 
 class ServerConcurrency : public RunningServerTest {};
@@ -118,8 +119,9 @@ TEST_P(ServerConcurrency, TwoProcessesStartingTogetherBothServe) {
     b.emplace(Database().Url(), Database().Folder() / "b.log");
     starter.join();
     ASSERT_TRUE(a && b);
-    const int id = *ReadRegistration(a->Post("/public/api/store?", PersonBody("carol@example.com")).body)->id;
-    EXPECT_EQ(b->Get("/public/api/display/" + std::to_string(id)).status, 200);
+    const auto created = a->Post("/public/api/store?", PersonBody("carol@example.com"));
+    const int id = *ReadRegistration(created.body)->id;
+    EXPECT_EQ(b->Get("/public/api/display/" + std::to_string(id), created.deviceToken).status, 200);
     EXPECT_EQ(a->Stop(), 0) << a->Log();
     EXPECT_EQ(b->Stop(), 0) << b->Log();
 }

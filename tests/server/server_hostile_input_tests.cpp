@@ -58,14 +58,14 @@ const HostileCase kCases[] = {
     {"InfiniteCash", "POST", "/public/api/update?", R"({"id":{id},"time_played":5,"total_cash":1e999})", 400},
     {"NegativeRegistrationTime", "POST", "/public/api/store?",
      R"({"game_id":2,"email":"neg@example.com","time_played":-10,"total_cash":0.001,"cash_out":0})", 400},
-    {"UnknownUploadId", "POST", "/public/api/update?", R"({"id":0,"time_played":5,"total_cash":0.1})", 404},
-    {"UnknownSignInId", "GET", "/public/api/display/0", "", 404},
+    {"UnknownUploadId", "POST", "/public/api/update?", R"({"id":0,"time_played":5,"total_cash":0.1})", 401},
+    {"UnknownSignInId", "GET", "/public/api/display/0", "", 401},
     {"NegativeSignInId", "GET", "/public/api/display/-{id}", "", 400},
     {"HugeSignInId", "GET", "/public/api/display/99999999999999999999", "", 400},
-    {"UnknownNoticeId", "GET", "/public/api/notification_msg/0", "", 404},
-    {"UnknownAcknowledgementId", "GET", "/public/api/notify/0", "", 404},
+    {"UnknownNoticeId", "GET", "/public/api/notification_msg/0", "", 401},
+    {"UnknownAcknowledgementId", "GET", "/public/api/notify/0", "", 401},
     {"UnknownCashOutId", "POST", "/public/api/update_cashOut/0", R"({"id":0,"time_played":0,"total_cash":0})",
-     404},
+     401},
     {"CashOutForAnotherAccount", "POST", "/public/api/update_cashOut/{id}",
      R"({"id":1,"time_played":0,"total_cash":0})", 400},
     {"CashOutWithoutBody", "POST", "/public/api/update_cashOut/{id}", "", 400},
@@ -80,18 +80,28 @@ const HostileCase kCases[] = {
     {"DotDotPath", "GET", "/public/api/../api/display/{id}", "", 404},
     {"ExtraSegment", "GET", "/public/api/display/{id}/x", "", 400},
     {"MissingArgument", "GET", "/public/api/display", "", 404},
+    {"ConfirmCodeAsNumber", "POST", "/public/api/confirm?", R"({"email":"ann@example.com","code":123456})", 400},
+    {"ConfirmShortCode", "POST", "/public/api/confirm?", R"({"email":"ann@example.com","code":"12345"})", 400},
+    {"ConfirmCodeWithLetters", "POST", "/public/api/confirm?", R"({"email":"ann@example.com","code":"12a456"})",
+     400},
+    {"ConfirmWithoutAddress", "POST", "/public/api/confirm?", R"({"code":"123456"})", 400},
+    {"ConfirmWithGet", "GET", "/public/api/confirm?", "", 405},
+    {"HistoryWithPost", "POST", "/public/api/history/{id}", "{}", 405},
+    {"SqlInHistoryId", "GET", "/public/api/history/1%20OR%201=1", "", 400},
+    {"VerificationWithHead", "HEAD", "/public/api/display_email/ann@example.com", "", 405},
 };
 
 class ServerHostileInput : public RunningServerTest {};
 
 TEST_P(ServerHostileInput, GetsA4xxAndChangesNothing) {
-    const auto id = AccountRegisteredAgo("ann@example.com", 1000);
-    ASSERT_EQ(Server().Post("/public/api/update?", UpdatingPersonBody(id, 120)).status, 200);
+    // Every request carries the account's token, so that each is refused for what it holds.
+    const auto [id, token] = AccountRegisteredAgo("ann@example.com", 1000);
+    ASSERT_EQ(Server().Post("/public/api/update?", UpdatingPersonBody(id, 120), token).status, 200);
     const auto before = Accounts();
     ASSERT_EQ(before.size(), 1u);
 
     for (const auto& c : kCases) {
-        const auto reply = Server().Send(c.method, WithId(c.path, id), WithId(c.body, id));
+        const auto reply = Server().Send(c.method, WithId(c.path, id), WithId(c.body, id), token);
         EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body.substr(0, 200);
     }
 
@@ -103,7 +113,7 @@ TEST_P(ServerHostileInput, GetsA4xxAndChangesNothing) {
     EXPECT_FALSE(after[0].cashOutPending);
     EXPECT_EQ(after[0].email, "ann@example.com");
     // And the server still serves.
-    EXPECT_EQ(Server().Get("/public/api/display/" + std::to_string(id)).status, 200);
+    EXPECT_EQ(Server().Get("/public/api/display/" + std::to_string(id), token).status, 200);
 }
 
 // A raw socket can send what no HTTP client would: the server answers 4xx or hangs up, and
@@ -126,7 +136,7 @@ TEST_P(ServerHostileInput, SurvivesMalformedHttp) {
             EXPECT_TRUE(answer.starts_with("HTTP/1.1 4"))
                 << request.substr(0, 60) << " -> " << answer.substr(0, 80);
         }
-        ASSERT_EQ(Server().Get("/public/api/display/0").status, 404) << "after " << request.substr(0, 60);
+        ASSERT_EQ(Server().Get("/public/api/display/0").status, 401) << "after " << request.substr(0, 60);
     }
     EXPECT_TRUE(Accounts().empty());
 }

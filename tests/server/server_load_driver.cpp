@@ -100,6 +100,7 @@ class Player {
             client->set_read_timeout(15);
             client->set_write_timeout(15);
             if (!options_.caFile.empty()) client->set_ca_cert_path(options_.caFile.c_str());
+            if (!token_.empty()) client->set_bearer_token_auth(token_);
             clients_.push_back(std::move(client));
         }
     }
@@ -110,6 +111,10 @@ class Player {
         const auto began = Steady::now();
         static const httplib::Headers kJson{{"Accept", "application/json"}};
         httplib::Result result = body ? client.Post(path, kJson, *body, "application/json") : client.Get(path);
+        if (result && kind == "register" && result->has_header("X-Device-Token")) {
+            token_ = result->get_header_value("X-Device-Token");
+            for (auto& each : clients_) each->set_bearer_token_auth(token_);
+        }
         const auto ended = Steady::now();
         ++requests;
         ++byKind[kind];
@@ -236,17 +241,10 @@ class Player {
                       std::to_string(reading->cashOutState) + " for " + std::to_string(held_) + " s");
     }
 
+    // A registered address answers that a code was mailed, never the account itself.
     void Verify() {
         const auto reply = Send("verify", "/public/api/display_email/" + email_, nullptr);
-        if (!reply) return;
-        const auto reading = ReadVerification(*reply);
-        if (!reading || reading->unknownAddress || !reading->cash) {
-            Fail("verify: a reply the game cannot take: " + *reply);
-            return;
-        }
-        if (reading->id != id_ || reading->email != email_ || reading->playSeconds != held_)
-            Violation("verification finds account " + std::to_string(reading->id) + " of " + reading->email + " with " +
-                      std::to_string(reading->playSeconds) + " s");
+        if (reply && *reply != "\"codesent\"") Violation("verification answered " + *reply);
     }
 
     void Notices() {
@@ -308,6 +306,7 @@ class Player {
     const Steady::time_point deadline_;
     std::mt19937_64 random_;
     std::vector<std::unique_ptr<httplib::Client>> clients_;
+    std::string token_;  // the device token registration handed out
     std::size_t next_ = 0;
 
     std::int32_t id_ = 0;

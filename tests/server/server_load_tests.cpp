@@ -20,14 +20,22 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-class ServerLoad : public RunningServerTest {};
+// One address stands for every player here: the per-address limits are lifted.
+const std::vector<std::string> kUnlimited{"--registrations-per-minute", "1000000", "--lookups-per-minute", "1000000"};
+
+class ServerLoad : public RunningServerTest {
+  protected:
+    std::vector<std::string> ExtraArguments() const override { return kUnlimited; }
+};
 
 TEST_P(ServerLoad, ManyPlayersAtOnceGetEveryReplyAndExactlyTheCreditTheRuleAllows) {
     std::optional<ServerProcess> second;
     LoadOptions options;
     options.servers.push_back("http://127.0.0.1:" + std::to_string(Server().Port()));
     if (GetParam() == Engine::Postgres) {
-        second.emplace(Database().Url(), Database().Folder() / "second.log");
+        std::vector<std::string> arguments{"--mail-dir", MailFolder().string()};
+        arguments.insert(arguments.end(), kUnlimited.begin(), kUnlimited.end());
+        second.emplace(Database().Url(), Database().Folder() / "second.log", arguments);
         options.servers.push_back("http://127.0.0.1:" + std::to_string(second->Port()));
     }
     // Fewer players than the server's 16 workers: each kept-alive connection holds one.

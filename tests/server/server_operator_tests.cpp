@@ -50,20 +50,33 @@ TEST_P(ServerOperator, RefusesNoticesItCannotDeliver) {
 
 TEST_P(ServerOperator, SettlesOnlyWaitingRequests) {
     const auto ann = NewAccount("ann@example.com", 650'000);
-    const auto unknown = Run({"settle", "--account", std::to_string(ann == 5 ? 6 : 5)});
+    const auto settle = [&](std::int32_t id) {
+        return Run({"settle", "--account", std::to_string(id), "--operator", "maria", "--reference", "bank-2291"});
+    };
+    const auto unknown = settle(ann == 5 ? 6 : 5);
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.output.find("no account"), std::string::npos) << unknown.output;
-    EXPECT_EQ(Run({"settle", "--account", std::to_string(ann)}).exitCode, 1);
+    EXPECT_EQ(settle(ann).exitCode, 1);
+    // Who paid and under which reference is part of the settlement.
+    EXPECT_EQ(Run({"settle", "--account", std::to_string(ann)}).exitCode, 2);
     {
         auto db = Database().Open(1);
-        ASSERT_EQ(EarningsStore(*db).RequestCashOut(ann, WallMs()), CashOutOutcome::Accepted);
+        EarningsStore store(*db);
+        ProveAddress(store, ann, WallMs());
+        ASSERT_EQ(store.RequestCashOut(ann, WallMs()), CashOutOutcome::Accepted);
     }
     const auto waiting = Run({"cashouts"});
     EXPECT_NE(waiting.output.find("10.833333"), std::string::npos) << waiting.output;
     EXPECT_NE(waiting.output.find("pending"), std::string::npos) << waiting.output;
-    EXPECT_EQ(Run({"settle", "--account", std::to_string(ann)}).exitCode, 0);
+    EXPECT_EQ(settle(ann).exitCode, 0);
     EXPECT_NE(Run({"cashouts"}).output.find("0 requests"), std::string::npos);
     EXPECT_NE(Run({"cashouts", "--all"}).output.find("1 request"), std::string::npos);
+
+    const auto audit = Run({"audit", std::to_string(ann)});
+    ASSERT_EQ(audit.exitCode, 0) << audit.output;
+    EXPECT_NE(audit.output.find("by maria, reference bank-2291"), std::string::npos) << audit.output;
+    EXPECT_EQ(Run({"audit", std::to_string(ann == 5 ? 6 : 5)}).exitCode, 1);
+    EXPECT_EQ(Run({"audit"}).exitCode, 2);
 }
 
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerOperator);

@@ -64,7 +64,8 @@ int ExitCode(int status) {
 
 }  // namespace
 
-HttpReply SendRequest(int port, const std::string& method, const std::string& path, const std::string& body) {
+HttpReply SendRequest(int port, const std::string& method, const std::string& path, const std::string& body,
+                      const std::string& token) {
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
@@ -75,9 +76,10 @@ HttpReply SendRequest(int port, const std::string& method, const std::string& pa
     request.path = path;
     request.body = body;
     if (!body.empty()) request.set_header("Content-Type", "application/json");
+    if (!token.empty()) request.set_header("Authorization", "Bearer " + token);
     auto result = client.send(request);
     if (!result) return {};
-    return HttpReply{result->status, result->body};
+    return HttpReply{result->status, result->body, result->get_header_value("X-Device-Token")};
 }
 
 ServerProcess::ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile,
@@ -135,17 +137,17 @@ std::string ServerProcess::Log() const {
     return ReadFile(logFile_);
 }
 
-HttpReply ServerProcess::Get(const std::string& path) const {
-    return SendRequest(port_, "GET", path, {});
+HttpReply ServerProcess::Get(const std::string& path, const std::string& token) const {
+    return SendRequest(port_, "GET", path, {}, token);
 }
 
-HttpReply ServerProcess::Post(const std::string& path, const std::string& body) const {
-    return SendRequest(port_, "POST", path, body);
+HttpReply ServerProcess::Post(const std::string& path, const std::string& body, const std::string& token) const {
+    return SendRequest(port_, "POST", path, body, token);
 }
 
-HttpReply ServerProcess::Send(const std::string& method, const std::string& path,
-                              const std::string& body) const {
-    return SendRequest(port_, method, path, body);
+HttpReply ServerProcess::Send(const std::string& method, const std::string& path, const std::string& body,
+                              const std::string& token) const {
+    return SendRequest(port_, method, path, body, token);
 }
 
 std::string RawExchange(int port, const std::string& bytes) {

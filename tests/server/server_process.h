@@ -12,6 +12,7 @@ namespace velmora::server::test {
 struct HttpReply {
     int status = -1;  // -1: no HTTP reply at all (refused, reset, timed out)
     std::string body;
+    std::string deviceToken;  // the X-Device-Token header, empty when absent
 };
 
 class ServerProcess {
@@ -31,9 +32,11 @@ class ServerProcess {
     int Stop();
     std::string Log() const;
 
-    HttpReply Get(const std::string& path) const;
-    HttpReply Post(const std::string& path, const std::string& body) const;
-    HttpReply Send(const std::string& method, const std::string& path, const std::string& body) const;
+    // `token`, when not empty, goes as "Authorization: Bearer <token>".
+    HttpReply Get(const std::string& path, const std::string& token = {}) const;
+    HttpReply Post(const std::string& path, const std::string& body, const std::string& token = {}) const;
+    HttpReply Send(const std::string& method, const std::string& path, const std::string& body,
+                   const std::string& token = {}) const;
 
   private:
     std::filesystem::path logFile_;
@@ -43,7 +46,8 @@ class ServerProcess {
 };
 
 // An HTTP request to 127.0.0.1:port, a fresh connection each time.
-HttpReply SendRequest(int port, const std::string& method, const std::string& path, const std::string& body);
+HttpReply SendRequest(int port, const std::string& method, const std::string& path, const std::string& body,
+                      const std::string& token = {});
 
 // Sends raw bytes to 127.0.0.1:port and returns what comes back before the server hangs up or two
 // seconds pass.

@@ -2,13 +2,20 @@
 // fixture with the server started on the test's database.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "server/clock.h"
 #include "server/earnings_store.h"
+#include "server/secrets.h"
 #include "server_process.h"
 #include "test_database.h"
 
@@ -24,8 +31,71 @@ inline std::string UpdatingPersonBody(std::int64_t id, std::int64_t timePlayed,
            R"(,"total_cash":)" + cash + "}";
 }
 
+inline std::string ConfirmationBody(const std::string& email, const std::string& code) {
+    return R"({"email":")" + email + R"(","code":")" + code + R"("})";
+}
+
 inline std::int64_t WallMs() {
     return SystemClock().NowMs();
+}
+
+// An account and the token of a device bound to it.
+struct TestAccount {
+    std::int32_t id = 0;
+    std::string token;
+};
+
+// Proves the account's address as a typed-back code does, binding one more device; its token.
+inline std::string ProveAddress(EarningsStore& store, std::int32_t id, std::int64_t atMs,
+                                std::optional<std::string> replacingToken = std::nullopt) {
+    store.StoreCode(id, CodeDigest(id, "123456"), "127.0.0.1", atMs);
+    const std::string token = NewDeviceToken();
+    std::optional<std::string> replacing;
+    if (replacingToken) replacing = Sha256Hex(*replacingToken);
+    const auto outcome =
+        store.Confirm(id, CodeDigest(id, "123456"), NewDevice{Sha256Hex(token), "127.0.0.1"}, replacing, 5, atMs);
+    EXPECT_EQ(outcome, ConfirmOutcome::Confirmed);
+    return token;
+}
+
+// The mails a server wrote into its mail folder, oldest first.
+inline std::vector<std::string> MailsIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".eml") files.push_back(entry.path());
+        }
+    }
+    // "<ms>-<n>.eml": the numbers order them.
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const auto key = [](const std::filesystem::path& path) {
+            const std::string stem = path.stem().string();
+            const auto dash = stem.find('-');
+            return std::pair(std::stoll(stem.substr(0, dash)), std::stoll(stem.substr(dash + 1)));
+        };
+        return key(a) < key(b);
+    });
+    std::vector<std::string> mails;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        mails.push_back(text.str());
+    }
+    return mails;
+}
+
+// The code of the newest mail to `to`; empty when none went there.
+inline std::string LatestCode(const std::filesystem::path& folder, const std::string& to) {
+    const std::regex code(R"(code is (\d{6})\.)");
+    std::string latest;
+    for (const auto& mail : MailsIn(folder)) {
+        std::smatch match;
+        if (mail.find("To: <" + to + ">\r\n") != std::string::npos && std::regex_search(mail, match, code)) {
+            latest = match[1];
+        }
+    }
+    return latest;
 }
 
 // The server on a fresh database of the test's engine; stopped (and its clean exit checked) at
@@ -35,8 +105,13 @@ class RunningServerTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         if (IsSkipped()) return;
-        server_.emplace(Database().Url(), Database().Folder() / "server.log");
+        std::vector<std::string> arguments{"--mail-dir", MailFolder().string()};
+        const auto extra = ExtraArguments();
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        server_.emplace(Database().Url(), Database().Folder() / "server.log", arguments);
     }
+    // Settings of the server beyond its database and mail folder.
+    virtual std::vector<std::string> ExtraArguments() const { return {}; }
     void TearDown() override {
         if (!server_) return;
         const int exitCode = server_->Stop();
@@ -45,13 +120,31 @@ class RunningServerTest : public EngineTest {
     }
 
     ServerProcess& Server() { return *server_; }
+    std::filesystem::path MailFolder() { return Database().Folder() / "mail"; }
 
     // An account written straight into the database as if registered `secondsAgo` ago, so that
-    // the real clock of the server allows that much play without the test waiting for it.
-    std::int32_t AccountRegisteredAgo(const std::string& email, std::int64_t secondsAgo) {
+    // the real clock of the server allows that much play without the test waiting for it; with one
+    // device, and its address proved when asked.
+    TestAccount AccountRegisteredAgo(const std::string& email, std::int64_t secondsAgo, bool proved = false) {
         auto db = Database().Open(1);
         EarningsStore store(*db);
-        return store.Register(2, email, WallMs() - secondsAgo * 1000).id;
+        const std::string token = NewDeviceToken();
+        const std::int64_t atMs = WallMs() - secondsAgo * 1000;
+        const auto id = store.Register(2, email, atMs, NewDevice{Sha256Hex(token), "127.0.0.1"}).id;
+        if (!proved) return {id, token};
+        return {id, ProveAddress(store, id, atMs, token)};
+    }
+
+    // Registered through the server as the game registers: the id and the token of its reply.
+    TestAccount RegisteredThroughServer(const std::string& email) {
+        const auto reply = Server().Post("/public/api/store?", PersonBody(email));
+        const std::regex created(R"(^\["Successfully",(\d+)\]$)");
+        std::smatch match;
+        if (reply.status != 200 || !std::regex_match(reply.body, match, created)) {
+            ADD_FAILURE() << "registration of " << email << " answered " << reply.status << " " << reply.body;
+            return {};
+        }
+        return {static_cast<std::int32_t>(std::stol(match[1])), reply.deviceToken};
     }
 
     std::vector<Account> Accounts() {
