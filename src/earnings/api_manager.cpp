@@ -32,6 +32,8 @@ constexpr std::string_view kServerTimeKey = save::kServerTime;
 constexpr std::string_view kGameCashKey = save::kGameCash;
 constexpr std::string_view kCashOutKey = save::kCashOut;
 constexpr std::string_view kOnlineDataCalledKey = save::kOnlineDataCAlled;
+constexpr std::string_view kDeviceTokenKey = save::kDeviceToken;
+constexpr std::string_view kEmailConfirmedKey = save::kEmailConfirmed;
 
 constexpr const char* kEarningsUrlSetting = "earnings_url";
 
@@ -90,6 +92,8 @@ ApiManager::ApiManager() {
     RecieveDatabaseUrl = base;
     CashOutRequesbaseUrl = base + "update_cashOut/";
     UpdateTimecashbaseUrl = base;
+    ConfirmUrl = base + "confirm?";
+    HistoryUrl = base + "history/";
 }
 
 std::string ApiManager::ApiBaseAddress(std::string_view serverAddress) {
@@ -234,6 +238,31 @@ void ApiManager::SetEmail(std::string_view address) {
 std::string ApiManager::GetEmail() const {
     SettingsStore* store = Store();
     return store ? store->GetString(kEmailKey) : std::string();
+}
+
+void ApiManager::SetDeviceToken(std::string_view token) {
+    if (SettingsStore* store = Store()) store->SetString(kDeviceTokenKey, token);
+}
+
+bool ApiManager::HasDeviceToken() const {
+    SettingsStore* store = Store();
+    return store && !store->GetString(kDeviceTokenKey).empty();
+}
+
+HttpHeaders ApiManager::WithDeviceToken(HttpHeaders base) const {
+    SettingsStore* store = Store();
+    const std::string token = store ? store->GetString(kDeviceTokenKey) : std::string();
+    if (!token.empty()) base["Authorization"] = "Bearer " + token;
+    return base;
+}
+
+void ApiManager::SetEmailConfirmed(bool confirmed) {
+    if (SettingsStore* store = Store()) store->SetInt(kEmailConfirmedKey, confirmed ? 1 : 0);
+}
+
+bool ApiManager::IsEmailConfirmed() const {
+    SettingsStore* store = Store();
+    return store && store->GetInt(kEmailConfirmedKey) != 0;
 }
 
 void ApiManager::SetApiPanelCalled(int val) {

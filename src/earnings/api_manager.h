@@ -10,6 +10,7 @@
 
 namespace velmora {
 class SettingsStore;
+using HttpHeaders = std::map<std::string, std::string>;
 }
 
 namespace velmora::Apis {
@@ -42,6 +43,8 @@ class ApiManager {
     std::string RecieveDatabaseUrl;     // base of sign-in, verification and notices
     std::string CashOutRequesbaseUrl;   // API base + "update_cashOut/"
     std::string UpdateTimecashbaseUrl;  // base of the earnings upload
+    std::string ConfirmUrl;             // API base + "confirm?": the mailed code typed back
+    std::string HistoryUrl;             // API base + "history/": the account's ledger
     int32_t gameStaticId = 2;           // this game's number on the earnings server
     bool allowQuitting = false;
     bool isCalledAPI = false;                    // a sign-in or verification reply has been taken in this run
@@ -99,6 +102,15 @@ class ApiManager {
     int GetUserGameId() const;
     void SetEmail(std::string_view email);
     std::string GetEmail() const;
+    // The secret the server gave this device for its account. Kept in the settings store only:
+    // never logged, never shown.
+    void SetDeviceToken(std::string_view token);
+    bool HasDeviceToken() const;
+    // `base` with "Authorization: Bearer <token>" when the device holds a token.
+    HttpHeaders WithDeviceToken(HttpHeaders base = {}) const;
+    // The account's address was proved with a mailed code on this device.
+    void SetEmailConfirmed(bool confirmed);
+    bool IsEmailConfirmed() const;
     void SetApiPanelCalled(int val);
     bool isApiPanelCalled() const;
     void SetCash(float cash);

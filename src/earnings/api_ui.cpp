@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "earnings/api_manager.h"
+#include "platform/core/game_object.h"
 
 namespace velmora::Apis {
 
@@ -25,6 +26,9 @@ void APIui::setInteractionFalse() {
     EmailInput->text = ApiManager::Instance().GetEmail();
     infoText->text.clear();
     emailVerifyinfoText->text.clear();
+    if (HistoryButton) HistoryButton->gameObject().SetActive(true);
+    ShowCodeEntry(!ApiManager::Instance().IsEmailConfirmed());
+    ShowAlreadyCodeEntry(false);
 }
 
 void APIui::logOutResset() {
@@ -34,6 +38,9 @@ void APIui::logOutResset() {
     emailVerifyinfoText->text.clear();
     cashPalyedText->text = " 0.001$";
     timePalyedText->text = "00:00:00";
+    if (HistoryButton) HistoryButton->gameObject().SetActive(false);
+    ShowCodeEntry(false);
+    HideHistory();
 }
 
 void APIui::SetTimePlayed() {
@@ -49,6 +56,31 @@ void APIui::SetCash() {
 
 void APIui::cashOutInteractionFalse() {
     CashOutButton->interactable = false;
+}
+
+void APIui::ShowCodeEntry(bool shown) {
+    if (CodeInput) {
+        CodeInput->gameObject().SetActive(shown);
+        if (!shown) CodeInput->text.clear();
+    }
+    if (ConfirmButton) ConfirmButton->gameObject().SetActive(shown);
+}
+
+void APIui::ShowAlreadyCodeEntry(bool shown) {
+    if (AlreadyCodeInput) {
+        AlreadyCodeInput->gameObject().SetActive(shown);
+        if (!shown) AlreadyCodeInput->text.clear();
+    }
+    if (AlreadyConfirmButton) AlreadyConfirmButton->gameObject().SetActive(shown);
+}
+
+void APIui::ShowHistory(const std::string& text) {
+    if (historyText) historyText->text = text;
+    if (HistoryPage) HistoryPage->SetActive(true);
+}
+
+void APIui::HideHistory() {
+    if (HistoryPage) HistoryPage->SetActive(false);
 }
 
 }  // namespace velmora::Apis

@@ -20,6 +20,16 @@ public:
     Ref<Button> CashOutButton;
     Ref<Button> RegisterButton;
     Ref<Button> logOutButton;
+    // The mailed code typed back: on the earnings panel after a registration, on the "already
+    // registered" panel after a look-up. Absent widgets are left alone.
+    Ref<InputField> CodeInput;
+    Ref<Button> ConfirmButton;
+    Ref<InputField> AlreadyCodeInput;
+    Ref<Button> AlreadyConfirmButton;
+    // The account's ledger page.
+    Ref<Button> HistoryButton;
+    GameObject* HistoryPage = nullptr;
+    Ref<Text> historyText;
 
     // Signed-in look: cash-out and sign-out shown, register hidden, the stored address shown
     // locked in the e-mail field, both status lines cleared.
@@ -32,6 +42,11 @@ public:
     void SetCash();
     // Cash-out stays visible but cannot be pressed.
     void cashOutInteractionFalse();
+    // The code field and CONFIRM of the earnings panel, or of the "already registered" panel.
+    void ShowCodeEntry(bool shown);
+    void ShowAlreadyCodeEntry(bool shown);
+    void ShowHistory(const std::string& text);
+    void HideHistory();
 };
 
 }  // namespace velmora::Apis

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "earnings/api_manager.h"
+#include "earnings/earnings_history.h"
 #include "earnings/reply_entries.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -18,6 +21,18 @@ namespace {
 
 constexpr const char* kInternetNotAvailable = "Internet Not available";
 constexpr const char* kVerifyFailed = " <color=red>Failed to connect to the server. Retry</color>";
+constexpr const char* kCodeSent = "<color=green>We mailed you a code: type it in and press CONFIRM</color>";
+constexpr const char* kWrongCode = "<color=red>Wrong or expired code</color>";
+constexpr const char* kTooManyTries = "<color=red>Too many tries: wait a minute</color>";
+constexpr const char* kEnterCode = "Enter the six-digit code from your e-mail";
+constexpr const char* kConfirmed = "<color=green>Your e-mail is confirmed</color>";
+constexpr const char* kHistoryFailed = "<color=red>The history could not be fetched. Retry</color>";
+// The history page has room for this many uploads.
+constexpr std::size_t kUploadsOnPage = 8;
+
+bool IsSixDigits(std::string_view code) {
+    return code.size() == 6 && code.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 using Steps = std::initializer_list<CleanStep>;
 constexpr CleanStep kQuotes = CleanStep::RemoveQuotes;
@@ -88,7 +103,8 @@ void RecieveDataAPI::Click_SingnIn_Exit() {
 void RecieveDataAPI::LoginMethod(int GameId) {
     EnsureUi();
     const ApiManager& ledger = ApiManager::Instance();
-    StartCoroutine(WaitForLogin(Http::Get(ledger.RecieveDatabaseUrl + RecieveDataApiUrl + std::to_string(GameId))));
+    StartCoroutine(WaitForLogin(
+        Http::Get(ledger.RecieveDatabaseUrl + RecieveDataApiUrl + std::to_string(GameId), ledger.WithDeviceToken())));
 }
 
 Routine RecieveDataAPI::WaitForLogin(std::shared_ptr<HttpRequest> request) {
@@ -131,7 +147,8 @@ void RecieveDataAPI::Click_emailVerify() {
         return;
     }
     const int id = ledger.GetUserGameId();
-    if (id > 0) {
+    // A device bound before accounts had tokens holds none: it binds itself again with a code.
+    if (id > 0 && ledger.HasDeviceToken()) {
         Ui->emailVerifyinfoText->text = "You are already Loged-In";
         Debug::Log(std::to_string(id));
         return;
@@ -150,6 +167,7 @@ void RecieveDataAPI::AlreadyEmailVerify(std::string address) {
     }
     // The pattern lets "[" and "]" through; encoded, the address cannot change the path.
     const ApiManager& ledger = ApiManager::Instance();
+    pendingEmail = address;
     StartCoroutine(
         WaitForverify(Http::Get(ledger.RecieveDatabaseUrl + EmailVerifyDataApiUrl + EncodePathSegment(address))));
 }
@@ -170,6 +188,12 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     entries = SplitReplyEntries(reply);
     if (!entries.empty() && CleanEntry(entries[0], {kQuotes, kTrim}) == "invalidemail") {
         Ui->emailVerifyinfoText->text = "Email does not exsit";
+        return;
+    }
+    // A registered address: the account comes with the code the server mailed to it.
+    if (ReplyWord(reply) == "codesent") {
+        Ui->emailVerifyinfoText->text = kCodeSent;
+        Ui->ShowAlreadyCodeEntry(true);
         return;
     }
     auto e0 = CleanedEntry(entries, 0, Steps{kQuotes, kTrim, kOpen, kTrim});
@@ -249,8 +273,8 @@ void RecieveDataAPI::CallCheckNotification() {
 void RecieveDataAPI::NotifyCheck(int gameId) {
     Debug::Log(std::to_string(gameId));
     const ApiManager& ledger = ApiManager::Instance();
-    StartCoroutine(
-        WaitForNotify(Http::Get(ledger.RecieveDatabaseUrl + notificationDataApiUrl + std::to_string(gameId))));
+    StartCoroutine(WaitForNotify(Http::Get(ledger.RecieveDatabaseUrl + notificationDataApiUrl + std::to_string(gameId),
+                                           ledger.WithDeviceToken())));
 }
 
 Routine RecieveDataAPI::WaitForNotify(std::shared_ptr<HttpRequest> request) {
@@ -276,8 +300,8 @@ void RecieveDataAPI::FormatNotifyCredentials(std::string_view reply) {
 
 void RecieveDataAPI::UpdateNotifyFlag() {
     const ApiManager& ledger = ApiManager::Instance();
-    StartCoroutine(WaitForUpdateNotifyFlag(
-        Http::Get(ledger.RecieveDatabaseUrl + NotifyDataApiUrl + std::to_string(ledger.GetUserGameId()))));
+    StartCoroutine(WaitForUpdateNotifyFlag(Http::Get(
+        ledger.RecieveDatabaseUrl + NotifyDataApiUrl + std::to_string(ledger.GetUserGameId()), ledger.WithDeviceToken())));
 }
 
 Routine RecieveDataAPI::WaitForUpdateNotifyFlag(std::shared_ptr<HttpRequest> request) {
@@ -285,7 +309,124 @@ Routine RecieveDataAPI::WaitForUpdateNotifyFlag(std::shared_ptr<HttpRequest> req
     if (!request->error().empty())
         Debug::Log("WWW Error: " + request->error());
     else
-        Debug::Log("Success  flag 2" + request->text());
+        Debug::Log("Success  flag 2" + ReplyForLog(request->text()));
+}
+
+// Confirmation.
+
+void RecieveDataAPI::Click_Confirm() {
+    EnsureUi();
+    ApiManager& ledger = ApiManager::Instance();
+    if (!ledger.isInternetAvailable()) {
+        Ui->infoText->text = kInternetNotAvailable;
+        return;
+    }
+    const std::string address = ledger.GetEmail();
+    const std::string code(TrimWhiteSpace(Ui->CodeInput ? Ui->CodeInput->text : std::string()));
+    if (!code.empty()) {
+        ConfirmCode(address, code, false);
+        return;
+    }
+    if (!ApiManager::IsValid(address)) return;
+    StartCoroutine(WaitForNewCode(
+        Http::Get(ledger.RecieveDatabaseUrl + EmailVerifyDataApiUrl + EncodePathSegment(address))));
+}
+
+void RecieveDataAPI::Click_AlreadyConfirm() {
+    EnsureUi();
+    if (!ApiManager::Instance().isInternetAvailable()) {
+        Ui->emailVerifyinfoText->text = kInternetNotAvailable;
+        return;
+    }
+    const std::string code(TrimWhiteSpace(Ui->AlreadyCodeInput ? Ui->AlreadyCodeInput->text : std::string()));
+    ConfirmCode(pendingEmail, code, true);
+}
+
+void RecieveDataAPI::ConfirmCode(std::string address, std::string code, bool fromAlreadyPanel) {
+    Ref<Text>& status = fromAlreadyPanel ? Ui->emailVerifyinfoText : Ui->infoText;
+    if (!IsSixDigits(code) || !ApiManager::IsValid(address)) {
+        status->text = kEnterCode;
+        return;
+    }
+    ApiManager& ledger = ApiManager::Instance();
+    HttpHeaders headers = ledger.headers;
+    headers["Content-Type"] = "application/json";
+    headers["Accept"] = "application/json";
+    // The token the device already holds is renewed rather than counted as one more device.
+    if (!fromAlreadyPanel) headers = ledger.WithDeviceToken(std::move(headers));
+    const std::string body = nlohmann::json{{"email", address}, {"code", code}}.dump();
+    StartCoroutine(WaitForConfirm(Http::Post(ledger.ConfirmUrl, body, headers), fromAlreadyPanel));
+}
+
+Routine RecieveDataAPI::WaitForConfirm(std::shared_ptr<HttpRequest> request, bool fromAlreadyPanel) {
+    EnsureUi();
+    Ref<Text>& status = fromAlreadyPanel ? Ui->emailVerifyinfoText : Ui->infoText;
+    status->text = "Fetching data please wait...";
+    co_await request->Send();
+
+    if (!request->error().empty()) {
+        Debug::Log("WWW Error: " + request->error());
+        status->text = request->responseCode() == 403   ? kWrongCode
+                       : request->responseCode() == 429 ? kTooManyTries
+                                                        : kVerifyFailed;
+        co_return;
+    }
+    const std::string token = request->responseHeader("X-Device-Token");
+    const auto replyEntries = SplitReplyEntries(request->text());
+    const auto first = CleanedEntry(replyEntries, 0, Steps{kQuotes, kTrim, kOpen, kTrim});
+    if (token.empty() || !first || ParseIntEntry(*first) <= 0) {
+        Debug::Log("Confirmation reply not taken: " + ReplyForLog(request->text()));
+        status->text = kVerifyFailed;
+        co_return;
+    }
+    ApiManager& ledger = ApiManager::Instance();
+    ledger.SetDeviceToken(token);
+    ledger.SetEmailConfirmed(true);
+    FormatverifyCredentials(request->text());
+    Ui->ShowCodeEntry(false);
+    Ui->ShowAlreadyCodeEntry(false);
+    Ui->infoText->text = kConfirmed;
+}
+
+Routine RecieveDataAPI::WaitForNewCode(std::shared_ptr<HttpRequest> request) {
+    EnsureUi();
+    Ui->infoText->text = "Fetching data please wait...";
+    co_await request->Send();
+    if (!request->error().empty()) {
+        Debug::Log("WWW Error: " + request->error());
+        Ui->infoText->text = request->responseCode() == 429 ? kTooManyTries : kVerifyFailed;
+        co_return;
+    }
+    Ui->infoText->text = ReplyWord(request->text()) == "codesent" ? kCodeSent : kVerifyFailed;
+}
+
+// History.
+
+void RecieveDataAPI::Click_History() {
+    EnsureUi();
+    ApiManager& ledger = ApiManager::Instance();
+    if (!ledger.isInternetAvailable()) {
+        Ui->infoText->text = kInternetNotAvailable;
+        return;
+    }
+    const int id = ledger.GetUserGameId();
+    if (id <= 0) return;
+    StartCoroutine(
+        WaitForHistory(Http::Get(ledger.HistoryUrl + std::to_string(id), ledger.WithDeviceToken())));
+}
+
+Routine RecieveDataAPI::WaitForHistory(std::shared_ptr<HttpRequest> request) {
+    EnsureUi();
+    Ui->infoText->text = "<color=green>Fetching data please wait...</color>";
+    co_await request->Send();
+    const auto history = request->error().empty() ? ParseHistory(request->text()) : std::nullopt;
+    if (!history) {
+        Debug::Log("History not taken: " + (request->error().empty() ? ReplyForLog(request->text()) : request->error()));
+        Ui->infoText->text = kHistoryFailed;
+        co_return;
+    }
+    Ui->infoText->text.clear();
+    Ui->ShowHistory(HistoryPageText(*history, kUploadsOnPage));
 }
 
 }  // namespace velmora::Apis

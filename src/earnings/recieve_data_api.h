@@ -31,6 +31,8 @@ public:
     std::string EmailVerifyDataApiUrl = "display_email/";
     std::string notificationDataApiUrl = "notification_msg/";
     std::string NotifyDataApiUrl = "notify/";
+    // The address a code was last mailed to from the "already registered" panel.
+    std::string pendingEmail;
     std::vector<std::string> entries;  // of the last verification, sign-in or notice reply
     // The cleaned entries of the last verification or sign-in reply, before conversion.
     std::string game_id;
@@ -49,6 +51,15 @@ public:
     // The verify button of the "already registered" panel.
     void Click_emailVerify();
     void AlreadyEmailVerify(std::string email);
+    // CONFIRM of the earnings panel: the typed code proves the bound account's address; with the
+    // field empty, a new code is mailed.
+    void Click_Confirm();
+    // CONFIRM of the "already registered" panel: the typed code binds this device to the account
+    // of the address looked up.
+    void Click_AlreadyConfirm();
+    void ConfirmCode(std::string address, std::string code, bool fromAlreadyPanel);
+    // HISTORY of the earnings panel: the account's uploads, cash-outs and pace.
+    void Click_History();
     // Unbinds the device; nothing is sent to the server.
     void Click_SingnOut();
     // Fetches a waiting server notice for a bound account and shows it as a local notification.
@@ -61,6 +72,9 @@ public:
     Routine WaitForverify(std::shared_ptr<HttpRequest> request);
     Routine WaitForNotify(std::shared_ptr<HttpRequest> request);
     Routine WaitForUpdateNotifyFlag(std::shared_ptr<HttpRequest> request);
+    Routine WaitForConfirm(std::shared_ptr<HttpRequest> request, bool fromAlreadyPanel);
+    Routine WaitForNewCode(std::shared_ptr<HttpRequest> request);
+    Routine WaitForHistory(std::shared_ptr<HttpRequest> request);
 
     void FormatLoginCredentials(std::string_view reply);
     void FormatverifyCredentials(std::string_view reply);

@@ -170,4 +170,29 @@ std::optional<float> ParseCashEntry(std::string_view text) {
     return value;
 }
 
+std::string ReplyWord(std::string_view reply) {
+    std::string_view word = TrimWhiteSpace(reply);
+    while (!word.empty() && word.front() == '"') word = TrimWhiteSpace(word.substr(1));
+    while (!word.empty() && word.back() == '"') word = TrimWhiteSpace(word.substr(0, word.size() - 1));
+    return std::string(word);
+}
+
+std::string ReplyForLog(std::string_view reply) {
+    constexpr std::size_t kMaxBytes = 200;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string safe;
+    for (std::size_t i = 0; i < reply.size() && i < kMaxBytes; ++i) {
+        const auto byte = static_cast<unsigned char>(reply[i]);
+        if (byte < 0x20 || byte > 0x7e || byte == '\\') {
+            safe += "\\x";
+            safe += kHex[byte >> 4];
+            safe += kHex[byte & 0xf];
+        } else {
+            safe += static_cast<char>(byte);
+        }
+    }
+    if (reply.size() > kMaxBytes) safe += "...";
+    return safe;
+}
+
 }  // namespace velmora::Apis

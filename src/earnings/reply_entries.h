@@ -51,4 +51,12 @@ int ParseIntEntry(std::string_view text);
 // spaces a phone keyboard may insert (no-break space, ideographic space, ...) in UTF-8.
 std::string_view TrimWhiteSpace(std::string_view text);
 
+// A one-word reply ("1", " 1", "1\n", "\"1\"", "\"codesent\"") without blanks and double quotes
+// at both ends.
+std::string ReplyWord(std::string_view reply);
+
+// `reply` fit for one log line: control bytes, bytes above 0x7e and backslashes written as \xNN,
+// cut after 200 bytes, so that a server cannot forge log lines or flood the log.
+std::string ReplyForLog(std::string_view reply);
+
 }  // namespace velmora::Apis

@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kInternetNotAvailable = "Internet Not available";
 constexpr const char* kRegistrationFailed = "Failed to connect to the server. Try Again";
+constexpr const char* kMinimumBalance = "Minimum balance should be \"$10\"";
+constexpr const char* kConfirmFirst = "Confirm your e-mail first";
 
 }  // namespace
 
@@ -102,7 +104,7 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
                        ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
                        : 0;
     if (outcome != "\"Successfully\"" || id <= 0) {
-        Debug::Log("Registration reply not taken: " + request->text());
+        Debug::Log("Registration reply not taken: " + ReplyForLog(request->text()));
         ShowRegistrationFailure();
         co_return;
     }
@@ -113,6 +115,9 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
     ledger.SetUserGameId(id);
     ledger.SetEmail(registeredEmail);
     ledger.SetApiPanelCalled(1);
+    // Every later request of the account carries the token; the mailed code proves the address.
+    ledger.SetDeviceToken(request->responseHeader("X-Device-Token"));
+    ledger.SetEmailConfirmed(false);
     Ui->setInteractionFalse();
     ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");
     AccountMenu::Call(MMC.StartUpStep);
@@ -124,7 +129,8 @@ void SendDataAPI::UpdateTimeAndCash(int userId, int _time_played, float _total_c
     ApiManager& ledger = ApiManager::Instance();
     SetJsonHeaders();
     const UpdatingPerson record{userId, _time_played, _total_cash};
-    auto request = Http::Post(ledger.UpdateTimecashbaseUrl + updateDataApiUrl, record.ToJson(), ledger.headers);
+    auto request = Http::Post(ledger.UpdateTimecashbaseUrl + updateDataApiUrl, record.ToJson(),
+                              ledger.WithDeviceToken(ledger.headers));
     ledger.UploadSent(ledger.RunSeconds());
     StartCoroutine(WaitForUpdateRequest(std::move(request), isquit));
 }
@@ -134,7 +140,7 @@ Routine SendDataAPI::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, 
     co_await request->Send();
 
     if (request->error().empty())
-        Debug::Log(request->text());
+        Debug::Log(ReplyForLog(request->text()));
     else
         Debug::Log("WWW Error: " + request->error());
     request.reset();
@@ -165,15 +171,15 @@ void SendDataAPI::Click_CashOut() {
         return;
     }
     Ui->cashOutInteractionFalse();
-    Ui->infoText->text = "Minimum balance should be \"$10\"";
+    Ui->infoText->text = kMinimumBalance;
 }
 
 void SendDataAPI::CashOutRequest(int userId) {
     ApiManager& ledger = ApiManager::Instance();
     SetJsonHeaders();
     const UpdatingPerson record{userId, 0, 0};
-    auto request =
-        Http::Post(ledger.CashOutRequesbaseUrl + std::to_string(userId), record.ToJson(), ledger.headers);
+    auto request = Http::Post(ledger.CashOutRequesbaseUrl + std::to_string(userId), record.ToJson(),
+                              ledger.WithDeviceToken(ledger.headers));
     StartCoroutine(WaitForcashOutRequest(std::move(request)));
 }
 
@@ -182,18 +188,29 @@ Routine SendDataAPI::WaitForcashOutRequest(std::shared_ptr<HttpRequest> request)
     Ui->infoText->text = "You are requesting...";
     co_await request->Send();
 
+    // A server may write the word with a line break, blanks or quotes around it.
+    const std::string answer = ReplyWord(request->text());
     if (!request->error().empty()) {
         Ui->infoText->text = request->error();
-    } else if (request->text() == "1") {
+    } else if (answer == "1") {
         Ui->infoText->text = "You submitted your Cash Out request!";
         ApiManager::Instance().cash_out = 2;
-    } else {
-        // The server did not take the request (its own balance is below the minimum): saying it
-        // was submitted would report a refusal as a success.
+    } else if (answer == "0") {
+        // The server's own balance is below the minimum: saying the request was submitted would
+        // report a refusal as a success.
         Ui->cashOutInteractionFalse();
-        Ui->infoText->text = "Minimum balance should be \"$10\"";
+        Ui->infoText->text = kMinimumBalance;
+    } else if (answer == "confirmemail") {
+        Ui->cashOutInteractionFalse();
+        Ui->infoText->text = kConfirmFirst;
+        ApiManager::Instance().SetEmailConfirmed(false);
+        Ui->ShowCodeEntry(true);
+    } else {
+        // An empty or unknown answer accepted nothing that the player could rely on.
+        Ui->infoText->color = Color::Red();
+        Ui->infoText->text = kRegistrationFailed;
     }
-    Debug::Log(request->text());
+    Debug::Log(ReplyForLog(request->text()));
 }
 
 }  // namespace velmora::Apis

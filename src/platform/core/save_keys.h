@@ -30,6 +30,8 @@ inline constexpr std::string_view kServerTime = "serverTime";              // in
 inline constexpr std::string_view kGameCash = "gamecash";                  // float: dollars already converted from play time
 inline constexpr std::string_view kCashOut = "cashOut";                    // int: ledger counter, kept with the account
 inline constexpr std::string_view kOnlineDataCAlled = "OnlineDataCAlled";  // int: ledger counter, kept with the account
+inline constexpr std::string_view kDeviceToken = "deviceToken";            // string: the account's secret for this device; never logged or shown
+inline constexpr std::string_view kEmailConfirmed = "emailConfirmed";      // int: 1 once the address was proved with a mailed code
 
 // Leaderboard scores of the local games service: this prefix + the leaderboard id; a string of
 // decimal integers separated by commas, best first.

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -32,6 +33,13 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     std::string body;
     std::string statusLine;  // of the last reply, after redirects and interim replies
+    HttpHeaders replyHeaders;  // of the last reply, names in lower case
+    // A request with a body or a token follows redirects on its own host only: another host
+    // would be handed the body and the token, and its figures taken as the account's.
+    bool sameHostRedirectsOnly = false;
+    std::string location;   // where the current reply points, when it redirects
+    std::string origin;     // scheme, host and port of the request's own URL
+    bool redirectRefused = false;
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -55,14 +63,64 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// "scheme://host:port" of `url` resolved against `base`; empty when it does not parse.
+std::string OriginOf(const std::string& base, const std::string& url) {
+    CURLU* parsed = curl_url();
+    std::string origin;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = std::string(scheme) + "://" + host + ":" + port;
+            for (auto& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
     const std::string_view line(data, n);
     if (line.substr(0, 5) == "HTTP/") {
-        std::string_view trimmed = line;
-        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n')) trimmed.remove_suffix(1);
-        t.statusLine.assign(trimmed);
+        t.statusLine.assign(Trimmed(line));
+        t.replyHeaders.clear();
+        t.location.clear();
+        return n;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string name(line.substr(0, colon));
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string value(Trimmed(line.substr(colon + 1)));
+        if (name == "location") t.location = value;
+        t.replyHeaders[name] = value;
+        return n;
+    }
+    // The blank line that ends a reply's headers: libcurl follows a redirect only after it.
+    if (Trimmed(line).empty() && t.sameHostRedirectsOnly && !t.location.empty()) {
+        long code = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        char* current = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+        if (code >= 300 && code < 400 && OriginOf(current ? current : t.origin, t.location) != t.origin) {
+            t.redirectRefused = true;
+            return 0;  // ends the transfer before anything goes to the other host
+        }
     }
     return n;
 }
@@ -178,6 +236,8 @@ struct HttpClient::Worker {
         const HttpRequest& r = *t->request;
         CURL* e = t->easy;
         const bool secure = r.url().compare(0, 8, "https://") == 0;
+        t->sameHostRedirectsOnly = !r.body().empty() || r.headers().contains("Authorization");
+        if (t->sameHostRedirectsOnly) t->origin = OriginOf(r.url(), r.url());
 
         curl_easy_setopt(e, CURLOPT_URL, r.url().c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -229,7 +289,10 @@ struct HttpClient::Worker {
 
     void Finish(Transfer& t, CURLcode code) {
         HttpRequest::Result result;
-        if (t.tooLarge) {
+        if (t.redirectRefused) {
+            result = Failure(std::string(kRedirectRefusedError));
+            result.errorDetail += " (to " + t.location + ")";
+        } else if (t.tooLarge) {
             result = Failure(std::string(kReplyTooLargeError));
             result.errorDetail += " (over " + std::to_string(kMaximumReplyBytes) + " bytes)";
         } else if (code != CURLE_OK) {
@@ -245,6 +308,7 @@ struct HttpClient::Worker {
             result.httpError = true;
         }
         result.text = std::move(t.body);
+        result.headers = std::move(t.replyHeaders);
         End(*t.request, std::move(result));
     }
 };

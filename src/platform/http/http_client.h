@@ -16,11 +16,14 @@ class Engine;
 // worker runs libcurl only: it fills in replies and never calls game code, which reads them on
 // the main thread when its routine resumes. Transfers run side by side, reusing connections.
 // Only http and https are spoken; certificates and host names are verified; redirects are
-// followed (at most kMaximumRedirects, never from https down to http).
+// followed (at most kMaximumRedirects, never from https down to http, and for a request with a
+// body or an Authorization header never to another host).
 class HttpClient {
 public:
     static constexpr std::string_view kAbortedError = "Request aborted";
     static constexpr std::string_view kReplyTooLargeError = "Reply too large";
+    // A request with a body or an Authorization header was redirected to another host.
+    static constexpr std::string_view kRedirectRefusedError = "Redirect to another host refused";
     static constexpr std::string_view kNotRunningError = "The HTTP client could not start";
     static constexpr std::size_t kMaximumReplyBytes = std::size_t{16} << 20;
     static constexpr long kMaximumRedirects = 8;

@@ -2,6 +2,7 @@
 #include "platform/http/http_request.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -94,6 +95,14 @@ const std::string& HttpRequest::text() const { return Published().text; }
 long HttpRequest::responseCode() const { return Published().responseCode; }
 const std::string& HttpRequest::error() const { return Published().error; }
 const std::string& HttpRequest::errorDetail() const { return Published().errorDetail; }
+
+std::string HttpRequest::responseHeader(std::string_view name) const {
+    std::string key(name);
+    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto& headers = Published().headers;
+    const auto it = headers.find(key);
+    return it == headers.end() ? std::string() : it->second;
+}
 bool HttpRequest::isNetworkError() const { return Published().networkError; }
 bool HttpRequest::isHttpError() const { return Published().httpError; }
 

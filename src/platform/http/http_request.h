@@ -76,8 +76,12 @@ public:
     // The transfer completed with a status of 400 or above.
     bool isHttpError() const;
 
+    // A header of the final reply, looked up without regard to case; empty when absent.
+    std::string responseHeader(std::string_view name) const;
+
     struct Result {
         std::string text;
+        HttpHeaders headers;  // of the final reply, names in lower case
         long responseCode = 0;
         std::string error;
         std::string errorDetail;
