@@ -330,7 +330,8 @@ void Level_Manager::UpdateTimeAndCash(int userId, int _time_played, float _total
     ledger.headers["Content-Type"] = "application/json";
     ledger.headers["Accept"] = "application/json";
     const Apis::UpdatingPerson person{userId, _time_played, _total_cash};
-    auto request = Http::Post(ledger.UpdateTimecashbaseUrl + "update?", person.ToJson(), ledger.headers);
+    auto request = Http::Post(ledger.UpdateTimecashbaseUrl + "update?", person.ToJson(),
+                              ledger.WithDeviceToken(ledger.headers));
     ledger.UploadSent(ledger.RunSeconds());
     StartCoroutine(WaitForUpdateRequest(std::move(request), exit));
 }
@@ -355,7 +356,8 @@ Routine Level_Manager::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request
 
 void Level_Manager::CallLogin() {
     Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    auto request = Http::Get(ledger.RecieveDatabaseUrl + "display/" + std::to_string(ledger.GetUserGameId()));
+    auto request = Http::Get(ledger.RecieveDatabaseUrl + "display/" + std::to_string(ledger.GetUserGameId()),
+                             ledger.WithDeviceToken());
     StartCoroutine(WaitForLogin(std::move(request)));
 }
 

@@ -23,8 +23,9 @@ namespace {
 
 using namespace palette;
 
-InputField* AddInput(Engine& e, GameObject* parent, std::string name, std::string placeholder, Vec2 anchor) {
-    GameObject* o = UiObject(e, parent, std::move(name), anchor, {0, 0}, {520, 56});
+InputField* AddInput(Engine& e, GameObject* parent, std::string name, std::string placeholder, Vec2 anchor,
+                     Vec2 offset = {0, 0}, Vec2 size = {520, 56}) {
+    GameObject* o = UiObject(e, parent, std::move(name), anchor, offset, size);
     AddImage(o, Color{0.95f, 0.95f, 0.97f, 1});
     auto* field = o->AddComponent<InputField>();
     field->placeholder = std::move(placeholder);
@@ -130,9 +131,26 @@ void BuildMainMenuScene(Engine& e) {
                                   [sendRef] { sendRef->Click_CashOut(); }, kPrimary);
     ui->logOutButton = AddButton(e, cash, "LogOut", "SIGN OUT", {0.5f, 0.5f}, {150, 170}, {260, 60},
                                  [receiveRef] { receiveRef->Click_SingnOut(); });
-    AddButton(e, cash, "Refresh", "REFRESH", {0.5f, 0.5f}, {-150, 235}, {200, 44},
+    // Where REGISTER stood, once an account is bound and its address not yet proved.
+    ui->CodeInput = AddInput(e, cash, "CodeInput", "code from your e-mail", {0.5f, 0.5f}, {-150, 90}, {260, 56});
+    ui->CodeInput->characterLimit = 6;
+    ui->CodeInput->gameObject().SetActive(false);
+    ui->ConfirmButton = AddButton(e, cash, "Confirm", "CONFIRM", {0.5f, 0.5f}, {150, 90}, {260, 60},
+                                  [receiveRef] { receiveRef->Click_Confirm(); }, kPrimary);
+    ui->ConfirmButton->gameObject().SetActive(false);
+    AddButton(e, cash, "Refresh", "REFRESH", {0.5f, 0.5f}, {-200, 235}, {180, 44},
               [receiveRef] { receiveRef->Click_SingnIn(); });
-    AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {150, 235}, {200, 44}, [m] { m->HideEarnedPanel(); });
+    ui->HistoryButton = AddButton(e, cash, "History", "HISTORY", {0.5f, 0.5f}, {0, 235}, {180, 44},
+                                  [receiveRef] { receiveRef->Click_History(); });
+    ui->HistoryButton->gameObject().SetActive(false);
+    AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {200, 235}, {180, 44}, [m] { m->HideEarnedPanel(); });
+
+    // The account's ledger: uploads, cash-outs and the time left to $10.
+    GameObject* history = Dialog(e, canvas, "HistoryPanel", "HISTORY", {760, 600});
+    ui->HistoryPage = history;
+    ui->historyText = AddText(UiObject(e, history, "Ledger", {0.5f, 0.5f}, {0, 10}, {700, 440}), "", 18,
+                              Color::White(), TextAlignment::UpperLeft);
+    AddButton(e, history, "CloseHistory", "BACK", {0.5f, 0.5f}, {0, 255}, {200, 44}, [ui] { ui->HideHistory(); });
     send->Ui = ui;
     receive->Ui = ui;
     menu->_sendDataApi = send;
@@ -149,6 +167,14 @@ void BuildMainMenuScene(Engine& e) {
     ui->emailVerifyinfoText = AddText(UiObject(e, alreadyPanel, "VerifyInfo", {0.5f, 0.5f}, {0, -70}, {600, 40}), "", 22);
     AddButton(e, alreadyPanel, "Verify", "SIGN IN", {0.5f, 0.5f}, {-130, 110}, {230, 60},
               [receiveRef] { receiveRef->Click_emailVerify(); }, kPrimary);
+    // After the look-up: the code mailed to the address binds this device.
+    ui->AlreadyCodeInput =
+        AddInput(e, alreadyPanel, "AlreadyCodeInput", "code from your e-mail", {0.5f, 0.5f}, {-130, 55}, {230, 44});
+    ui->AlreadyCodeInput->characterLimit = 6;
+    ui->AlreadyCodeInput->gameObject().SetActive(false);
+    ui->AlreadyConfirmButton = AddButton(e, alreadyPanel, "AlreadyConfirm", "CONFIRM", {0.5f, 0.5f}, {130, 55},
+                                         {230, 44}, [receiveRef] { receiveRef->Click_AlreadyConfirm(); }, kPrimary);
+    ui->AlreadyConfirmButton->gameObject().SetActive(false);
     AddButton(e, alreadyPanel, "CloseAlready", "BACK", {0.5f, 0.5f}, {130, 110}, {230, 60}, [m] { m->HideAlreadyPanel(); });
 
     // The sound question.

@@ -1,7 +1,6 @@
 // The game played end to end against the real earnings server on 127.0.0.1: the velmora executable
 // run by the bot as a player would run it, and a pause and an exit upload in one running game.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -82,13 +81,7 @@ protected:
     }
 
     // The play seconds the server holds for the account, as its sign-in reply gives them.
-    long ServerSeconds(int account) const {
-        httplib::Client client(server.Address());
-        if (!server.CaFile().empty()) client.set_ca_cert_path(server.CaFile().c_str());
-        auto reply = client.Get("/public/api/display/" + std::to_string(account));
-        if (!reply || reply->status != 200) return -1;
-        return json::parse(reply->body).at(2).get<long>();
-    }
+    long ServerSeconds(int account) const { return static_cast<long>(server.PlaySeconds(account)); }
 
     test::EarningsServerProcess server;
     test::TempDir data;

@@ -1,6 +1,6 @@
 // The earnings account from the main menu against the real earnings server on 127.0.0.1 with a
-// fresh SQLite file: registration, sign-in, upload at exit, verification on a second device,
-// operator notices and a cash-out that becomes pending.
+// fresh SQLite file: registration, the mailed code, sign-in, upload at exit, a second device bound
+// with a code, operator notices and a cash-out that becomes pending.
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
@@ -33,6 +33,18 @@ protected:
         scene.menu->ShowAlreadyPanel();
         scene.alreadyEmailInput->text = address;
         EXPECT_EQ(Tap(scene.verifyButton), "");
+        ASSERT_TRUE(Settle());
+    }
+    // The code mailed to `address` typed into the earnings panel (after a registration) or into
+    // the "already registered" panel (after a look-up), and CONFIRM pressed.
+    void Confirm(const std::string& address, bool onAlreadyPanel) {
+        const std::string code = server.LatestCode(address);
+        ASSERT_EQ(code.size(), 6u) << "no code was mailed to " << address;
+        if (!onAlreadyPanel) scene.menu->ShowEarnedPanel();
+        InputField* field = onAlreadyPanel ? scene.alreadyCodeInput : scene.codeInput;
+        ASSERT_TRUE(field->gameObject().activeSelf()) << "the code field is not shown";
+        field->text = code;
+        (onAlreadyPanel ? scene.alreadyConfirmButton : scene.confirmButton)->Press();
         ASSERT_TRUE(Settle());
     }
     void SignIn() {
@@ -70,10 +82,15 @@ TEST_F(AccountEndToEndTest, RegisterPlayUploadAtExitAndFindTheAccountFromASecond
     EXPECT_EQ(scene.timeText->text, "00:10:00");
     EXPECT_EQ(scene.cashText->text, "0.010");
 
-    // Another device binds itself to the account by its address alone.
+    // Another device looks the address up: the server mails a code and binds nothing yet.
     Launch(false);
     Verify("player@example.com");
+    EXPECT_EQ(settings().GetInt("UserGameId"), 0);
+    EXPECT_EQ(settings().GetString("deviceToken"), "");
+    // The code from the mail binds it.
+    Confirm("player@example.com", true);
     EXPECT_EQ(settings().GetInt("UserGameId"), id);
+    EXPECT_FALSE(settings().GetString("deviceToken").empty());
     EXPECT_EQ(settings().GetString("Email"), "player@example.com");
     EXPECT_EQ(ledger().time_played, 600);
     EXPECT_FALSE(scene.alreadyPanel->activeSelf());
@@ -95,6 +112,7 @@ TEST_F(AccountEndToEndTest, AnAddressWithABracketedHostIsFoundThroughItsEncodedP
 
     Launch(false);
     Verify("player.one@[10.0.0.1]");
+    Confirm("player.one@[10.0.0.1]", true);
     EXPECT_EQ(scene.emailVerifyText->text, "");
     EXPECT_EQ(settings().GetInt("UserGameId"), id);
     EXPECT_EQ(settings().GetString("Email"), "player.one@[10.0.0.1]");
@@ -121,16 +139,31 @@ TEST_F(AccountEndToEndTest, ACashOutNeedsTheServersBalanceAndThenStaysPending) {
     Launch(false);
     const int id = Register("cash@example.com");
     ASSERT_GT(id, 0);
-    server.BackdateLastUpload(id, 700000);
+    EXPECT_TRUE(scene.codeInput->gameObject().activeSelf()) << "registration asks for the mailed code";
 
-    // This run has played enough, but the server has not heard of it yet: it refuses.
+    // This run has played enough, but the address is not proved yet: no cash-out.
     ledger().gameRunningTime = 600000;
+    scene.ui->SetCash();
+    scene.send->Click_CashOut();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(scene.infoText->text, "Confirm your e-mail first");
+    EXPECT_EQ(ledger().cash_out, 0);
+    Confirm("cash@example.com", false);
+    EXPECT_EQ(settings().GetInt("emailConfirmed"), 1);
+    EXPECT_FALSE(scene.codeInput->gameObject().activeSelf());
+    EXPECT_FALSE(scene.confirmButton->gameObject().activeSelf());
+
+    // Proved, but the server has not heard of the run's play yet: it refuses.
     scene.ui->SetCash();
     scene.send->Click_CashOut();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(scene.infoText->text, "Minimum balance should be \"$10\"");
     EXPECT_EQ(ledger().cash_out, 0);
 
+    // The daily cap keeps one upload from carrying weeks of play: all but the last 1000 s were
+    // credited before, and the upload brings those.
+    server.CreditEarlierPlay(id, 599'000);
+    server.BackdateLastUpload(id, 2000);
     scene.send->UpdateTimeAndCash(id, ledger().GetTotalseconds(), ledger().GetCashConverted(), false);
     ASSERT_TRUE(Settle());
     scene.ui->SetCash();
@@ -153,7 +186,11 @@ TEST_F(AccountEndToEndTest, ACashOutNeedsTheServersBalanceAndThenStaysPending) {
 
     // Once the operator has settled it, a sign-in reports no pending request.
     std::string output;
-    ASSERT_EQ(server.Operator({"settle", "--account", std::to_string(id)}, &output), 0) << output;
+    ASSERT_EQ(server.Operator({"settle", "--account", std::to_string(id), "--operator", "maria", "--reference",
+                               "bank-2291"},
+                              &output),
+              0)
+        << output;
     SignIn();
     EXPECT_EQ(ledger().cash_out, 0);
 }

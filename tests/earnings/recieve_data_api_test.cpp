@@ -281,12 +281,20 @@ TEST_F(RecieveDataAPITest, VerificationChecksBeforeSending) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings().SetInt("UserGameId", c.storedId);
+        settings().SetString("deviceToken", c.storedId ? "a-token-of-this-device" : "");
         engine->application.internetReachability =
             c.online ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
         Verify(c.typed);
         EXPECT_EQ(scene.emailVerifyText->text, c.info);
     }
     EXPECT_TRUE(server.Requests().empty());
+
+    // A device bound before accounts had tokens holds none: it looks its address up again.
+    settings().SetInt("UserGameId", 9);
+    settings().SetString("deviceToken", "");
+    Verify("player@example.com");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].path, "/public/api/display_email/player@example.com");
 }
 
 TEST_F(RecieveDataAPITest, VerificationReplies) {

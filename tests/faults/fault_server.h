@@ -88,14 +88,24 @@ public:
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& Failure() const { return failure_; }
 
-    // A new account, registered as the game registers one; its id.
-    int Register(const std::string& email) const {
+    // A new account, registered as the game registers one: its id and the token of the device.
+    struct Registration {
+        int id = 0;
+        std::string token;
+    };
+    Registration Register(const std::string& email) const {
         const std::string body =
             R"({"game_id":2,"email":")" + email + R"(","time_played":10,"total_cash":0.001,"cash_out":0})";
-        const std::string reply = faultnet::Exchange(port_, "POST", "/public/api/store?", body);
+        const std::string reply = faultnet::ExchangeWhole(port_, "POST", "/public/api/store?", body);
+        const std::size_t end = reply.find("\r\n\r\n");
         const std::string prefix = "[\"Successfully\",";
-        if (reply.rfind(prefix, 0) != 0) throw std::runtime_error("registration answered " + reply);
-        return std::stoi(reply.substr(prefix.size()));
+        if (end == std::string::npos || reply.compare(end + 4, prefix.size(), prefix) != 0)
+            throw std::runtime_error("registration answered " + reply);
+        const std::string header = "X-Device-Token: ";
+        const std::size_t at = reply.find(header);
+        if (at == std::string::npos || at > end) throw std::runtime_error("registration gave no token");
+        const std::size_t from = at + header.size();
+        return {std::stoi(reply.substr(end + 4 + prefix.size())), reply.substr(from, reply.find("\r\n", from) - from)};
     }
 
     // What the database holds for the account, read from the file (also while no server runs).

@@ -95,7 +95,9 @@ inline void DrainUntilClosed(int fd, const std::function<bool()>& giveUp) {
 }
 
 // One request on a fresh connection; the reply's body, empty when there was none.
-inline std::string Exchange(int port, const std::string& method, const std::string& path, const std::string& body) {
+// The whole reply, status line and headers included; empty when none came.
+inline std::string ExchangeWhole(int port, const std::string& method, const std::string& path,
+                                 const std::string& body) {
     const int fd = Connect(port);
     if (fd < 0) return {};
     const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
@@ -106,7 +108,13 @@ inline std::string Exchange(int port, const std::string& method, const std::stri
     const bool answered = SendAll(fd, request) &&
                           ReadMessage(fd, buffer, reply, [&] { return std::chrono::steady_clock::now() > deadline; });
     close(fd);
-    if (!answered) return {};
+    return answered ? reply : std::string();
+}
+
+// The reply's body; empty when none came.
+inline std::string Exchange(int port, const std::string& method, const std::string& path, const std::string& body) {
+    const std::string reply = ExchangeWhole(port, method, path, body);
+    if (reply.empty()) return {};
     return reply.substr(reply.find("\r\n\r\n") + 4);
 }
 

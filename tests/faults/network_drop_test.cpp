@@ -39,10 +39,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.Failure();
         proxy.SetTarget(server.Port());
-        accountId = server.Register(kEmail);
+        const auto registration = server.Register(kEmail);
+        accountId = registration.id;
         // Real time enough behind the account for the minutes a test plays in a moment.
         server.BackdateLastUpload(accountId, 3600);
-        BindAccount(accountId, kEmail);
+        BindAccount(accountId, kEmail, registration.token);
         // A server that is gone is met at its own address, whose port then refuses; the other
         // drops happen in the relay between the game and the server.
         Launch(GetParam().drop == Drop::ServerGone ? server.Address() : proxy.Address(),

@@ -36,9 +36,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.Failure();
         proxy.SetTarget(server.Port());
-        accountId = server.Register(kEmail);
+        const auto registration = server.Register(kEmail);
+        accountId = registration.id;
         server.BackdateLastUpload(accountId, kLaterSeconds);
-        BindAccount(accountId, kEmail);
+        BindAccount(accountId, kEmail, registration.token);
         Launch(proxy.Address());
     }
 

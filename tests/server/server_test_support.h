@@ -2,14 +2,11 @@
 // fixture with the server started on the test's database.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "server/earnings_store.h"
 #include "server/secrets.h"
 #include "server_process.h"
+#include "support/smtp_sink.h"
 #include "test_database.h"
 
 namespace velmora::server::test {
@@ -58,44 +56,9 @@ inline std::string ProveAddress(EarningsStore& store, std::int32_t id, std::int6
     return token;
 }
 
-// The mails a server wrote into its mail folder, oldest first.
-inline std::vector<std::string> MailsIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".eml") files.push_back(entry.path());
-        }
-    }
-    // "<ms>-<n>.eml": the numbers order them.
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        const auto key = [](const std::filesystem::path& path) {
-            const std::string stem = path.stem().string();
-            const auto dash = stem.find('-');
-            return std::pair(std::stoll(stem.substr(0, dash)), std::stoll(stem.substr(dash + 1)));
-        };
-        return key(a) < key(b);
-    });
-    std::vector<std::string> mails;
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        mails.push_back(text.str());
-    }
-    return mails;
-}
-
-// The code of the newest mail to `to`; empty when none went there.
+// The code of the newest mail to `to` in a mail folder or maildir; empty when none went there.
 inline std::string LatestCode(const std::filesystem::path& folder, const std::string& to) {
-    const std::regex code(R"(code is (\d{6})\.)");
-    std::string latest;
-    for (const auto& mail : MailsIn(folder)) {
-        std::smatch match;
-        if (mail.find("To: <" + to + ">\r\n") != std::string::npos && std::regex_search(mail, match, code)) {
-            latest = match[1];
-        }
-    }
-    return latest;
+    return velmora::test::LatestCodeUnder(folder, to);
 }
 
 // The server on a fresh database of the test's engine; stopped (and its clean exit checked) at

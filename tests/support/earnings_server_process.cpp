@@ -1,5 +1,6 @@
 // Starting, stopping and operating the real earnings server from a test.
 #include "support/earnings_server_process.h"
+#include "support/smtp_sink.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -84,10 +86,13 @@ static std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-EarningsServerProcess::EarningsServerProcess() {
+EarningsServerProcess::EarningsServerProcess(const std::vector<std::string>& arguments) {
+    mailFolder_ = dir_ / "mail";
     if (const std::string deployed = Environment("VELMORA_TEST_EARNINGS_URL"); !deployed.empty()) {
         databaseUrl_ = Environment("VELMORA_TEST_EARNINGS_DB");
         caFile_ = Environment("VELMORA_TEST_EARNINGS_CA");
+        // Where the deployment writes its mail (its --mail-dir), for the tests that read a code.
+        mailFolder_ = Environment("VELMORA_TEST_EARNINGS_MAIL_DIR");
         if (databaseUrl_.empty()) {
             failure_ = "VELMORA_TEST_EARNINGS_URL needs VELMORA_TEST_EARNINGS_DB, the deployment's database";
             return;
@@ -107,8 +112,12 @@ EarningsServerProcess::EarningsServerProcess() {
         failure_ = "pipe failed";
         return;
     }
-    pid_ = Spawn(program, {"--listen", "127.0.0.1:0", "--db", DatabaseUrl(), "--threads", "4"}, pipeFds[1],
-                 dir_ / "server.log");
+    std::vector<std::string> words{"--listen", "127.0.0.1:0", "--db", DatabaseUrl(), "--threads", "4"};
+    if (std::find(arguments.begin(), arguments.end(), "--smtp") == arguments.end()) {
+        words.insert(words.end(), {"--mail-dir", mailFolder_.string()});
+    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    pid_ = Spawn(program, words, pipeFds[1], dir_ / "server.log");
     close(pipeFds[1]);
     if (pid_ < 0) {
         close(pipeFds[0]);
@@ -169,19 +178,22 @@ int EarningsServerProcess::Operator(const std::vector<std::string>& arguments, s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void EarningsServerProcess::BackdateLastUpload(int accountId, std::int64_t seconds) const {
+std::string EarningsServerProcess::Sql(const std::string& statement) const {
     if (!databaseUrl_.starts_with("sqlite:")) {
-        // A deployment's PostgreSQL, through its own client; the figures are integers.
-        const std::string update = "UPDATE accounts SET last_upload_at_ms = last_upload_at_ms - " +
-                                   std::to_string(seconds * 1000) + " WHERE id = " + std::to_string(accountId);
-        const pid_t pid = Spawn("/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", databaseUrl_, "-c", update},
-                                -1, dir_ / "psql.log");
+        // A deployment's PostgreSQL, through its own client; the statements hold integers only.
+        const std::filesystem::path out = dir_ / "psql.out";
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t pid = Spawn("/usr/bin/psql",
+                                {"-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", databaseUrl_, "-c", statement},
+                                outFd, dir_ / "psql.log");
+        if (outFd >= 0) close(outFd);
         int status = 0;
         if (pid < 0 || !WaitFor(pid, std::chrono::seconds(10), &status) || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0)
-            throw std::runtime_error("could not backdate account " + std::to_string(accountId) + ": " +
-                                     ReadFile(dir_ / "psql.log"));
-        return;
+            throw std::runtime_error("psql failed: " + ReadFile(dir_ / "psql.log"));
+        std::string result = ReadFile(out);
+        while (!result.empty() && (result.back() == '\n' || result.back() == ' ')) result.pop_back();
+        return result;
     }
     const std::string file = databaseUrl_.substr(std::string("sqlite:").size());
     sqlite3* db = nullptr;
@@ -190,17 +202,44 @@ void EarningsServerProcess::BackdateLastUpload(int accountId, std::int64_t secon
         throw std::runtime_error("cannot open " + file);
     }
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE accounts SET last_upload_at_ms = last_upload_at_ms - ?1 WHERE id = ?2", -1,
-                       &statement, nullptr);
-    sqlite3_bind_int64(statement, 1, seconds * 1000);
-    sqlite3_bind_int(statement, 2, accountId);
-    const int rc = sqlite3_step(statement);
-    const int changed = sqlite3_changes(db);
-    sqlite3_finalize(statement);
+    std::string result;
+    char* error = nullptr;
+    const int rc = sqlite3_exec(
+        db, statement.c_str(),
+        [](void* out, int columns, char** values, char**) {
+            if (columns > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &result, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
     sqlite3_close(db);
-    if (rc != SQLITE_DONE || changed != 1)
-        throw std::runtime_error("could not backdate account " + std::to_string(accountId));
+    if (rc != SQLITE_OK) throw std::runtime_error("sqlite failed: " + message);
+    return result;
+}
+
+void EarningsServerProcess::ChangeAccount(const std::string& assignment, int accountId) const {
+    const std::string id = std::to_string(accountId);
+    if (Sql("SELECT COUNT(*) FROM accounts WHERE id = " + id) != "1")
+        throw std::runtime_error("no account " + id);
+    Sql("UPDATE accounts SET " + assignment + " WHERE id = " + id);
+}
+
+void EarningsServerProcess::BackdateLastUpload(int accountId, std::int64_t seconds) const {
+    ChangeAccount("last_upload_at_ms = last_upload_at_ms - " + std::to_string(seconds * 1000), accountId);
+}
+
+void EarningsServerProcess::CreditEarlierPlay(int accountId, std::int64_t seconds) const {
+    ChangeAccount("play_seconds = play_seconds + " + std::to_string(seconds), accountId);
+}
+
+std::int64_t EarningsServerProcess::PlaySeconds(int accountId) const {
+    const std::string seconds = Sql("SELECT play_seconds FROM accounts WHERE id = " + std::to_string(accountId));
+    return seconds.empty() ? -1 : std::stoll(seconds);
+}
+
+std::string EarningsServerProcess::LatestCode(const std::string& address) const {
+    return LatestCodeUnder(mailFolder_, address);
 }
 
 }  // namespace velmora::test

@@ -17,8 +17,9 @@ namespace velmora::test {
 
 class EarningsServerProcess {
 public:
-    // Starts the server on a port of the system's choosing and waits until it says it listens.
-    EarningsServerProcess();
+    // Starts the server on a port of the system's choosing and waits until it says it listens. Its
+    // mail goes to MailFolder() unless `arguments` name a relay (--smtp URL).
+    explicit EarningsServerProcess(const std::vector<std::string>& arguments = {});
     // Stops it with SIGTERM (SIGKILL when it does not end within a few seconds).
     ~EarningsServerProcess();
     EarningsServerProcess(const EarningsServerProcess&) = delete;
@@ -42,9 +43,26 @@ public:
     // Moves the account's last accepted upload `seconds` into the past, so that the next upload
     // may be credited with that much play: a test cannot wait days of wall-clock time.
     void BackdateLastUpload(int accountId, std::int64_t seconds) const;
+    // Credits `seconds` of play straight in the database, as if played over weeks before: the
+    // daily cap keeps a test from earning $10 through uploads.
+    void CreditEarlierPlay(int accountId, std::int64_t seconds) const;
+    // The play time the database holds for the account; -1 when there is no such account.
+    std::int64_t PlaySeconds(int accountId) const;
+
+    // Where the server writes its mail: a folder of this object's, or a deployment's
+    // VELMORA_TEST_EARNINGS_MAIL_DIR.
+    const std::filesystem::path& MailFolder() const { return mailFolder_; }
+    // The code of the newest mail to `address` in MailFolder(); empty when none went there.
+    std::string LatestCode(const std::string& address) const;
 
 private:
+    // One statement on the server's database (SQLite, or a deployment's PostgreSQL); the first
+    // column of its last row.
+    std::string Sql(const std::string& statement) const;
+    void ChangeAccount(const std::string& assignment, int accountId) const;
+
     TempDir dir_;
+    std::filesystem::path mailFolder_;
     std::string address_;
     std::string databaseUrl_;
     std::string caFile_;

@@ -82,6 +82,10 @@ MainMenuScene BuildMainMenuScene(Engine& engine, const MainMenuSceneOptions& opt
 
     s.emailInput = Find<InputField>(engine, "Canvas/CashPanel/EmailInput");
     s.alreadyEmailInput = Find<InputField>(engine, "Canvas/AlreadyPanel/AlreadyEmailInput");
+    s.codeInput = Find<InputField>(engine, "Canvas/CashPanel/CodeInput");
+    s.confirmButton = Find<Button>(engine, "Canvas/CashPanel/Confirm");
+    s.alreadyCodeInput = Find<InputField>(engine, "Canvas/AlreadyPanel/AlreadyCodeInput");
+    s.alreadyConfirmButton = Find<Button>(engine, "Canvas/AlreadyPanel/AlreadyConfirm");
     s.infoText = Find<Text>(engine, "Canvas/CashPanel/Info");
     s.emailVerifyText = Find<Text>(engine, "Canvas/AlreadyPanel/VerifyInfo");
     s.timeText = Find<Text>(engine, "Canvas/CashPanel/TimePlayed");

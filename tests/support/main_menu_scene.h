@@ -73,6 +73,10 @@ struct MainMenuScene {
 
     InputField* emailInput = nullptr;
     InputField* alreadyEmailInput = nullptr;
+    InputField* codeInput = nullptr;
+    InputField* alreadyCodeInput = nullptr;
+    Button* confirmButton = nullptr;
+    Button* alreadyConfirmButton = nullptr;
     Text* infoText = nullptr;
     Text* emailVerifyText = nullptr;
     Text* timeText = nullptr;
