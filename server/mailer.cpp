@@ -8,6 +8,8 @@
 #include <fstream>
 #include <mutex>
 
+#include <unistd.h>
+
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
 
@@ -87,7 +89,9 @@ class Folder final : public Mailer {
 
     bool Send(const Mail& mail) override {
         const std::int64_t nowMs = WallMs();
-        const std::string name = std::to_string(nowMs) + "-" + std::to_string(++counter_);
+        // Several server processes may share the folder: the process id keeps their names apart.
+        const std::string name =
+            std::to_string(nowMs) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_);
         const auto partial = folder_ / ("." + name + ".part");
         {
             std::ofstream out(partial, std::ios::binary);

@@ -29,7 +29,7 @@ Mail CodeMail(std::string_view to, std::string_view code);
 
 // Through the relay at `url` ("smtp://HOST:PORT"), from `from`.
 std::unique_ptr<Mailer> SmtpMailer(std::string url, std::string from);
-// Each mail as one file "<ms>-<n>.eml" in `folder` (created when missing), written whole: a reader
+// Each mail as one file "<ms>-<pid>-<n>.eml" in `folder` (created when missing), written whole: a reader
 // never sees half a mail.
 std::unique_ptr<Mailer> FolderMailer(std::filesystem::path folder, std::string from);
 // Sends nothing and says so: a server started without a way to mail proves no address.

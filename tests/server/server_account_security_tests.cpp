@@ -1,0 +1,317 @@
+// Who may act for an account, against the real server: the device token on every request that
+// names one, the mailed code that proves an address and binds a device, the limits per client
+// address and per account, and the ways in that worked while an id or an address was enough.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "client_reader.h"
+#include "server/credit_policy.h"
+#include "server_test_support.h"
+
+namespace velmora::server::test {
+namespace {
+
+std::string Path(const char* name, std::int32_t id) {
+    return std::string("/public/api/") + name + std::to_string(id);
+}
+
+class ServerAccountSecurity : public RunningServerTest {
+  protected:
+    // A victim with $10 and more credited, a proved address, a notice waiting; and an attacker
+    // with an account (and a token) of its own.
+    void SetUp() override {
+        RunningServerTest::SetUp();
+        if (IsSkipped()) return;
+        victim = AccountRegisteredAgo("victim@example.com", 800'000, /*proved=*/true);
+        auto db = Database().Open(1);
+        EarningsStore store(*db);
+        ASSERT_EQ(store.RecordUpload(victim.id, kCashOutMinimumSeconds + 500, WallMs() - 100'000'000)->playSeconds,
+                  kCashOutMinimumSeconds + 500);
+        ASSERT_TRUE(store.PostNotice(victim.id, "Your payment is on its way", WallMs()));
+        attacker = RegisteredThroughServer("attacker@example.com");
+        before = store.FindAccount(victim.id);
+    }
+
+    // The victim's account is as it was: no cash-out, no credit, the notice still waiting.
+    void ExpectVictimUntouched() {
+        auto db = Database().Open(1);
+        EarningsStore store(*db);
+        const auto now = store.FindAccount(victim.id);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->playSeconds, before->playSeconds);
+        EXPECT_EQ(now->lastUploadAtMs, before->lastUploadAtMs);
+        EXPECT_FALSE(now->cashOutPending);
+        EXPECT_TRUE(store.ListCashOuts(true).empty());
+        const auto notice = Server().Get(Path("notification_msg/", victim.id), victim.token);
+        EXPECT_EQ(ReadNotice(notice.body).text, "Your payment is on its way") << "the owner still gets the notice";
+    }
+
+    TestAccount victim;
+    TestAccount attacker;
+    std::optional<Account> before;
+};
+
+TEST_P(ServerAccountSecurity, EveryRequestNamingAnAccountNeedsTheTokenOfOneOfItsDevices) {
+    const std::string cashOutBody = UpdatingPersonBody(victim.id, 0, "0");
+    struct Attempt {
+        const char* what;
+        const char* method;
+        std::string path;
+        std::string body;
+    };
+    const Attempt attempts[] = {
+        {"read by id", "GET", Path("display/", victim.id), ""},
+        {"cash-out by id", "POST", Path("update_cashOut/", victim.id), cashOutBody},
+        {"notice fetched", "GET", Path("notification_msg/", victim.id), ""},
+        {"notice acknowledged", "GET", Path("notify/", victim.id), ""},
+        {"upload", "POST", "/public/api/update?", UpdatingPersonBody(victim.id, 2'000'000)},
+        {"history", "GET", Path("history/", victim.id), ""},
+    };
+    const std::string forged = NewDeviceToken();
+    const std::pair<const char*, std::string> credentials[] = {
+        {"no token", ""},
+        {"another account's token", attacker.token},
+        {"a made-up token", forged},
+        {"the digest the server stores", Sha256Hex(victim.token)},
+    };
+    for (const auto& attempt : attempts) {
+        for (const auto& [who, token] : credentials) {
+            const auto reply = Server().Send(attempt.method, attempt.path, attempt.body, token);
+            EXPECT_EQ(reply.status, 401) << attempt.what << " with " << who << ": " << reply.body;
+            EXPECT_EQ(reply.body.find("victim"), std::string::npos) << attempt.what << " with " << who;
+        }
+    }
+    // Other schemes or a token glued to its scheme are no token at all.
+    for (const std::string header : {"Basic " + victim.token, "Bearer" + victim.token, victim.token}) {
+        httplib::Client client("127.0.0.1", Server().Port());
+        const auto reply = client.Get(Path("display/", victim.id), {{"Authorization", header}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 401) << header.substr(0, 8);
+    }
+    ExpectVictimUntouched();
+
+    // The owner's token works for every one of them, the scheme in any case.
+    httplib::Client client("127.0.0.1", Server().Port());
+    const auto owner = client.Get(Path("display/", victim.id), {{"Authorization", "bearer " + victim.token}});
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->status, 200);
+    EXPECT_EQ(ReadSignIn(owner->body)->email, "victim@example.com");
+}
+
+TEST_P(ServerAccountSecurity, AnAddressAloneNeitherRevealsNorBindsTheAccount) {
+    // The look-up that used to answer the id now mails the owner a code and says only that.
+    const auto looked = Server().Get("/public/api/display_email/victim@example.com");
+    ASSERT_EQ(looked.status, 200);
+    EXPECT_EQ(looked.body, "\"codesent\"");
+    EXPECT_EQ(looked.body.find(std::to_string(victim.id)), std::string::npos);
+    EXPECT_EQ(looked.deviceToken, "");
+
+    // Guessing the code: each wrong one costs a try, and the fifth ends the code, so that the
+    // right one is refused afterwards too.
+    const std::string code = LatestCode(MailFolder(), "victim@example.com");
+    ASSERT_EQ(code.size(), 6u);
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int attempt = 1; attempt <= kCodeTries; ++attempt) {
+        const auto guess = Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", wrong));
+        EXPECT_EQ(guess.status, 403) << "try " << attempt;
+        EXPECT_EQ(guess.deviceToken, "");
+    }
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status, 403);
+    // A code is for the address it went to; an unknown address answers as a wrong code does.
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("nobody@example.com", code)).status, 403);
+    ExpectVictimUntouched();
+
+    // A fresh code, typed back in time, binds the device that typed it.
+    ASSERT_EQ(Server().Get("/public/api/display_email/VICTIM@example.com").body, "\"codesent\"");
+    const std::string fresh = LatestCode(MailFolder(), "victim@example.com");
+    const auto confirmed = Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", fresh));
+    ASSERT_EQ(confirmed.status, 200) << confirmed.body;
+    EXPECT_EQ(ReadVerification(confirmed.body)->id, victim.id);
+    EXPECT_EQ(Server().Get(Path("display/", victim.id), confirmed.deviceToken).status, 200);
+    // Used once.
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", fresh)).status, 403);
+}
+
+TEST_P(ServerAccountSecurity, WhoRegistersSomeoneElsesAddressLosesTheDeviceOnceTheOwnerProvesIt) {
+    const auto squatter = RegisteredThroughServer("owner@example.com");
+    ASSERT_EQ(Server().Get(Path("display/", squatter.id), squatter.token).status, 200);
+    // Earned, but no cash-out before the address is proved.
+    const auto cashOut =
+        Server().Post(Path("update_cashOut/", squatter.id), UpdatingPersonBody(squatter.id, 0, "0"), squatter.token);
+    ASSERT_EQ(cashOut.status, 200);
+    EXPECT_EQ(cashOut.body, "\"confirmemail\"");
+
+    // The owner, told "You are Already Registered", looks the address up and types the code.
+    ASSERT_EQ(Server().Get("/public/api/display_email/owner@example.com").body, "\"codesent\"");
+    const auto owner = Server().Post("/public/api/confirm?",
+                                     ConfirmationBody("owner@example.com", LatestCode(MailFolder(), "owner@example.com")));
+    ASSERT_EQ(owner.status, 200) << owner.body;
+    EXPECT_EQ(Server().Get(Path("display/", squatter.id), owner.deviceToken).status, 200);
+    EXPECT_EQ(Server().Get(Path("display/", squatter.id), squatter.token).status, 401);
+}
+
+TEST_P(ServerAccountSecurity, TheRegisteringDeviceConfirmsWithItsOwnTokenAndStaysOneDevice) {
+    const auto account = RegisteredThroughServer("one@example.com");
+    const auto confirmed =
+        Server().Post("/public/api/confirm?", ConfirmationBody("one@example.com", LatestCode(MailFolder(), "one@example.com")),
+                      account.token);
+    ASSERT_EQ(confirmed.status, 200);
+    // The token is renewed, not doubled.
+    EXPECT_EQ(Server().Get(Path("display/", account.id), account.token).status, 401);
+    EXPECT_EQ(Server().Get(Path("display/", account.id), confirmed.deviceToken).status, 200);
+    auto db = Database().Open(1);
+    EXPECT_EQ(EarningsStore(*db).SignalsOf(account.id, WallMs()).devices, 1);
+}
+
+VELMORA_INSTANTIATE_FOR_ENGINES(ServerAccountSecurity);
+
+// The limits of one client address, at their defaults.
+class ServerLimits : public RunningServerTest {};
+
+TEST_P(ServerLimits, TwoHundredRegistrationsFromOneAddressMakeTen) {
+    int created = 0, refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto reply = Server().Post("/public/api/store?", PersonBody("farm" + std::to_string(i) + "@example.com"));
+        if (reply.status == 200 && ReadRegistration(reply.body)->successMessage) ++created;
+        if (reply.status == 429) ++refused;
+    }
+    EXPECT_EQ(created, 10);
+    EXPECT_EQ(refused, 190);
+    EXPECT_EQ(Accounts().size(), 10u);
+}
+
+TEST_P(ServerLimits, LookUpsAndCodesAreThirtyAMinute) {
+    AccountRegisteredAgo("ann@example.com", 10);
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) answered += Server().Get("/public/api/display_email/ann@example.com").status == 200;
+    for (int i = 0; i < 20; ++i) {
+        answered += Server().Post("/public/api/confirm?", ConfirmationBody("ann@example.com", "123456")).status == 403;
+    }
+    EXPECT_EQ(answered, 30);
+    EXPECT_EQ(Server().Get("/public/api/display_email/nobody@example.com").status, 429);
+    // Mail went out for the look-ups that were answered only.
+    EXPECT_EQ(velmora::test::MailsUnder(MailFolder()).size(), 20u);
+}
+
+TEST_P(ServerLimits, AnAccountHasAtMostFiveDevices) {
+    AccountRegisteredAgo("ann@example.com", 10);
+    std::vector<int> statuses;
+    for (int device = 0; device < 7; ++device) {
+        Server().Get("/public/api/display_email/ann@example.com");
+        const auto confirmed = Server().Post(
+            "/public/api/confirm?", ConfirmationBody("ann@example.com", LatestCode(MailFolder(), "ann@example.com")));
+        statuses.push_back(confirmed.status);
+    }
+    // The registering device was dropped when the address was first proved: five new ones fit.
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 200, 200, 403, 403}));
+}
+
+VELMORA_INSTANTIATE_FOR_ENGINES(ServerLimits);
+
+// The daily cap and the ledger: uploads against the real server's clock, on an account whose
+// registration lies two days back.
+class ServerLedger : public RunningServerTest {
+  protected:
+    std::vector<std::string> ExtraArguments() const override { return {"--daily-cap-hours", "1"}; }
+};
+
+TEST_P(ServerLedger, TheDailyCapHoldsBackPlayAndTheHistoryTellsWhy) {
+    const auto account = AccountRegisteredAgo("ann@example.com", 2 * 86'400, /*proved=*/true);
+    const auto upload = [&](std::int64_t total) {
+        const auto reply = Server().Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return IntegerEntry(Cleaned(ReplyEntries(reply.body).at(1), {Clean::Trim}));
+    };
+    EXPECT_EQ(upload(1800), 1800);
+    EXPECT_EQ(upload(5400), 1800) << "an hour a day";
+    EXPECT_EQ(upload(5400), 0);
+    // Claimed far beyond the two days the account has existed.
+    EXPECT_EQ(upload(900'000), 0);
+
+    const auto reply = Server().Get(Path("history/", account.id), account.token);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const auto history = nlohmann::json::parse(reply.body);
+    EXPECT_EQ(history["play_seconds"], 3600);
+    EXPECT_EQ(history["balance"], "0.060000");
+    const auto& uploads = history["uploads"];
+    ASSERT_EQ(uploads.size(), 4u);
+    // Newest first.
+    EXPECT_EQ(uploads[0]["claimed_seconds"], 900'000 - 3600);
+    EXPECT_EQ(uploads[0]["reason"], "over the daily cap");
+    EXPECT_EQ(uploads[2]["claimed_seconds"], 3600);
+    EXPECT_EQ(uploads[2]["credited_seconds"], 1800);
+    EXPECT_EQ(uploads[2]["reason"], "over the daily cap");
+    EXPECT_EQ(uploads[3]["credited_seconds"], 1800);
+    EXPECT_EQ(uploads[3]["reason"], "");
+    EXPECT_TRUE(history["cash_outs"].empty());
+    // 3600 s in two days: the missing 596,400 s take 331 days at that pace.
+    EXPECT_EQ(history["seconds_to_minimum"], 596'400LL * 2 * 86'400 / 3600);
+    EXPECT_EQ(Server().Get(Path("history/", account.id), "").status, 401);
+}
+
+TEST_P(ServerLedger, TheHistoryShowsCashOutsAndTheOperatorSeesTheTrail) {
+    const auto rich = AccountRegisteredAgo("rich@example.com", 800'000, /*proved=*/true);
+    {
+        auto db = Database().Open(1);
+        EarningsStore store(*db);
+        ASSERT_EQ(store.RecordUpload(rich.id, kCashOutMinimumSeconds, WallMs() - 100'000'000)->playSeconds,
+                  kCashOutMinimumSeconds);
+    }
+    ASSERT_EQ(Server().Post(Path("update_cashOut/", rich.id), UpdatingPersonBody(rich.id, 0, "0"), rich.token).body, "1");
+    auto history = nlohmann::json::parse(Server().Get(Path("history/", rich.id), rich.token).body);
+    ASSERT_EQ(history["cash_outs"].size(), 1u);
+    EXPECT_EQ(history["cash_outs"][0]["state"], "pending");
+    EXPECT_EQ(history["cash_outs"][0]["amount"], "10.000000");
+    EXPECT_EQ(history["balance_seconds"], 0);
+
+    ASSERT_EQ(Operator({"settle", "--account", std::to_string(rich.id), "--operator", "maria", "--reference", "bank-77"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(Operator({"notice", "--account", std::to_string(rich.id), "--text", "Paid"}).exitCode, 0);
+    history = nlohmann::json::parse(Server().Get(Path("history/", rich.id), rich.token).body);
+    EXPECT_EQ(history["cash_outs"][0]["state"], "paid");
+    EXPECT_TRUE(history["cash_outs"][0]["settled_at_ms"].is_number());
+
+    const auto audit = Operator({"audit", std::to_string(rich.id)});
+    ASSERT_EQ(audit.exitCode, 0) << audit.output;
+    // Every step, in order.
+    std::size_t at = 0;
+    for (const char* line : {"registration", "code mailed", "confirmation", "upload", "cash-out request",
+                             "accepted: $10.000000", "settlement", "by maria, reference bank-77", "notice posted"}) {
+        const auto found = audit.output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " in\n" << audit.output;
+        if (found != std::string::npos) at = found;
+    }
+}
+
+TEST_P(ServerLedger, TheCashOutListingShowsWhatAReviewerNeeds) {
+    // Three accounts registered from one address, one of them credited around the clock.
+    const auto farmed = AccountRegisteredAgo("farm1@example.com", 3000, /*proved=*/true);
+    AccountRegisteredAgo("farm2@example.com", 3000);
+    AccountRegisteredAgo("farm3@example.com", 3000);
+    {
+        auto db = Database().Open(1);
+        EarningsStore store(*db);
+        // As if the account had been credited every second of its life.
+        sql::Transact(*db, sql::Access::Write, [&](sql::Session& session) {
+            return session.Execute("UPDATE accounts SET play_seconds = $2 WHERE id = $1",
+                                   {farmed.id, std::int64_t{kCashOutMinimumSeconds}});
+        });
+        ASSERT_EQ(store.RequestCashOut(farmed.id, WallMs()), CashOutOutcome::Accepted);
+    }
+    const auto listing = Operator({"cashouts"});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output;
+    const auto row = listing.output.substr(listing.output.find("farm1@example.com"));
+    const auto line = row.substr(0, row.find('\n'));
+    // One device, two other accounts at its address, and far more play than its age allows.
+    EXPECT_NE(line.find(" 1        2       "), std::string::npos) << line;
+    EXPECT_NE(line.find("%"), std::string::npos) << line;
+    auto db = Database().Open(1);
+    EXPECT_GE(EarningsStore(*db).SignalsOf(farmed.id, WallMs()).playPercentOfAge, 100);
+}
+
+VELMORA_INSTANTIATE_FOR_ENGINES(ServerLedger);
+
+}  // namespace
+}  // namespace velmora::server::test
