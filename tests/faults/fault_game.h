@@ -52,7 +52,7 @@ protected:
     }
 
     // The device is bound to `accountId` and signed in, as registering on it left it.
-    void BindAccount(int accountId, const std::string& email, const std::string& token) {
+    void BindAccount(int accountId, const std::string& email, const std::string& token = {}) {
         auto store = SettingsStore::Open(data / "settings.db");
         store->SetInt("UserGameId", accountId);
         store->SetString("deviceToken", token);
