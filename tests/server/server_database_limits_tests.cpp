@@ -114,13 +114,13 @@ struct Volley {
     Steady::duration slowest{};
 };
 
-Volley SendVolley(int port, std::int32_t id, int count) {
+Volley SendVolley(int port, std::int32_t id, const std::string& token, int count) {
     std::vector<std::future<std::pair<int, Steady::duration>>> replies;
     for (int i = 0; i < count; ++i) {
-        replies.push_back(std::async(std::launch::async, [port, id, i] {
+        replies.push_back(std::async(std::launch::async, [port, id, &token, i] {
             const auto start = Steady::now();
-            const auto reply = i % 2 ? SendRequest(port, "GET", "/public/api/display/" + std::to_string(id), {})
-                                     : SendRequest(port, "POST", "/public/api/update?", UpdatingPersonBody(id, 5));
+            const auto reply = i % 2 ? SendRequest(port, "GET", "/public/api/display/" + std::to_string(id), {}, token)
+                                     : SendRequest(port, "POST", "/public/api/update?", UpdatingPersonBody(id, 5), token);
             return std::make_pair(reply.status, Steady::now() - start);
         }));
     }
@@ -134,10 +134,10 @@ Volley SendVolley(int port, std::int32_t id, int count) {
 }
 
 // The server's answer once the database is back, asked a few times while it reconnects.
-int StatusOnceRecovered(const ServerProcess& server, std::int32_t id) {
+int StatusOnceRecovered(const ServerProcess& server, std::int32_t id, const std::string& token) {
     int status = -1;
     for (int attempt = 0; attempt < 30 && status != 200; ++attempt) {
-        status = server.Get("/public/api/display/" + std::to_string(id)).status;
+        status = server.Get("/public/api/display/" + std::to_string(id), token).status;
         if (status != 200) std::this_thread::sleep_for(100ms);
     }
     return status;
@@ -153,7 +153,7 @@ TEST(ServerDatabaseLimits, PostgresFrozenOrStoppedAnswers503Within2sAndRecovers)
     const auto id = *ReadRegistration(created.body)->id;
 
     cluster.Freeze();
-    const Volley frozen = SendVolley(server.Port(), id, 40);
+    const Volley frozen = SendVolley(server.Port(), id, created.deviceToken, 40);
     for (const int status : frozen.statuses) EXPECT_EQ(status, 503);
     EXPECT_LT(frozen.slowest, 2s);
     // What needs no database does not wait for it.
@@ -161,14 +161,14 @@ TEST(ServerDatabaseLimits, PostgresFrozenOrStoppedAnswers503Within2sAndRecovers)
     EXPECT_EQ(server.Get("/public/api/nowhere").status, 404);
     EXPECT_LT(Steady::now() - start, 500ms);
     cluster.Thaw();
-    EXPECT_EQ(StatusOnceRecovered(server, id), 200);
+    EXPECT_EQ(StatusOnceRecovered(server, id, created.deviceToken), 200);
 
     cluster.Stop();
-    const Volley stopped = SendVolley(server.Port(), id, 20);
+    const Volley stopped = SendVolley(server.Port(), id, created.deviceToken, 20);
     for (const int status : stopped.statuses) EXPECT_EQ(status, 503);
     EXPECT_LT(stopped.slowest, 2s);
     ASSERT_TRUE(cluster.Start());
-    EXPECT_EQ(StatusOnceRecovered(server, id), 200);
+    EXPECT_EQ(StatusOnceRecovered(server, id, created.deviceToken), 200);
 
     EXPECT_EQ(server.Stop(), 0);
     if (HasFailure()) std::cerr << server.Log();
@@ -193,9 +193,9 @@ TEST_P(ServerSqliteFileGone, RefusesWritesAndSaysWhy) {
         std::filesystem::copy_file(file, database.Folder() / "copy.sqlite");
         std::filesystem::rename(database.Folder() / "copy.sqlite", file);
     }
-    EXPECT_EQ(server.Post("/public/api/update?", UpdatingPersonBody(id, 5)).status, 503);
+    EXPECT_EQ(server.Post("/public/api/update?", UpdatingPersonBody(id, 5), created.deviceToken).status, 503);
     EXPECT_EQ(server.Post("/public/api/store?", PersonBody("bob@example.com")).status, 503);
-    EXPECT_EQ(server.Get("/public/api/display/" + std::to_string(id)).status, 200);
+    EXPECT_EQ(server.Get("/public/api/display/" + std::to_string(id), created.deviceToken).status, 200);
     EXPECT_NE(server.Log().find(file.string() + " is no longer the database file the server opened"),
               std::string::npos)
         << server.Log();

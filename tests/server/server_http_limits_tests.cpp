@@ -28,19 +28,23 @@ class ServerHttpLimits : public ::testing::Test {
     }
 
     ServerProcess& Server() { return *server_; }
+    // An account with one device, whose token the requests below carry.
     std::int32_t Account(const std::string& email, std::int64_t secondsAgo = 1000) {
         auto db = database_.Open(1);
-        return EarningsStore(*db).Register(2, email, WallMs() - secondsAgo * 1000).id;
+        token_ = NewDeviceToken();
+        return EarningsStore(*db).Register(2, email, WallMs() - secondsAgo * 1000, NewDevice{Sha256Hex(token_), "127.0.0.1"}).id;
     }
+    std::string Auth() const { return "Authorization: Bearer " + token_ + "\r\n"; }
     // A sign-in on a connection of its own, answered within `within` or not at all.
     int HonestSignIn(std::int32_t id, std::chrono::milliseconds within = 2000ms) {
         RawConnection connection(Server().Port());
-        if (!connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id)))) return -1;
+        if (!connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth()))) return -1;
         return ReplyStatus(connection.ReadReply(within));
     }
 
     TestDatabase database_{Engine::Sqlite};
     std::optional<ServerProcess> server_;
+    std::string token_;
 };
 
 // 64 MiB of one line: the server answers once it has read its limit and stops reading, so the
@@ -95,14 +99,14 @@ TEST_F(ServerHttpLimits, IgnoresRangeOnReplies) {
     const auto id = Account("ann@example.com");
     const std::string path = "/public/api/display/" + std::to_string(id);
     RawConnection connection(Server().Port());
-    ASSERT_TRUE(connection.Send(HttpRequest("GET", path)));
+    ASSERT_TRUE(connection.Send(HttpRequest("GET", path, {}, Auth())));
     const std::string whole = connection.ReadReply();
     ASSERT_EQ(ReplyStatus(whole), 200) << whole;
     const std::string body = whole.substr(whole.find("\r\n\r\n") + 4);
     std::string overlapping = "Range: bytes=0-";
     for (int i = 0; i < 1500; ++i) overlapping += ",0-";
     for (const std::string& range : {std::string("Range: bytes=0-3"), std::string("Range: bytes=-2"), overlapping}) {
-        ASSERT_TRUE(connection.Send(HttpRequest("GET", path, {}, range.substr(0, 6000) + "\r\n")));
+        ASSERT_TRUE(connection.Send(HttpRequest("GET", path, {}, Auth() + range.substr(0, 6000) + "\r\n")));
         const std::string reply = connection.ReadReply();
         EXPECT_EQ(ReplyStatus(reply), 200) << range.substr(0, 40);
         EXPECT_EQ(reply.find("Content-Range"), std::string::npos) << reply;
@@ -149,7 +153,7 @@ TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
     }
     // The idle ones are still held.
     for (auto& connection : idle) {
-        ASSERT_TRUE(connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id))));
+        ASSERT_TRUE(connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
     }
     EXPECT_EQ(ReplyStatus(idle.front().ReadReply()), 200);
     EXPECT_EQ(ReplyStatus(idle.back().ReadReply()), 200);
@@ -165,13 +169,13 @@ TEST_F(ServerHttpLimits, CapsTheConnectionsOfOneAddress) {
     EXPECT_TRUE(ninth.ClosedByServer(1000ms)) << "a ninth connection from one address was held";
     // Another address is not affected, and the eight held ones are served.
     EXPECT_EQ(HonestSignIn(id), 200);
-    ASSERT_TRUE(held[0].Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id))));
+    ASSERT_TRUE(held[0].Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
     EXPECT_EQ(ReplyStatus(held[0].ReadReply()), 200);
     // A connection that closes frees its place.
     held.pop_back();
     std::this_thread::sleep_for(100ms);
     RawConnection again(Server().Port(), "127.0.3.1");
-    ASSERT_TRUE(again.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id))));
+    ASSERT_TRUE(again.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
     EXPECT_EQ(ReplyStatus(again.ReadReply()), 200);
 }
 
@@ -192,7 +196,7 @@ TEST_F(ServerHttpLimits, StopFinishesRequestsInFlightAndClosesTheRestWithin5s) {
     ASSERT_EQ(sqlite3_open(database_.Url().substr(7).c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     RawConnection upload(Server().Port());
-    ASSERT_TRUE(upload.Send(HttpRequest("POST", "/public/api/update?", UpdatingPersonBody(id, 60))));
+    ASSERT_TRUE(upload.Send(HttpRequest("POST", "/public/api/update?", UpdatingPersonBody(id, 60), Auth())));
     std::this_thread::sleep_for(200ms);
 
     const auto stopAt = Steady::now();
