@@ -5,7 +5,6 @@
 
 #include <charconv>
 
-#include "server/email_address.h"
 #include "server/records.h"
 
 namespace velmora::server {
@@ -132,7 +131,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             if (value.empty()) return fail("--mail-dir takes a folder");
             line.mailDir = std::string(value);
         } else if (option == "--mail-from" && serving) {
-            if (!IsValidEmailAddress(value)) return fail("--mail-from takes an e-mail address");
+            // It goes into the mail's envelope and headers: no blank, line break or angle bracket.
+            if (value.find('@') == std::string_view::npos ||
+                value.find_first_of(" \t\r\n<>") != std::string_view::npos || value.size() > 254)
+                return fail("--mail-from takes an e-mail address");
             line.mailFrom = std::string(value);
         } else if ((option == "--registrations-per-minute" || option == "--lookups-per-minute" ||
                     option == "--devices-per-account") &&
