@@ -138,5 +138,19 @@ TEST(ReplyEntriesTest, TrimLeavesInnerSpaceAlone) {
     EXPECT_EQ(TrimWhiteSpace("\xC3\xA9"), "\xC3\xA9");
 }
 
+TEST(ReplyEntriesTest, AOneWordReplyIsReadWithoutBlanksAndQuotes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1", "1"}, {"1\n", "1"}, {" 1", "1"}, {"\"1\"", "1"}, {" \" 0 \"\r\n", "0"},
+        {"\"codesent\"", "codesent"}, {"", ""}, {"\"\"", ""}, {"1 0", "1 0"},
+    };
+    for (const auto& [reply, word] : cases) EXPECT_EQ(ReplyWord(reply), word) << reply;
+}
+
+TEST(ReplyEntriesTest, ARepliesBytesAreLoggedEscapedAndCut) {
+    EXPECT_EQ(ReplyForLog("[\"Successfully\",5,65]"), "[\"Successfully\",5,65]");
+    EXPECT_EQ(ReplyForLog("a\nb\r\x1b\\\x7f\xc3\xa9"), "a\\x0ab\\x0d\\x1b\\x5c\\x7f\\xc3\\xa9");
+    EXPECT_EQ(ReplyForLog(std::string(300, 'x')), std::string(200, 'x') + "...");
+}
+
 }  // namespace
 }  // namespace velmora::Apis

@@ -203,6 +203,7 @@ TEST_F(SendDataAPITest, UploadSendsTheTotalsAndQuitsOnceTheTransferHasEnded) {
     server.Answer("update", {R"(["Successfully",59,659])", 200, 100});
     Start();
     Bind(7);
+    settings().SetString("deviceToken", "a-token-of-this-device");
     ledger().time_played = 600;
     ledger().gameRunningTime = 59.75f;
     Debug::LogCapture log;
@@ -218,6 +219,8 @@ TEST_F(SendDataAPITest, UploadSendsTheTotalsAndQuitsOnceTheTransferHasEnded) {
     EXPECT_EQ(sent[0].body, (UpdatingPerson{7, 659, ApiManager::CashOfSeconds(659)}.ToJson()));
     EXPECT_EQ(sent[0].headers.at("Content-Type"), "application/json");
     EXPECT_EQ(sent[0].headers.at("Accept"), "application/json");
+    EXPECT_EQ(sent[0].headers.at("Authorization"), "Bearer a-token-of-this-device");
+    EXPECT_FALSE(log.Contains("a-token-of-this-device")) << "the token is never logged";
     EXPECT_TRUE(engine->application.QuitRequested());
     EXPECT_EQ(log.Count(R"(["Successfully",59,659])"), 1);
     EXPECT_EQ(log.Count("Exiting on gameplay exit"), 1);
@@ -248,6 +251,18 @@ TEST_F(SendDataAPITest, AFailedUploadStillQuitsAndShowsNothing) {
         EXPECT_EQ(scene.infoText->text, "before");
         EXPECT_TRUE(log.Contains("WWW Error: "));
     }
+}
+
+// A reply cannot write lines of its own into the log, nor colour or clear the console.
+TEST_F(SendDataAPITest, ARepliesControlBytesAreLoggedEscaped) {
+    server.Answer("update", {"ok\n2026-12-25 error forged line\x1b[2J"});
+    Start();
+    Debug::LogCapture log;
+    scene.send->UpdateTimeAndCash(3, 120, ApiManager::CashOfSeconds(120), false);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(log.Count("ok\\x0a2026-12-25 error forged line\\x1b[2J"), 1);
+    EXPECT_FALSE(log.Contains("\x1b"));
+    EXPECT_FALSE(log.Contains("ok\n"));
 }
 
 TEST_F(SendDataAPITest, UploadWithoutTheQuitFlagKeepsTheGameRunning) {
@@ -327,7 +342,17 @@ TEST_F(SendDataAPITest, CashOutRepliesAndFailures) {
     };
     const Case cases[] = {
         {"accepted", false, {"1"}, "You submitted your Cash Out request!", 2, true},
+        // Blanks, a line break and quotes around the word change nothing.
+        {"accepted with a line break", false, {"1\n"}, "You submitted your Cash Out request!", 2, true},
+        {"accepted after a blank", false, {" 1"}, "You submitted your Cash Out request!", 2, true},
+        {"accepted in quotes", false, {"\"1\""}, "You submitted your Cash Out request!", 2, true},
         {"refused by the server", false, {"0"}, "Minimum balance should be \"$10\"", 0, false},
+        {"refused, in quotes and blanks", false, {" \"0\"\r\n"}, "Minimum balance should be \"$10\"", 0, false},
+        {"address not proved", false, {"\"confirmemail\""}, "Confirm your e-mail first", 0, false},
+        // Neither a yes nor a no: nothing was submitted, and no minimum was named.
+        {"empty reply", false, {""}, "Failed to connect to the server. Try Again", 0, true},
+        {"garbage", false, {"<html>oops</html>"}, "Failed to connect to the server. Try Again", 0, true},
+        {"another figure", false, {"10"}, "Failed to connect to the server. Try Again", 0, true},
         {"server answers 508", false, {"loop", 508}, "HTTP/1.1 508 Loop Detected", 0, true},
         {"server down", true, {}, "Couldn't connect to server", 0, true},
         {"slow server", false, {"1", 200, 2000}, "Timeout was reached", 0, true},

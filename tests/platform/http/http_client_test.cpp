@@ -58,6 +58,14 @@ public:
             Record(req);
             res.set_redirect("/echo");
         });
+        // Sends the client on to wherever the test points it.
+        auto away = [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            std::lock_guard lock(mutex_);
+            res.set_redirect(awayTarget_);
+        };
+        server_.Get("/away", away);
+        server_.Post("/away", away);
         server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1].str());
             res.set_content("status body", "text/plain");
@@ -92,6 +100,10 @@ public:
         std::lock_guard lock(mutex_);
         return seen_;
     }
+    void RedirectAwayTo(std::string url) {
+        std::lock_guard lock(mutex_);
+        awayTarget_ = std::move(url);
+    }
     bool slowArrived() const { return slowArrived_; }
     bool slowAnswered() const { return slowAnswered_; }
 
@@ -106,6 +118,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<Seen> seen_;
+    std::string awayTarget_ = "/echo";
     std::atomic<bool> release_{false};
     std::atomic<bool> slowArrived_{false};
     std::atomic<bool> slowAnswered_{false};
@@ -485,6 +498,36 @@ TEST_F(HttpTest, AFormPostSendsItsEncodedFieldsAsAForm) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].body, "name=a+b%26c&n=5");
     EXPECT_EQ(seen[0].headers.find("Content-Type")->second, "application/x-www-form-urlencoded");
+}
+
+// A redirect to another host is followed only by a request that carries neither a body nor a
+// token: the other host would be handed them, and its reply taken for the account's.
+TEST_F(HttpTest, ABodyOrATokenIsNotCarriedToAnotherHostByARedirect) {
+    TestServer other;
+    server.RedirectAwayTo(other.Url("/echo"));
+    const struct {
+        const char* name;
+        std::shared_ptr<HttpRequest> request;
+        bool followed;
+    } cases[] = {
+        {"upload", Http::Post(server.Url("/away"), std::string("{\"id\":7}"), {{"Content-Type", "application/json"}}), false},
+        {"token", Http::Get(server.Url("/away"), {{"Authorization", "Bearer secret"}}), false},
+        {"plain GET", Http::Get(server.Url("/away")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = other.SeenRequests().size();
+        auto outcome = caller->Fetch(c.request);
+        ASSERT_TRUE(Resumed(outcome));
+        EXPECT_EQ(outcome->error, c.followed ? "" : std::string(HttpClient::kRedirectRefusedError));
+        EXPECT_EQ(other.SeenRequests().size(), before + (c.followed ? 1 : 0));
+    }
+    // On its own host the upload follows the redirect with its body (the case above on /moved).
+    server.RedirectAwayTo("/echo");
+    auto outcome = caller->Fetch(Http::Post(server.Url("/away"), std::string("x"), {{"Authorization", "Bearer secret"}}));
+    ASSERT_TRUE(Resumed(outcome));
+    EXPECT_EQ(outcome->error, "");
+    EXPECT_EQ(outcome->text, "x");
 }
 
 }  // namespace
