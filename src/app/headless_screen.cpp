@@ -23,6 +23,10 @@ bool BackgroundWorkPending(Engine& engine) {
 }
 
 std::string TryScreenAction(FrontendUi& ui, const ScreenAction& action) {
+    if (action.backKey) {
+        if (!ui.Back()) ui.controls().HoldKey(KeyCode::Escape, true);
+        return {};
+    }
     return action.text ? ui.TypeInto(action.name, *action.text) : ui.TapWidget(action.name);
 }
 
@@ -53,6 +57,10 @@ std::string HeadlessScreen::Act(const ScreenAction& action) {
         if (BackgroundWorkPending(engine_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Frame(kFrame);
         why = TryScreenAction(*ui_, action);
+    }
+    if (action.backKey) {
+        for (int i = 0; i < kBackKeyFrames; ++i) Frame(kFrame);
+        ui_->controls().HoldKey(KeyCode::Escape, false);
     }
     return why;
 }

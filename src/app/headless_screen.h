@@ -56,7 +56,13 @@ private:
     DrawList list_;
 };
 
-// One attempt at `action` on the picture `ui` laid out last: empty when made, else why not.
+// How many frames the back key is held: the menus and missions open their exit dialog on the
+// second frame in which they see it down.
+inline constexpr int kBackKeyFrames = 2;
+
+// One attempt at `action` on the picture `ui` laid out last: empty when made, else why not. The
+// back key goes to what the front end shows over the game first (an advert, the settings), else
+// it is held down in the controls; the caller lets it go after kBackKeyFrames frames.
 std::string TryScreenAction(FrontendUi& ui, const ScreenAction& action);
 
 }  // namespace velmora::app

@@ -56,7 +56,7 @@ int RunHeadless(velmora::app::GameHost& host, const velmora::app::Options& optio
                 return 3;
             }
             for (int i = 0; i < kFramesAfterPress && !engine.application.QuitRequested(); ++i) frame();
-            std::cout << "--- after " << (action.text ? "typing into " : "pressing ") << action.name << "\n"
+            std::cout << "--- after " << (action.text ? "typing into " : action.backKey ? "" : "pressing ") << action.name << "\n"
                       << velmora::app::DumpScreen(engine);
         }
         while (running()) frame();

@@ -18,8 +18,10 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
-           "               [--type FIELD=TEXT]...\n"
-           "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]\n"
+           "               [--type FIELD=TEXT]... [--back]...
+"
+           "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]
+"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire]\n"
            "               [--retries N]]\n"
            "  --headless          run without a window\n"
@@ -34,6 +36,7 @@ std::string Usage() {
            "                      a button that a tap cannot reach within 10 s ends the run (code 3)\n"
            "  --type FIELD=TEXT   tap the input field FIELD and type TEXT into it (repeatable, in\n"
            "                      order with the presses)\n"
+           "  --back              press the device's back key (repeatable, in order with the presses)\n"
            "  --window WxH        size of the window in screen points (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
            "  --gles              render on OpenGL ES 3.0, as on a phone\n"
@@ -94,6 +97,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
         } else if (a == "--press") {
             if (!value(v) || v.empty()) return ParseError{"--press needs the name of a button"};
             o.actions.push_back({v, std::nullopt});
+        } else if (a == "--back") {
+            o.actions.push_back({"back key", std::nullopt, true});
         } else if (a == "--type") {
             const size_t eq = value(v) ? v.find('=') : std::string::npos;
             if (eq == std::string::npos || eq == 0) return ParseError{"--type needs FIELD=TEXT"};

@@ -10,10 +10,11 @@
 namespace velmora::app {
 
 // What the command line makes on the screen once the main menu is up, in order: a tap on a widget,
-// or a tap on an input field and text typed into it.
+// a tap on an input field and text typed into it, or the back key.
 struct ScreenAction {
     std::string name;                 // the widget's object
     std::optional<std::string> text;  // typed into the field when set
+    bool backKey = false;             // the device's back key instead of a widget
 };
 
 struct Options {

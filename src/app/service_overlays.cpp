@@ -10,6 +10,7 @@
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
+#include "services/gpgs_ids.h"
 
 namespace velmora::app {
 namespace {
@@ -45,6 +46,12 @@ void Shade(UiPainter& painter, const std::string& name, float alpha) {
 }
 
 }  // namespace
+
+std::string LeaderboardTitle(std::string_view leaderboardId) {
+    if (leaderboardId == GPGSIds::leaderboard_highcash()) return "Top earners";
+    if (leaderboardId == GPGSIds::leaderboard_newhs()) return "High scores";
+    return std::string(leaderboardId);
+}
 
 void ServiceOverlays::Update(Engine& engine) {
     const double now = engine.time.realtimeSinceStartup;
@@ -112,7 +119,7 @@ bool ServiceOverlays::PaintGamesScreen(UiPainter& painter, Engine& engine) {
     std::string title, subtitle;
     if (const auto* board = std::get_if<LeaderboardScreen>(&*games->CurrentScreen())) {
         title = "LEADERBOARD";
-        subtitle = board->leaderboardId;
+        subtitle = LeaderboardTitle(board->leaderboardId);
         for (const LeaderboardRow& row : board->rows)
             rows.emplace_back(std::to_string(row.rank) + ".  " + row.playerName, std::to_string(row.score));
         if (rows.empty()) rows.emplace_back("No scores yet", "");

@@ -5,11 +5,15 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "app/ui_painter.h"
 #include "platform/core/engine.h"
 
 namespace velmora::app {
+
+// What the games screen calls a leaderboard: the game's own boards by name, any other by its id.
+std::string LeaderboardTitle(std::string_view leaderboardId);
 
 class ServiceOverlays {
 public:

@@ -94,12 +94,25 @@ float UiPainter::TextWidth(std::string_view text, int fontSize, bool bold) {
     return MeasureText((bold || fontSize >= 24) ? *fonts_.bold : *fonts_.regular, text, px) / view_.scale;
 }
 
+// The mark-up's "green" is a dark green, hard to read on a dark panel.
+Color LegibleOnDark(Color c) {
+    constexpr float kLeastLuminance = 0.55f;
+    const float luminance = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    if (luminance <= 0 || luminance >= kLeastLuminance) return c;
+    const float brightest = std::max({c.r, c.g, c.b});
+    const float gain = std::min(kLeastLuminance / luminance, 1.0f / brightest);
+    return Color{c.r * gain, c.g * gain, c.b * gain, c.a};
+}
+
 PixelRect UiPainter::Text(std::string_view markup, const PixelRect& box, int fontSize, Color color,
                           TextAlignment alignment, std::string_view object, bool bold, bool wrap) {
     std::vector<ColorRun> runs = SplitColorMarkup(markup, color);
     // A tag sets the colour; the widget's own alpha still fades the whole text.
-    for (ColorRun& run : runs)
-        if (!(run.color == color)) run.color.a *= color.a;
+    for (ColorRun& run : runs) {
+        if (run.color == color) continue;
+        run.color = LegibleOnDark(run.color);
+        run.color.a *= color.a;
+    }
     return Runs(runs, StripColorMarkup(markup), box, fontSize, color, alignment, object, bold, wrap, true);
 }
 

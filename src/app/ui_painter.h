@@ -80,6 +80,9 @@ inline constexpr Color kRed{0.78f, 0.2f, 0.16f, 1};
 inline constexpr Color kShadow{0, 0, 0, 0.4f};
 }  // namespace theme
 
+// A mark-up colour brightened, keeping its hue, until it reads on the game's dark panels.
+Color LegibleOnDark(Color c);
+
 class UiPainter {
 public:
     UiPainter(DrawList& list, Fonts& fonts, CanvasView view, GraphicsQuality quality, const PointerRouter& router,

@@ -99,6 +99,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     host.Boot();
     size_t nextPress = 0;
     int framesToNextPress = -1;  // counting down once the main menu is up
+    int backKeyFrames = 0;     // frames the back key is still held
     float waitedForPress = 0;  // seconds of frames the next press has waited for its widget
     bool notPressable = false;
     FrameImage last;
@@ -123,6 +124,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
                 const ScreenAction& action = options.actions[nextPress];
                 const std::string why = TryScreenAction(ui, action);
                 if (why.empty()) {
+                    if (action.backKey) backKeyFrames = kBackKeyFrames;
                     ++nextPress;
                     waitedForPress = 0;
                     framesToNextPress = kFramesAfterPress;
@@ -143,6 +145,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         const std::string scene = engine.activeScene().name;
         frontend->Frame(dt, options.screenshot ? &last : nullptr);
         if (framesToNextPress == 0) waitedForPress += dt;
+        if (backKeyFrames > 0 && --backKeyFrames == 0) ui.controls().HoldKey(KeyCode::Escape, false);
 
         const FrameTimes& t = frontend->times();
         const double frameMs = t.gameMs + t.layoutMs + t.renderMs;

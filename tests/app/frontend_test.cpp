@@ -242,6 +242,30 @@ TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
     EXPECT_TRUE(Drawn("Leave the game?"));
 }
 
+// Mission 7's finish zone: walking into it shows its panel with the earnings line and the save
+// button a player can tap.
+TEST_F(FrontendTest, TheFinishZonesPanelShowsTheEarningsAndItsSaveButton) {
+    SettingsStore::Open(data / "settings.db")->SetInt("Levels", 7);
+    Start(640, 360);
+    engine().LoadScene(scenes::kGameplayScene);
+    Frames(2);
+    const auto okReady = [&] {
+        const GameObject* ok = engine().Find("BriefingOK");
+        return ok && ok->GetComponent<Button>()->IsInteractable();
+    };
+    for (int i = 0; i < 3000 && !okReady(); ++i) engine().Frame(kFrame);
+    Frames(1);
+    Click("BriefingOK");
+    GameObject* zone = engine().Find("FinishZone");
+    ASSERT_NE(zone, nullptr);
+    engine().FindWithTag("Player")->transform.SetPosition(zone->transform.position());
+    for (int i = 0; i < 300 && !engine().Find("Canvas/FinishPanel"); ++i) Frames(1);
+    ASSERT_TRUE(engine().Find("Canvas/FinishPanel"));
+    Frames(2);
+    ExpectPicture(Shot("finish_panel"), {"AREA REACHED", "SAVE EARNINGS", "NEXT", "HOME"});
+    EXPECT_TRUE(frontend->TapWidget("SaveEarning"));
+}
+
 TEST_F(FrontendTest, AWindowOfAnotherShapeIsFilledAndStillTakesTaps) {
     Start(900, 900);
     RunUntilMainMenu();

@@ -80,6 +80,17 @@ TEST(HeadlessRunTest, ALockedMissionOpensOnceTheMissionBeforeIsWon) {
     EXPECT_EQ(SettingsStore::Open(data / "settings.db")->GetInt("Levels"), 5);
 }
 
+TEST(HeadlessRunTest, TheBackKeyOpensTheExitDialogOverTheShop) {
+    test::TempDir data;
+    const RunResult run = Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --back "
+                                  "--press ExitNo --press Right --data-dir " + data.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const size_t back = run.output.find("--- after back key\n");
+    ASSERT_NE(back, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("button ExitYes", back), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--- after pressing Right"), std::string::npos) << run.output;  // NO gave the shop back
+}
+
 TEST(HeadlessRunTest, TypingGoesIntoTheFieldThroughTheKeyboard) {
     test::TempDir data;
     const RunResult run = Velmora("--headless --frames 200 --offline --type EmailInput=player@example.com "

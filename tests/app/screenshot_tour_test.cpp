@@ -211,6 +211,7 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         {"main_menu", {"--frames", "300"}, {}, {}, -1, -1},  // signed in (the store is seeded below)
         {"shop", {"--press", "CloseEarnings", "--press", "Play", "--frames", "330"}, {}, {}, -1, -1},
         {"mission_select", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--frames", "360"}, {}, {}, -1, -1},
+        {"exit_over_shop", {"--press", "CloseEarnings", "--press", "Play", "--back", "--frames", "360"}, {}, {}, -1, -1},
         {"briefing", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--press", "Mission1", "--frames", "800"}, {}, {}, -1, -1},
         // The bot steps the game 1/60 s a frame: the fight runs from about frame 580 to 1100, and
         // at frame 980 one zombie lies dead and the bot is firing at the other.
@@ -247,11 +248,17 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         {"shop", {"text \"MP5\"", "button Select", "text \"SELECT\"", "text \" 100\"", "button Right", "button Back"},
          {"button Play", "button Earnings"}},
         {"mission_select", {"text \"CHOOSE A MISSION\"", "button Mission1", "button Lock", "button LevelBack"}, {"button Select"}},
+        {"exit_over_shop", {"button Select", "text \"Leave the game?\"", "text \"Your Earning $:0.000\"", "button ExitYes", "button ExitNo"}, {}},
         {"briefing", {"text \"MISSION BRIEFING\"", "text \"ZOMBIES ATTACKED THE CITY", "button BriefingOK", "text \"0/2\""},
          {"button (disabled) BriefingOK"}},
         {"fight", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION COMPLETE\"", "text \"MISSION FAILED\""}},
         {"result", {"text \"MISSION COMPLETE\"", "text \"2/2\"", "text \"Your Earning $:", "button Next", "button Home"}, {"text \"MISSION FAILED\""}},
         {"fight_gles", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
+    };
+    const auto OutputOf = [&](const std::string& shot) {
+        for (const GameRun& run : runs)
+            if (run.shot == shot) return ReadText(run.output);
+        return std::string();
     };
     for (size_t i = 0; i < runs.size(); ++i) {
         const GameRun& run = runs[i];
@@ -274,21 +281,21 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     }
     // The fight's kill counter counts the mission's two (the last kill shows for two seconds
     // before the result panel), and the world fills the picture behind the heads-up display.
-    const std::string fight = ScreenOf(ReadText(runs[4].output));
+    const std::string fight = ScreenOf(OutputOf("fight"));
     EXPECT_TRUE(fight.find("text \"0/2\"") != std::string::npos || fight.find("text \"1/2\"") != std::string::npos ||
                 fight.find("text \"2/2\"") != std::string::npos)
         << fight;
     app::FrameImage picture;
     ASSERT_TRUE(LoadPng(shots / "fight.png", picture));
     EXPECT_LT(BlackShare(picture), 0.2) << "the world is missing behind the heads-up display";
-    EXPECT_NE(ReadText(runs[5].output).find("\"result\":\"won\""), std::string::npos);
+    EXPECT_NE(OutputOf("result").find("\"result\":\"won\""), std::string::npos);
 
     // On OpenGL ES the game says so at start and draws the same city: the same seed and frames
     // give nearly the desktop renderer's picture (about 2.5 apart in the mean, where another
     // screen of the game is 30 or more; the runs' clocks may part by a frame or two).
-    const std::string gles = ReadText(runs[6].output);
+    const std::string gles = OutputOf("fight_gles");
     EXPECT_NE(gles.find("context OpenGL ES 3."), std::string::npos) << gles;
-    EXPECT_NE(ReadText(runs[4].output).find("context 4."), std::string::npos) << "the desktop run is not on OpenGL core";
+    EXPECT_NE(OutputOf("fight").find("context 4."), std::string::npos) << "the desktop run is not on OpenGL core";
     app::FrameImage esPicture;
     ASSERT_TRUE(LoadPng(shots / "fight_gles.png", esPicture));
     EXPECT_LT(BlackShare(esPicture), 0.2) << "the world is missing behind the heads-up display on OpenGL ES";

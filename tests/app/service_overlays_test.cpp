@@ -11,6 +11,7 @@
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
+#include "services/gpgs_ids.h"
 
 namespace velmora {
 namespace {
@@ -156,6 +157,43 @@ TEST_F(ServiceOverlaysTest, TheLeaderboardListsItsRowsUntilClosed) {
     EXPECT_FALSE(games->CurrentScreen());
     Frame();
     EXPECT_FALSE(Drawn("LEADERBOARD"));
+}
+
+// The games screen names the game's leaderboards by their titles, not by their ids.
+TEST_F(ServiceOverlaysTest, TheGamesScreenShowsALeaderboardsTitle) {
+    struct Case {
+        std::string id;
+        const char* shown;
+    };
+    const Case cases[] = {{GPGSIds::leaderboard_highcash(), "Top earners"},
+                          {GPGSIds::leaderboard_newhs(), "High scores"},
+                          {"some.other.board", "some.other.board"}};
+    games->Initialize(games->DefaultConfiguration());
+    games->Activate();
+    games->SignIn(nullptr);
+    StartUi();
+    for (int i = 0; i < 60 && !games->IsSignedIn(); ++i) Frame();
+    for (const Case& c : cases) {
+        games->ShowLeaderboard(c.id);
+        Frame();
+        EXPECT_TRUE(Drawn(c.shown)) << c.id;
+        if (std::string(c.shown) != c.id) EXPECT_FALSE(Drawn(c.id));
+        games->CloseScreen();
+        Frame();
+    }
+}
+
+// Mark-up colours too dark for the panels are brightened; their hue stays.
+TEST(LegibleOnDarkTest, DarkTagColoursAreBrightenedKeepingTheirHue) {
+    auto luminance = [](Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    const Color green = app::LegibleOnDark(Color{0, 128 / 255.0f, 0, 1});
+    EXPECT_GE(luminance(green), 0.55f - 1e-4f);
+    EXPECT_EQ(green.r, 0);
+    EXPECT_EQ(green.b, 0);
+    for (const Color kept : {Color{1, 1, 1, 1}, Color{1, 0, 0, 1}, Color{1, 1, 0, 0.5f}}) {
+        const Color c = app::LegibleOnDark(kept);
+        EXPECT_TRUE(c == kept) << c.r << " " << c.g << " " << c.b;  // bright already, or as bright as its hue goes
+    }
 }
 
 TEST_F(ServiceOverlaysTest, NotificationsSlideInAsToastsAndFade) {
