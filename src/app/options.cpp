@@ -18,10 +18,8 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
-           "               [--type FIELD=TEXT]... [--back]...
-"
-           "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]
-"
+           "               [--type FIELD=TEXT]... [--back]...\n"
+           "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire]\n"
            "               [--retries N]]\n"
            "  --headless          run without a window\n"
