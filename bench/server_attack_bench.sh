@@ -39,17 +39,22 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$server_exe" --listen 127.0.0.1:0 --db "sqlite:$work/earnings.sqlite" >"$work/server.out" 2>"$work/server.log" &
+"$server_exe" --listen 127.0.0.1:0 --db "sqlite:$work/earnings.sqlite" --mail-dir "$work/mail" \
+  >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do
   [[ "$(head -n 1 "$work/server.out")" =~ listening\ on\ 127\.0\.0\.1:([0-9]+) ]] && break
   sleep 0.1
 done
 port="${BASH_REMATCH[1]:?the server did not start}"
-reply="$(curl -sS -X POST --data '{"game_id":2,"email":"bench@example.com","time_played":10,"total_cash":0.001,"cash_out":0}' \
+reply="$(curl -sS -D "$work/headers" -X POST \
+  --data '{"game_id":2,"email":"bench@example.com","time_played":10,"total_cash":0.001,"cash_out":0}' \
   "http://127.0.0.1:$port/public/api/store?")"
 [[ "$reply" =~ ^\[\"Successfully\",([0-9]+)\]$ ]] || { echo "registration answered $reply" >&2; exit 1; }
 id="${BASH_REMATCH[1]}"
+# The sign-ins carry the device token registration handed out.
+BENCH_TOKEN="$(sed -n 's/^[Xx]-[Dd]evice-[Tt]oken: *\([0-9a-f]*\).*/\1/p' "$work/headers")"
+export BENCH_TOKEN
 
 # VmRSS and VmHWM of the server in KiB.
 memory() { printf ' '; awk '/^VmRSS|^VmHWM/ { printf "%s=%s ", $1, $2 }' "/proc/$server_pid/status"; }

@@ -115,7 +115,7 @@ EOF
 start_server() {
   local db="$1"
   : >"$work/server.out"
-  "$server_exe" --listen 127.0.0.1:0 --db "$db" --threads "$server_threads" \
+  "$server_exe" --listen 127.0.0.1:0 --db "$db" --threads "$server_threads" --mail-dir "$work/mail" \
     >"$work/server.out" 2>"$work/server.log" &
   server_pid=$!
   local line=""
@@ -140,26 +140,27 @@ register_accounts() {
   local engine="$1" i reply
   ids=()
   for i in $(seq "$account_count"); do
-    reply="$(curl -sS --max-time 5 -X POST -H 'Content-Type: application/json' -H 'Accept: application/json' \
+    reply="$(curl -sS --max-time 5 -D "$work/headers" -X POST -H 'Content-Type: application/json' -H 'Accept: application/json' \
       --data "{\"game_id\":2,\"email\":\"bench$i.$engine@example.com\",\"time_played\":10,\"total_cash\":0.001,\"cash_out\":0}" \
       "${api}store?")"
     if [[ ! "$reply" =~ ^\[\"Successfully\",([0-9]+)\]$ ]]; then
       echo "server_bench: registration answered $reply" >&2
       return 1
     fi
-    ids+=("${BASH_REMATCH[1]}")
+    # Each account with the token of its device: every request of the load carries it.
+    ids+=("${BASH_REMATCH[1]}:$(sed -n 's/^[Xx]-[Dd]evice-[Tt]oken: *\([0-9a-f]*\).*/\1/p' "$work/headers")")
   done
 }
 
 # One request of each kind by hand, so that a run of refusals is not measured as throughput.
 check_replies() {
-  local id="${ids[0]}" reply
-  reply="$(curl -sS --max-time 5 "${api}display/$id")"
+  local id="${ids[0]%%:*}" auth="Authorization: Bearer ${ids[0]#*:}" reply
+  reply="$(curl -sS --max-time 5 -H "$auth" "${api}display/$id")"
   if [[ ! "$reply" == "[$id,\""* ]]; then
     echo "server_bench: display/$id answered $reply" >&2
     return 1
   fi
-  reply="$(curl -sS --max-time 5 -X POST -H 'Content-Type: application/json' \
+  reply="$(curl -sS --max-time 5 -X POST -H 'Content-Type: application/json' -H "$auth" \
     --data "{\"id\":$id,\"time_played\":1000000,\"total_cash\":0.001}" "${api}update?")"
   if [[ ! "$reply" == '["Successfully",'* ]]; then
     echo "server_bench: update? answered $reply" >&2

@@ -16,7 +16,9 @@ root="$PWD"
 
 seconds="${BENCH_SECONDS:-10}"
 connections="${BENCH_CONNECTIONS:-1000}"
-accounts="${BENCH_ACCOUNTS:-100}"
+# The server takes 10 registrations a minute from one client address, and every account here
+# registers from this machine.
+accounts="${BENCH_ACCOUNTS:-10}"
 players="${BENCH_PLAYERS:-64}"
 load_seconds="${BENCH_LOAD_SECONDS:-20}"
 results="${BENCH_RESULTS:-$root/bench/results/stack.md}"
@@ -53,10 +55,11 @@ api="$url/public/api/"
 
 ids=()
 for i in $(seq "$accounts"); do
-  reply="$(curl -sS --cacert "$ca" -X POST \
+  reply="$(curl -sS --cacert "$ca" -D "$work/headers" -X POST \
     --data "{\"game_id\":2,\"email\":\"stack$i@example.com\",\"time_played\":10,\"total_cash\":0.001,\"cash_out\":0}" "${api}store?")"
   [[ "$reply" =~ ^\[\"Successfully\",([0-9]+)\]$ ]] || { echo "stack_bench: registration answered $reply" >&2; exit 1; }
-  ids+=("${BASH_REMATCH[1]}")
+  # With the token of its device, which every request of the load carries.
+  ids+=("${BASH_REMATCH[1]}:$(sed -n 's/^[Xx]-[Dd]evice-[Tt]oken: *\([0-9a-f]*\).*/\1/p' "$work/headers")")
 done
 
 rows="$work/rows"

@@ -1,20 +1,24 @@
--- Rotates over the requests of BENCH_KIND (static, display, update) for the ids in BENCH_IDS and
--- prints one summary line at the end.
+-- Rotates over the requests of BENCH_KIND (static, display, update) for the accounts in BENCH_IDS
+-- ("id:token" each, the token that account's device holds) and prints one summary line at the end.
 local kind = os.getenv("BENCH_KIND")
 local path = os.getenv("BENCH_PATH")
 local requests = {}
 local at = 0
 
 function init(args)
-  local ids = {}
-  for id in string.gmatch(os.getenv("BENCH_IDS") or "", "%d+") do ids[#ids + 1] = id end
+  local accounts = {}
+  for id, token in string.gmatch(os.getenv("BENCH_IDS") or "", "(%d+):(%x+)") do
+    accounts[#accounts + 1] = { id = id, auth = "Bearer " .. token }
+  end
   if kind == "display" then
-    for _, id in ipairs(ids) do requests[#requests + 1] = wrk.format("GET", path .. "display/" .. id) end
+    for _, a in ipairs(accounts) do
+      requests[#requests + 1] = wrk.format("GET", path .. "display/" .. a.id, { ["Authorization"] = a.auth })
+    end
   elseif kind == "update" then
-    local headers = { ["Content-Type"] = "application/json", ["Accept"] = "application/json" }
-    for _, id in ipairs(ids) do
+    for _, a in ipairs(accounts) do
+      local headers = { ["Content-Type"] = "application/json", ["Accept"] = "application/json", ["Authorization"] = a.auth }
       -- A total far ahead of the server's: each upload credits what real time allows, mostly 0.
-      local body = '{"id":' .. id .. ',"time_played":1000000,"total_cash":0.001}'
+      local body = '{"id":' .. a.id .. ',"time_played":1000000,"total_cash":0.001}'
       requests[#requests + 1] = wrk.format("POST", path .. "update?", headers, body)
     end
   else

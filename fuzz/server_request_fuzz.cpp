@@ -13,6 +13,8 @@
 #include "server/api.h"
 #include "server/credit_policy.h"
 #include "server/earnings_store.h"
+#include "server/mailer.h"
+#include "server/secrets.h"
 
 namespace {
 
@@ -26,6 +28,17 @@ class SteppedClock final : public Clock {
   public:
     std::int64_t NowMs() const override { return nowMs; }
     std::int64_t nowMs = 1'700'000'000'000;
+};
+
+// Keeps the codes it is asked to mail, so that a request may type one back.
+class KeptMail final : public Mailer {
+  public:
+    bool Send(const Mail& mail) override {
+        const auto at = mail.body.find("code is ");
+        if (at != std::string::npos) codes.push_back(mail.body.substr(at + 8, 6));
+        return true;
+    }
+    std::vector<std::string> codes;
 };
 
 std::map<std::int32_t, Account> Snapshot(EarningsStore& store) {
@@ -53,8 +66,15 @@ std::string IdText(FuzzedDataProvider& input, const std::vector<std::int32_t>& i
     return Number(input);
 }
 
-std::string Body(FuzzedDataProvider& input, const std::vector<std::int32_t>& ids) {
-    switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+std::string Body(FuzzedDataProvider& input, const std::vector<std::int32_t>& ids, const KeptMail& mail) {
+    switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+        case 3: {
+            const std::string code = !mail.codes.empty() && input.ConsumeBool()
+                                         ? mail.codes[input.ConsumeIntegralInRange<std::size_t>(0, mail.codes.size() - 1)]
+                                         : input.ConsumeRandomLengthString(8);
+            return R"({"email":")" + std::string(input.ConsumeBool() ? "seed@example.com" : "ann@example.com") +
+                   R"(","code":")" + code + R"("})";
+        }
         case 0: {
             static constexpr const char* kAddresses[] = {"ann@example.com", "ANN@example.com", "b@[10.0.0.1]",
                                                          "c@d.ef"};
@@ -80,14 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto database = sql::OpenSqlite(":memory:", 1);
     EarningsStore store(*database);
     SteppedClock clock;
-    const Api api(store, clock);
+    KeptMail mail;
+    const Api api(store, clock, mail);
     std::vector<std::int32_t> ids;
-    ids.push_back(store.Register(2, "seed@example.com", clock.nowMs).id);
+    std::vector<std::string> tokens{NewDeviceToken()};
+    ids.push_back(store.Register(2, "seed@example.com", clock.nowMs, NewDevice{Sha256Hex(tokens[0]), "fuzz"}).id);
 
     static constexpr const char* kMethods[] = {"GET", "POST", "HEAD", "PUT", "DELETE"};
     static constexpr const char* kRoutes[] = {
         "store",   "update", "update_cashOut/", "display/", "display_email/", "notification_msg/",
-        "notify/", "",       "store/",          "display"};
+        "notify/", "",       "store/",          "display", "confirm", "history/"};
     for (int request = 0; request < 12 && input.remaining_bytes() > 0; ++request) {
         clock.nowMs += input.ConsumeIntegralInRange<std::int64_t>(0, 2'000'000'000);
         if (input.ConsumeIntegralInRange<int>(0, 7) == 0) {
@@ -99,14 +121,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (route.ends_with('/'))
             path += input.ConsumeBool() ? IdText(input, ids) : input.ConsumeRandomLengthString(60);
         if (input.ConsumeIntegralInRange<int>(0, 15) == 0) path = input.ConsumeRandomLengthString(80);
-        const std::string body = Body(input, ids);
+        const std::string body = Body(input, ids, mail);
+        std::string authorization;
+        switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+            case 0:
+                break;
+            case 1:
+                authorization = input.ConsumeRandomLengthString(80);
+                break;
+            default:
+                authorization = "Bearer " + tokens[input.ConsumeIntegralInRange<std::size_t>(0, tokens.size() - 1)];
+        }
 
         const auto before = Snapshot(store);
-        const ApiResponse response = api.Handle({method, path, body});
+        const ApiResponse response = api.Handle({method, path, body, authorization, "fuzz"});
         const auto after = Snapshot(store);
+        for (const auto& [name, value] : response.headers) {
+            if (name == kDeviceTokenHeader) tokens.push_back(value);
+        }
 
-        Check(response.status == 200 || response.status == 400 || response.status == 404 ||
-              response.status == 405 || response.status == 413);
+        Check(response.status == 200 || response.status == 400 || response.status == 401 || response.status == 403 ||
+              response.status == 404 || response.status == 405 || response.status == 413 || response.status == 429);
         if (response.status != 200) {
             Check(after.size() == before.size());
         }
