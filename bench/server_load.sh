@@ -57,7 +57,9 @@ trap 'exit 143' TERM
 # start_server DB NAME: a server on a port the system chooses; appends its address to `servers`.
 start_server() {
   local db="$1" name="$2" line=""
-  "$server_exe" --listen 127.0.0.1:0 --db "$db" --threads "$server_threads" \
+  # Every simulated player comes from 127.0.0.1: the per-address limits are lifted.
+  "$server_exe" --listen 127.0.0.1:0 --db "$db" --threads "$server_threads" --mail-dir "$work/mail" \
+    --registrations-per-minute 1000000 --lookups-per-minute 1000000 \
     >"$work/$name.out" 2>"$work/$name.log" &
   server_pids+=("$!")
   for _ in $(seq 100); do

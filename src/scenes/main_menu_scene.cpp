@@ -132,7 +132,7 @@ void BuildMainMenuScene(Engine& e) {
     ui->logOutButton = AddButton(e, cash, "LogOut", "SIGN OUT", {0.5f, 0.5f}, {150, 170}, {260, 60},
                                  [receiveRef] { receiveRef->Click_SingnOut(); });
     // Where REGISTER stood, once an account is bound and its address not yet proved.
-    ui->CodeInput = AddInput(e, cash, "CodeInput", "code from your e-mail", {0.5f, 0.5f}, {-150, 90}, {260, 56});
+    ui->CodeInput = AddInput(e, cash, "CodeInput", "mailed code", {0.5f, 0.5f}, {-150, 90}, {260, 56});
     ui->CodeInput->characterLimit = 6;
     ui->CodeInput->gameObject().SetActive(false);
     ui->ConfirmButton = AddButton(e, cash, "Confirm", "CONFIRM", {0.5f, 0.5f}, {150, 90}, {260, 60},
@@ -169,7 +169,7 @@ void BuildMainMenuScene(Engine& e) {
               [receiveRef] { receiveRef->Click_emailVerify(); }, kPrimary);
     // After the look-up: the code mailed to the address binds this device.
     ui->AlreadyCodeInput =
-        AddInput(e, alreadyPanel, "AlreadyCodeInput", "code from your e-mail", {0.5f, 0.5f}, {-130, 55}, {230, 44});
+        AddInput(e, alreadyPanel, "AlreadyCodeInput", "mailed code", {0.5f, 0.5f}, {-130, 55}, {230, 44});
     ui->AlreadyCodeInput->characterLimit = 6;
     ui->AlreadyCodeInput->gameObject().SetActive(false);
     ui->AlreadyConfirmButton = AddButton(e, alreadyPanel, "AlreadyConfirm", "CONFIRM", {0.5f, 0.5f}, {130, 55},
