@@ -34,6 +34,9 @@ static_assert(kNpcSightMask == 1059841u);
 
 // The time between two passes of the behaviour loops.
 inline constexpr float kPassInterval = 0.3f;
+// An NPC running at its target that moves less than this in kHeldBackTime is held back.
+inline constexpr float kHeadwayDistance = 0.4f;
+inline constexpr float kHeldBackTime = 1.0f;
 
 // Values of the animator's integer "AnimState".
 namespace AnimStates {
@@ -235,10 +238,20 @@ private:
     bool IsRunning(RoutineId id) const;
     // The wait between two passes of a loop: kPassInterval, or the NPC's phase the first time.
     float PassWait();
+    // True once the NPC, running at its target, has made no headway for a while (a crowd, a
+    // narrow way, a corner the path hugs).
+    bool HeldBack();
+    // Heads for a free place beside the way to the target for a moment, a step round whatever
+    // holds the NPC back.
+    void GoRound();
 
     RoutineId footStepsRoutine_;
     RoutineId modelYawRoutine_;
     std::optional<float> phaseWait_;  // drawn at start-up, used by the first wait of a pass
+    Vec3 progressFrom_{0, 0, 0};  // where the NPC stood when its headway was last measured from
+    float progressSince_ = -1;    // since when; -1 while it is not running at its target
+    float detourUntil_ = -1;      // heading round until then
+    int detourSide_ = 1;          // the side of the next step round
 };
 
 }  // namespace velmora

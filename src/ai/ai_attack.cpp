@@ -2,6 +2,7 @@
 // timed turn towards a point.
 #include "ai/ai.h"
 #include "platform/core/engine.h"
+#include "shooter/npc_attack.h"
 
 namespace velmora {
 
@@ -32,12 +33,24 @@ Routine AI::AttackTarget() {
         }
 
         const float D = glm::distance(transform().position(), target->transform.position());
+        // Held back on its way (a crowd in a narrow street, a corner): within its weapon's reach of
+        // a target in sight it fires from where it stands; otherwise it steps round.
+        const NavMeshAgent* legs = agent.Get();
+        const bool heldBack =
+            D > shootRange && attackFinished && runSpeed > 0 && legs && legs->hasPath() && HeldBack();
+        if (D <= shootRange) progressSince_ = -1;
+        const NpcAttack* weapon = NPCAttackComponent.Get();
+        const bool fireFromHere = heldBack && weapon && D < weapon->range;
+        const bool goingRound = detourUntil_ > Now();
 
         if (huntPlayer) {
             InitializeAnim();
             target = playerTransform;
             speedAmt = runSpeed;
-            if (GameObject* player = playerTransform.Get()) TravelToPoint(player->transform.position());
+            if (heldBack && !fireFromHere)
+                GoRound();
+            else if (GameObject* player = playerTransform.Get(); player && !goingRound)
+                TravelToPoint(player->transform.position());
         } else {
             if (heardPlayer && (TargetIsPlayer() || TargetIsLeanPoint())) {
                 InitializeAnim();
@@ -63,8 +76,11 @@ Routine AI::AttackTarget() {
 
         if (targetVisible) {
             timeout = Now() + 6;
-            if (D > shootRange) {
-                if (!huntPlayer) SearchTarget(transform().position());
+            if (D > shootRange && !fireFromHere) {
+                if (!huntPlayer && heldBack)
+                    GoRound();
+                else if (!huntPlayer && !goingRound)
+                    SearchTarget(transform().position());
             } else {
                 // In shooting range: stand and turn to the target.
                 if (!turning) StartCoroutine(RotateTowards(lastVisibleTargetPosition, 20, 2, true));
@@ -78,9 +94,10 @@ Routine AI::AttackTarget() {
             Vec3 v = lastVisibleTargetPosition - EyePoint();
             v.y = 0;
             const float a = Angle(v, transform().forward());
-            if (D < shootRange && a < shootAngle) {
+            if ((D < shootRange || fireFromHere) && a < shootAngle) {
                 if (attackFinished) {
                     co_await Shoot();
+                    progressSince_ = -1;  // then it tries to close in again
                 } else {
                     speedAmt = 0;
                     SetSpeed(0);
@@ -102,7 +119,10 @@ Routine AI::AttackTarget() {
             InitializeAnim();
             speedAmt = runSpeed;
             SetSpeed(runSpeed);
-            SearchTarget(transform().position());
+            if (heldBack)
+                GoRound();
+            else if (!goingRound)
+                SearchTarget(transform().position());
         }
 
         if (animInit)
@@ -110,6 +130,32 @@ Routine AI::AttackTarget() {
         else
             co_await WaitForSeconds{PassWait()};
     }
+}
+
+bool AI::HeldBack() {
+    const Vec3 at = transform().position();
+    const float now = Now();
+    if (progressSince_ < 0 || glm::distance(at, progressFrom_) >= kHeadwayDistance) {
+        progressFrom_ = at;
+        progressSince_ = now;
+        return false;
+    }
+    return now - progressSince_ >= kHeldBackTime;
+}
+
+void AI::GoRound() {
+    const Vec3 at = transform().position();
+    const Vec3 goal = target ? target->transform.position() : at + transform().forward();
+    Vec3 ahead = goal - at;
+    ahead.y = 0;
+    const float distance = glm::length(ahead);
+    ahead = distance > 0.1f ? ahead / distance : transform().forward();
+    const Vec3 side = glm::cross(kUp, ahead) * static_cast<float>(detourSide_);
+    detourSide_ = -detourSide_;  // the other side next time
+    speedAmt = runSpeed;
+    TravelToPoint(at + side * 2.5f + ahead * std::min(distance * 0.5f, 2.5f));
+    detourUntil_ = Now() + 1.5f;
+    progressSince_ = -1;
 }
 
 Routine AI::Shoot() {

@@ -447,3 +447,56 @@ TEST_F(AiAttackTest, AnEngagementInTheFirstSecondAfterLoadingWaitsASecondFirst) 
 
 }  // namespace
 }  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+struct HeldBackCase {
+    const char* name;
+    float weaponRange;
+    bool fires;
+    friend void PrintTo(const HeldBackCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AiHeldBack : public AiAttackTest, public ::testing::WithParamInterface<HeldBackCase> {};
+
+// An NPC running at a target in sight that makes no headway (here: legs too slow to carry it
+// 0.4 m in a second, as a crowd in a narrow street holds one) does not run on the spot: within its
+// weapon's reach it fires from where it stands; beyond that, it steps round to a place beside.
+TEST_P(AiHeldBack, AnNpcHeldBackOnItsWayFiresFromWhereItStandsOrStepsRound) {
+    const HeldBackCase& c = GetParam();
+    Box("Ground", {0, -0.5f, 0}, {30, 1, 60});
+    Bake();
+    Animated();
+    Player({0, 0, 20});
+    AI* npc = Npc("Held", {0, 0, 0}, [&](AI& a) {
+        a.factionNum = 2;
+        a.standWatch = true;
+        a.runSpeed = 0.2f;
+        a.walkSpeed = 0.1f;
+        a.shootRange = 15;
+        a.shootAngle = 10;
+        a.GetComponent<NpcAttack>()->range = c.weaponRange;
+    });
+    auto shots = LogShots(*npc);
+    float widest = 0;  // how far off the straight way it headed
+    ASSERT_TRUE(RunUntil(1.5f, [&] { return npc->target && npc->targetVisible; }));
+    for (int i = 0; i < 60 * 4; ++i) {
+        Frames(1);
+        widest = std::max(widest, std::fabs(npc->agent->destination().x));
+    }
+    EXPECT_EQ(!shots->shots.empty(), c.fires);
+    for (const auto& s : shots->shots) EXPECT_GT(s.distance, npc->shootRange);  // from where it stood
+    if (c.fires)
+        EXPECT_LT(widest, 0.5f);
+    else
+        EXPECT_GT(widest, 1.5f);
+    EXPECT_GT(glm::distance(npc->transform().position(), Vec3{0, 0, 0}), 0.05f);  // it did try to come
+}
+
+INSTANTIATE_TEST_SUITE_P(AiHeldBack, AiHeldBack,
+                         ::testing::Values(HeldBackCase{"WithinReach", 100, true}, HeldBackCase{"BeyondReach", 2.6f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,6 +1,7 @@
 // NPC kinds: the game's own file, faults in a file, giving a kind to an NPC, and a zombie built
 // from the file hunting the player in a small scene.
 #include "ai/npc_kinds.h"
+#include "shooter/movement_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,10 @@ TEST_F(AiNpcKindsTest, ABuiltNpcCarriesItsKindsNumbersOnEveryPart) {
 
     EXPECT_TRUE(ai->huntPlayer);
     EXPECT_EQ(ai->factionNum, 2);
-    EXPECT_FLOAT_EQ(ai->runSpeed, 3.4f);
+    // Faster than the player walks and slower than the player sprints: a zombie presses a
+    // walking player, and a sprint still gets away.
+    EXPECT_GT(ai->runSpeed, MovementController{}.walkSpeed);
+    EXPECT_LT(ai->runSpeed, MovementController{}.sprintSpeed);
     EXPECT_FLOAT_EQ(ai->shootRange, 2.0f);
     EXPECT_FLOAT_EQ(ai->shootAngle, 25);
     EXPECT_FLOAT_EQ(ai->eyeHeight, 1.62f);
