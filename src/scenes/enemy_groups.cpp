@@ -7,6 +7,8 @@
 #include "ai/ai.h"
 #include "ai/npc_kinds.h"
 #include "platform/core/log.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/navmesh.h"
 #include "scenes/scene_builder.h"
 #include "shooter/waypoint_group.h"
 
@@ -32,11 +34,20 @@ void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& en
     const float radius = enemies.value("radius", 6.0f);
     WaypointGroup* route = group.GetComponentInChildren<WaypointGroup>(true);
     const Vec3 centre = group.transform.position();
+    const auto* navigation = engine.Get<NavigationSystem>();
+    const NavMesh* mesh = navigation ? navigation->navMesh() : nullptr;
     for (int i = 0; i < count; ++i) {
         const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(std::max(count, 1));
-        const Vec3 feet = centre + Vec3{radius * std::cos(angle), 0, radius * std::sin(angle)};
-        // Facing out of the group, the way a guard watches the streets.
-        const Quat facing = Euler(0, glm::degrees(std::atan2(std::cos(angle), std::sin(angle))), 0);
+        Vec3 feet = centre + Vec3{radius * std::cos(angle), 0, radius * std::sin(angle)};
+        // A spot a car or a crate takes (of either environment: the mesh keeps clear of both)
+        // gives way to the nearest free one.
+        NavMeshHit free;
+        if (mesh && !mesh->SamplePosition(feet, 0.3f, free) && mesh->SamplePosition(feet, 4, free)) feet = free.position;
+        // Guards face out of the group, the way a guard watches the streets, and every second one
+        // in, watching the others' backs: a player walking up from any side is in someone's view.
+        const float outward = glm::degrees(std::atan2(std::cos(angle), std::sin(angle)));
+        const bool watchesBacks = mode == "guard" && i % 2 == 1;
+        const Quat facing = Euler(0, watchesBacks ? outward + 180 : outward, 0);
         AI* ai = BuildNpc(engine, *kind, kindName + std::to_string(i + 1), feet, facing, &group);
         if (!ai) continue;
         ai->playerObj = player;

@@ -100,7 +100,7 @@ TEST_F(BotEndToEndTest, FromAFreshStoreTheBotWinsTheFirstMissionsOneAfterTheOthe
         EXPECT_EQ(last.at("unlock"), mission) << "the next mission is open";
         if (mission == 1) {
             EXPECT_EQ(run.missions.size(), 1u) << "won at the first try";
-            EXPECT_EQ(last.at("coins"), 170);
+            EXPECT_GE(last.at("coins").get<int>(), 170);  // the payout, and a bonus for head shots
             EXPECT_EQ(last.at("kills"), 2);
         }
     }

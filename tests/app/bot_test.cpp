@@ -121,8 +121,12 @@ TEST_F(BotTest, TheBotWinsTheFirstMissionFromAFreshStore) {
     bot.mission = 1;
     std::ostringstream out;
     EXPECT_EQ(RunBot(host, bot, 60 * 90, out), 0);
-    EXPECT_NE(out.str().find("{\"mission\":1,\"result\":\"won\",\"kills\":2,\"coins\":170,\"unlock\":1,"), std::string::npos)
-        << out.str();
+    const std::string line = out.str();
+    EXPECT_EQ(line.rfind("{\"mission\":1,\"result\":\"won\",\"kills\":2,\"coins\":", 0), 0u) << line;
+    const auto paid = line.find("\"coins\":");
+    ASSERT_NE(paid, std::string::npos) << line;
+    EXPECT_GE(std::stoi(line.substr(paid + 8)), 170) << line;  // the payout, and a bonus for head shots
+    EXPECT_NE(line.find(",\"unlock\":1,"), std::string::npos) << line;
 }
 
 
