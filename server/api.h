@@ -1,5 +1,7 @@
-// The earnings protocol under "/public/api/", apart from any HTTP library: a method, a path and a
-// body in, a status and a reply text out. Bad input gets a 4xx and changes nothing.
+// The earnings protocol under "/public/api/", apart from any HTTP library: a method, a path, a
+// body, the Authorization header and the client's address in, a status, a reply text and headers
+// out. Bad input gets a 4xx and changes nothing; a request naming an account without the token of
+// one of its devices gets a 401.
 #pragma once
 
 #include <string>

@@ -138,10 +138,10 @@ class EarningsStore {
     // Compared without regard to ASCII case.
     std::optional<Account> FindAccountByEmail(std::string_view email);
 
-    // Credits what CreditedSeconds allows for the game's total `claimedTotalSeconds` and moves the
-    // account's anchor to `nowMs`; nothing when the account does not exist. Uploads of one account
-    // run one after the other, in this process and across processes.
-    // At most `dailyCapSeconds` are credited in any 24 hours. Each upload is audited.
+    // Credits what CreditedSeconds allows for the game's total `claimedTotalSeconds`, at most
+    // `dailyCapSeconds` in any 24 hours, and moves the account's anchor by what it credited (see
+    // NextAnchorMs); nothing when the account does not exist. Uploads of one account run one after
+    // the other, in this process and across processes. Each upload is audited with its reason.
     std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, std::int64_t nowMs,
                                        std::int64_t dailyCapSeconds = kNoDailyCap,
                                        std::string_view clientAddress = {});

@@ -99,6 +99,22 @@ TEST_P(ServerAccountSecurity, EveryRequestNamingAnAccountNeedsTheTokenOfOneOfIts
     EXPECT_EQ(ReadSignIn(owner->body)->email, "victim@example.com");
 }
 
+// Uploads of 0 sent in a stream by someone who knows the id, so that the owner's next upload finds
+// no real time left to credit.
+TEST_P(ServerAccountSecurity, AZeroUploadFloodInAnotherAccountsNameIsRefused) {
+    for (int i = 0; i < 50; ++i) {
+        const auto reply = Server().Post("/public/api/update?", UpdatingPersonBody(victim.id, 0),
+                                         i % 2 ? attacker.token : std::string());
+        ASSERT_EQ(reply.status, 401) << i;
+    }
+    ExpectVictimUntouched();
+    // The owner's upload still gets the real time it is owed.
+    const auto owner = Server().Post("/public/api/update?", UpdatingPersonBody(victim.id, before->playSeconds + 600),
+                                     victim.token);
+    ASSERT_EQ(owner.status, 200);
+    EXPECT_EQ(IntegerEntry(Cleaned(ReplyEntries(owner.body).at(1), {Clean::Trim})), 600);
+}
+
 TEST_P(ServerAccountSecurity, AnAddressAloneNeitherRevealsNorBindsTheAccount) {
     // The look-up that used to answer the id now mails the owner a code and says only that.
     const auto looked = Server().Get("/public/api/display_email/victim@example.com");
