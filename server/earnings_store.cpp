@@ -94,6 +94,7 @@ std::vector<std::string> Schema(std::string_view serialKey) {
             " posted_at_ms BIGINT NOT NULL,"
             " handed_out_at_ms BIGINT,"
             " acknowledged_at_ms BIGINT)",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement, split at the column limit
         "CREATE INDEX IF NOT EXISTS notices_waiting ON notices (account_id, id) WHERE acknowledged_at_ms IS "
         "NULL",
         // The tables below came later; a database made before them gains them on the next start and

@@ -114,7 +114,7 @@ std::vector<Vec2> DrawList::RoundRectPath(PixelRect r, float radius) const {
                              {hi.x - radius, hi.y - radius}, {lo.x + radius, hi.y - radius}};
     const int segments = SegmentsFor(radius, 90);
     std::vector<Vec2> path;
-    path.reserve(static_cast<size_t>(4 * (segments + 1)));
+    path.reserve(4 * static_cast<size_t>(segments + 1));
     for (int corner = 0; corner < 4; ++corner) {
         const float start = 180.0f + 90.0f * static_cast<float>(corner);
         for (int s = 0; s <= segments; ++s) {

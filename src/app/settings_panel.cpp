@@ -81,7 +81,7 @@ void SettingsPanel::ToggleRow(UiPainter& painter, float y, const std::string& na
 }
 
 void SettingsPanel::ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
-                              const std::vector<std::string>& options, int selected, std::function<void(int)> choose) {
+                              const std::vector<std::string>& options, int selected, const std::function<void(int)>& choose) {
     painter.PlainText(label, LabelBox(frame_, y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
     const PixelRect control = ControlBox(frame_, y);
     const float w = control.size.x / static_cast<float>(options.size());

@@ -32,7 +32,7 @@ private:
                    float PlayerSettings::*member, float min, float max, bool percent);
     void ToggleRow(UiPainter& painter, float y, const std::string& name, const std::string& label, bool PlayerSettings::*member);
     void ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
-                   const std::vector<std::string>& options, int selected, std::function<void(int)> choose);
+                   const std::vector<std::string>& options, int selected, const std::function<void(int)>& choose);
     void Change(const std::function<void(PlayerSettings&)>& change);
     // The second page: music, the gamepad and the desktop's keys.
     void PaintKeysPage(UiPainter& painter, float firstRow);

@@ -156,7 +156,7 @@ void RecieveDataAPI::Click_emailVerify() {
     AlreadyEmailVerify(std::string(TrimWhiteSpace(Ui->AlreadyEmailInput->text)));
 }
 
-void RecieveDataAPI::AlreadyEmailVerify(std::string address) {
+void RecieveDataAPI::AlreadyEmailVerify(const std::string& address) {
     if (ApiManager::isEmailInputNull(address)) {
         Ui->emailVerifyinfoText->text = "Enter Email Address";
         return;

@@ -50,7 +50,7 @@ public:
     void LoginMethod(int GameId);
     // The verify button of the "already registered" panel.
     void Click_emailVerify();
-    void AlreadyEmailVerify(std::string email);
+    void AlreadyEmailVerify(const std::string& email);
     // CONFIRM of the earnings panel: the typed code proves the bound account's address; with the
     // field empty, a new code is mailed.
     void Click_Confirm();

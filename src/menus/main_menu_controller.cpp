@@ -129,7 +129,7 @@ void MainMenuController::MoreLink(const std::string& link) {
     App().OpenURL(link);
 }
 
-void MainMenuController::FreeCoin(Ref<Button> videobutton) {
+void MainMenuController::FreeCoin(const Ref<Button>& videobutton) {
     videobutton->interactable = false;
     // The button comes back whether or not a video played; the coins arrive through the advert
     // wrapper's reward and show with the per-frame refresh.
@@ -155,7 +155,7 @@ void MainMenuController::ExitNo() {
     ExitPanel->SetActive(false);
 }
 
-void MainMenuController::ExitYes(Ref<Button> btn) {
+void MainMenuController::ExitYes(const Ref<Button>& btn) {
     // Neither answer can be given again while the earnings are saved: the dialog's own two
     // buttons (children 0 and 1, as ExitpanelButtonTru gives them back) and the pressed one.
     Ref<Button>(ExitPanelChild(0)->GetComponent<Button>())->interactable = false;

@@ -70,10 +70,10 @@ public:
     void Rate();
     void More();
     void MoreLink(const std::string& link);
-    void FreeCoin(Ref<Button> videobutton);
+    void FreeCoin(const Ref<Button>& videobutton);
     void Exit();
     void ExitNo();
-    void ExitYes(Ref<Button> btn);
+    void ExitYes(const Ref<Button>& btn);
     void ExitpanelButtonTru();
     void UpdateCashAndTime();
     void ShowEarnedPanel();
