@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The layer check passes on the tree as it is and refuses an include that runs up a layer or goes
+# sideways off the written list, naming the file and the line.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+check="$root/scripts/check-layers"
+"$check" --root "$root" > /dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A copy of src/ where FILE also includes HEADER: the check must fail and say EXPECTED.
+expect_refused() {
+  local file="$1" header="$2" expected="$3"
+  rm -rf "$work/tree" && mkdir -p "$work/tree" && cp -r "$root/src" "$work/tree/"
+  printf '#include "%s"\n' "$header" >> "$work/tree/$file"
+  if "$check" --root "$work/tree" --allow "$root/scripts/layers.allow" > "$work/out" 2>&1; then
+    echo "FAIL: $file including $header was not refused"; exit 1
+  fi
+  if ! grep -q -- "$expected" "$work/out"; then
+    echo "FAIL: expected \"$expected\" in:"; cat "$work/out"; exit 1
+  fi
+}
+
+expect_refused src/platform/core/log.cpp level/level_manager.h \
+  "src/platform/core/log.cpp:[0-9]*: includes level/level_manager.h: platform/core reaches up to level"
+expect_refused src/platform/ui/text.h level/level_manager.h "platform/ui reaches up to level"
+expect_refused src/shooter/shots.cpp ai/ai.h "shooter reaches up to ai"
+expect_refused src/ai/ai.cpp menus/gun_selection.h "ai -> menus is a sideways edge not in layers.allow"
+expect_refused src/earnings/send_data_api.cpp menus/main_menu_controller.h "earnings -> menus is a sideways edge"
+expect_refused src/platform/physics/collider.cpp platform/navigation/navmesh.h "platform/physics -> platform/navigation"
+echo "layer check: refuses every break tried"
