@@ -26,7 +26,8 @@ std::optional<std::int64_t> SecondsToMinimum(std::int64_t balanceSeconds, std::i
     const std::int64_t windowSeconds = std::max<std::int64_t>(windowMs / 1000, 3600);
     const std::int64_t missing = kCashOutMinimumSeconds - balanceSeconds;
     // Rounded up: the minimum is reached at the end of the last second, not before.
-    const __int128 wall = static_cast<__int128>(missing) * windowSeconds;
+    __extension__ typedef __int128 Wide;  // GCC's and Clang's 128-bit integer, named once for -Wpedantic
+    const Wide wall = static_cast<Wide>(missing) * windowSeconds;
     return static_cast<std::int64_t>((wall + creditedInWindow - 1) / creditedInWindow);
 }
 
