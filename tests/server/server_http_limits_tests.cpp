@@ -75,24 +75,32 @@ TEST_F(ServerHttpLimits, ALineOrHeaderThatNeverEndsIsCutAtItsLimit) {
     }
 }
 
-TEST_F(ServerHttpLimits, RefusesABodyOnAGet) {
+// What the HTTP layer answers before the protocol sees a request.
+TEST_F(ServerHttpLimits, RefusesBodiesOnGetsAndWhatItCannotRead) {
     const auto id = Account("ann@example.com");
     const std::string path = "/public/api/display/" + std::to_string(id);
     const struct {
         const char* name;
         std::string request;
+        int status;
     } cases[] = {
-        {"small body", HttpRequest("GET", path, "{}")},
-        {"body over 4 KiB", HttpRequest("GET", path, std::string(5000, 'x'))},
-        {"HEAD with a body", HttpRequest("HEAD", path, "x")},
-        {"chunked body", "GET " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n"},
+        {"GET with a small body", HttpRequest("GET", path, "{}"), 413},
+        {"GET with a body over 4 KiB", HttpRequest("GET", path, std::string(5000, 'x')), 413},
+        {"HEAD with a body", HttpRequest("HEAD", path, "x"), 413},
+        {"GET with a chunked body",
+         "GET " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 413},
+        // Refused from the header alone: the body is never sent.
+        {"POST announcing 5000 bytes", "POST /public/api/update? HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n", 413},
+        // Neither Content-Length nor chunked: an empty body, which is no JSON.
+        {"POST without Content-Length", "POST /public/api/update? HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"HTTP/2.0 request line", "GET " + path + " HTTP/2.0\r\nHost: x\r\n\r\n", 400},
+        {"the same GET without a body", HttpRequest("GET", path), 200},
     };
     for (const auto& c : cases) {
         RawConnection connection(Server().Port());
         ASSERT_TRUE(connection.Send(c.request)) << c.name;
-        EXPECT_EQ(ReplyStatus(connection.ReadReply()), 413) << c.name;
+        EXPECT_EQ(ReplyStatus(connection.ReadReply()), c.status) << c.name;
     }
-    EXPECT_EQ(HonestSignIn(id), 200);
 }
 
 TEST_F(ServerHttpLimits, IgnoresRangeOnReplies) {
