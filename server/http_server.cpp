@@ -224,7 +224,7 @@ class HttpServer::Impl {
     std::atomic<bool> stopping_{false};
     std::atomic<bool> loopEnded_{false};
 
-    // Declared last: destroyed first, with every handler still queued on it.
+    // Destroyed before the members above, with every handler still queued on it.
     asio::io_context io_{static_cast<int>(IoThreads())};
     tcp::acceptor acceptor_;
     asio::steady_timer graceTimer_;
@@ -264,7 +264,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_->body_limit(kMaxBodyBytes);
         if (buffer_.size() > 0) return ReadHeader();
         state_ = State::Idle;
-        // The idle wait holds no buffer: a keep-alive connection between requests is a socket.
+        // A keep-alive connection between requests holds its socket and a small buffer only.
         buffer_.shrink_to_fit();
         stream_.expires_after(server_.Options().idleTimeout);
         stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code error,

@@ -94,7 +94,7 @@ TEST_F(ServerHttpLimits, RefusesBodiesOnGetsAndWhatItCannotRead) {
         // Neither Content-Length nor chunked: an empty body, which is no JSON.
         {"POST without Content-Length", "POST /public/api/update? HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"HTTP/2.0 request line", "GET " + path + " HTTP/2.0\r\nHost: x\r\n\r\n", 400},
-        {"the same GET without a body", HttpRequest("GET", path), 200},
+        {"the same GET without a body", HttpRequest("GET", path, {}, Auth()), 200},
     };
     for (const auto& c : cases) {
         RawConnection connection(Server().Port());
