@@ -187,6 +187,33 @@ TEST_F(ServerHttpLimits, CapsTheConnectionsOfOneAddress) {
     EXPECT_EQ(ReplyStatus(again.ReadReply()), 200);
 }
 
+// The client's address, which the limits per address count, comes from X-Forwarded-For only when
+// the peer is a trusted proxy, and then from its rightmost entry, the one the proxy wrote.
+TEST_F(ServerHttpLimits, TakesTheForwardedClientOnlyFromATrustedProxy) {
+    Server().Stop();
+    Start({"--trusted-proxy", "127.0.0.1", "--registrations-per-minute", "1"});
+    const struct {
+        const char* peer;
+        const char* forwardedFor;  // empty: no header
+        int status;
+    } cases[] = {
+        {"127.0.0.1", "10.0.0.1", 200},
+        {"127.0.0.1", "10.0.0.2", 200},           // another client behind the proxy
+        {"127.0.0.1", "10.0.0.2, 10.0.0.1", 429},  // the proxy's entry is 10.0.0.1 again
+        {"127.0.0.1", "", 200},                   // the proxy itself
+        {"127.0.6.1", "10.0.0.3", 200},           // not a proxy: counted as 127.0.6.1
+        {"127.0.6.1", "10.0.0.4", 429},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        RawConnection connection(Server().Port(), c.peer);
+        const std::string header = *c.forwardedFor ? "X-Forwarded-For: " + std::string(c.forwardedFor) + "\r\n" : "";
+        ASSERT_TRUE(connection.Send(
+            HttpRequest("POST", "/public/api/store?", PersonBody("p" + std::to_string(++n) + "@example.com"), header)));
+        EXPECT_EQ(ReplyStatus(connection.ReadReply()), c.status) << c.peer << " forwarding " << c.forwardedFor;
+    }
+}
+
 // SIGTERM while an upload waits for the database and slow clients are connected: the upload is
 // answered and kept, the slow clients are closed, and the server is gone within 5 s.
 TEST_F(ServerHttpLimits, StopFinishesRequestsInFlightAndClosesTheRestWithin5s) {
