@@ -130,6 +130,10 @@ std::vector<std::string> Schema(std::string_view serialKey) {
             " detail TEXT NOT NULL,"
             " client_address TEXT NOT NULL)",
         "CREATE INDEX IF NOT EXISTS audit_of_account ON audit (account_id, event, at_ms)",
+        // The daily cap sums only the uploads that credited something: a stream of uploads that
+        // credit nothing does not slow the next one down.
+        "CREATE INDEX IF NOT EXISTS audit_credits ON audit (account_id, at_ms) WHERE credited_seconds > 0"
+        " AND event = 'upload'",
     };
 }
 
@@ -149,7 +153,7 @@ sql::Value OptionalValue(const std::optional<std::int64_t>& value) {
 std::int64_t CreditedIn(Session& session, std::int32_t accountId, std::int64_t sinceMs) {
     const auto row = session.QueryOne(
         "SELECT CAST(COALESCE(SUM(credited_seconds), 0) AS BIGINT) FROM audit"
-        " WHERE account_id = $1 AND event = 'upload' AND at_ms > $2",
+        " WHERE account_id = $1 AND at_ms > $2 AND credited_seconds > 0 AND event = 'upload'",
         {accountId, sinceMs});
     return row ? row->Int(0) : 0;
 }
