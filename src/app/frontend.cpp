@@ -126,6 +126,10 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
     SDL_GL_SetSwapInterval(0);  // the frame loop keeps the pace
 
     std::unique_ptr<Frontend> frontend(new Frontend(engine, window, context));
+    // Gamepads are welcome but not needed: each one plugged in (or there at start) is announced
+    // by an event, and opened then.
+    frontend->padsOn_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!frontend->padsOn_) Debug::LogWarning(std::string("No gamepads: ") + SDL_GetError());
     frontend->options_ = options;
     std::string why;
     auto fonts = Fonts::Load(engine.Get<Config>(), &why);
@@ -161,6 +165,8 @@ Frontend::~Frontend() {
     renderer_.reset();  // its GL objects go while the context is still there
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+    if (padsOn_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -206,7 +212,8 @@ void Frontend::SetMouseCaptured(bool captured) {
 void Frontend::UpdateKeyMove() {
     const float x = (moveKeys_[1] ? 1.0f : 0.0f) - (moveKeys_[0] ? 1.0f : 0.0f);
     const float y = (moveKeys_[3] ? 1.0f : 0.0f) - (moveKeys_[2] ? 1.0f : 0.0f);
-    ui_->controls().SetKeyMove({x, y});
+    // The keys, or else the gamepad's left stick.
+    ui_->controls().SetKeyMove(x != 0 || y != 0 ? Vec2{x, y} : PadMove());
 }
 
 void Frontend::KeyEvent(const SDL_Event& event, bool down) {
@@ -375,6 +382,13 @@ void Frontend::HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP:
         KeyEvent(e, e.type == SDL_KEYDOWN);
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        GamepadEvent(e);
+        break;
     case SDL_TEXTINPUT:
         if (ui_->FocusedField()) ui_->TypeText(e.text.text);
         break;
@@ -399,6 +413,7 @@ void Frontend::SyncTextInput() {
 }
 
 void Frontend::Frame(float dt, FrameImage* capture) {
+    PadLook(dt);
     ui_->BeforeFrame();
     const auto start = Clock::now();
     engine_.Frame(dt);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <map>
 #include <utility>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 union SDL_Event;
 struct SDL_Window;
+struct _SDL_GameController;
 
 namespace velmora::app {
 
@@ -86,6 +88,11 @@ public:
 private:
     Frontend(Engine& engine, SDL_Window* window, void* context);
     void KeyEvent(const SDL_Event& event, bool down);
+    // The gamepad (frontend_gamepad.cpp).
+    void GamepadEvent(const SDL_Event& event);
+    void ReleasePad();
+    void PadLook(float dt);
+    Vec2 PadMove() const;
     void SetMouseCaptured(bool captured);
     // Pauses a running mission through its pause button, or resumes a paused one; false when
     // neither is on screen.
@@ -112,6 +119,9 @@ private:
     bool textInputOn_ = false;
     bool escapeTaken_ = false;  // the front end took the back key's press, so its release too
     bool moveKeys_[4] = {};     // left, right, back, forward held
+    std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
+    bool padsOn_ = false;
+    Vec2 padLeft_{0, 0}, padRight_{0, 0};           // the sticks, right and up positive
     std::map<std::pair<int64_t, int64_t>, int64_t> fingers_;  // (device, finger) -> pointer number
     int64_t nextFinger_ = 1;
 };
@@ -122,6 +132,8 @@ inline constexpr std::string_view kPauseWidget = "PauseButton";
 inline constexpr std::string_view kResumeWidget = "Resume";
 inline constexpr std::string_view kHealthKitWidget = "HealthKit";
 inline constexpr std::string_view kLookArea = "TouchLook";
+// The gamepad as a holder of the controls' buttons.
+inline constexpr uint64_t kPadSource = 3;
 
 // Whether the desktop is asked to open `url`: only web links (http, https) and the store's
 // market links, so that a link in the data cannot start some other handler of the desktop.

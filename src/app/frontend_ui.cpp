@@ -16,6 +16,7 @@ namespace {
 // The main menu's button page: the gear sits beside it while it is up.
 constexpr const char* kMenuPage = "Main_Menu";
 constexpr Vec2 kGearCentre{62, 52};
+constexpr int64_t kPadPointer = -3;  // the pointer by which the gamepad presses the focused button
 constexpr float kDesktopTouchFade = 0.25f;  // of the touch controls' opacity while the desktop plays
 constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
 
@@ -145,6 +146,7 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     CanvasHooks hooks;
     hooks.weapons = weapons_ ? &*weapons_ : nullptr;
     hooks.fieldFocused = [this](InputField& f) { FieldFocused(f); };
+    hooks.miniMap = [this](UiPainter& p, const PixelRect& r, Color c) { miniMap_.Paint(p, engine_, r, c); };
     // The touch controls fade over a quarter of a second to a ghost of themselves while the
     // desktop's inputs play, and come back at once on a touch.
     const double now = engine_.time.realtimeSinceStartup;
@@ -183,8 +185,79 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     services_.PaintAdvert(painter, engine_);
     services_.PaintToasts(painter, engine_.time.realtimeSinceStartup);
 
+    // The gamepad's focus ring, on its button if the button is still on screen.
+    bool focusShown = false;
+    for (const HitRegion& r : painter.regions()) {
+        if (padFocus_ == 0 || r.key != padFocus_ || !r.interactable) continue;
+        const PixelRect ring{r.rect.min - Vec2{5, 5}, r.rect.size + Vec2{10, 10}};
+        list.StrokeRoundRect(view_.ToPixels(ring), 12 * view_.scale, std::max(2.0f, 4 * view_.scale), theme::kGold);
+        focusShown = true;
+    }
+    if (!focusShown) padFocus_ = 0;
     texts_ = std::move(painter.texts());
     router_.SetRegions(std::move(painter.regions()));
+}
+
+}  // namespace velmora::app
+
+namespace velmora::app {
+
+void FrontendUi::MoveFocus(Vec2 direction) {
+    // The buttons a tap would reach now: interactable, with nothing over their middle, and not
+    // the touch controls (the pad has its own).
+    std::vector<const HitRegion*> targets;
+    for (const HitRegion& r : router_.regions()) {
+        if (!r.interactable || !r.handler || r.name.rfind("Touch", 0) == 0) continue;
+        const HitRegion* top = router_.TopmostAt(r.rect.center());
+        if (top && top->key == r.key) targets.push_back(&r);
+    }
+    if (targets.empty()) return;
+    const HitRegion* current = nullptr;
+    for (const HitRegion* r : targets)
+        if (r->key == padFocus_) current = r;
+    if (!current) {
+        // The first press of the d-pad lands on the button nearest the top left.
+        const HitRegion* first = targets.front();
+        for (const HitRegion* r : targets)
+            if (r->rect.center().y + r->rect.center().x * 0.25f < first->rect.center().y + first->rect.center().x * 0.25f) first = r;
+        padFocus_ = first->key;
+        return;
+    }
+    // The nearest button whose middle lies that way, the straight ones first.
+    const HitRegion* best = nullptr;
+    float bestScore = 1e9f;
+    for (const HitRegion* r : targets) {
+        if (r == current) continue;
+        const Vec2 d = r->rect.center() - current->rect.center();
+        const float along = glm::dot(d, direction);
+        if (along <= 1) continue;
+        const float across = std::fabs(d.x * direction.y - d.y * direction.x);
+        const float score = along + 2.5f * across;
+        if (score < bestScore) {
+            bestScore = score;
+            best = r;
+        }
+    }
+    if (best) padFocus_ = best->key;
+}
+
+std::string FrontendUi::FocusedName() const {
+    for (const HitRegion& r : router_.regions())
+        if (padFocus_ != 0 && r.key == padFocus_) return r.name;
+    return {};
+}
+
+bool FrontendUi::PressFocus() {
+    for (const HitRegion& r : router_.regions()) {
+        if (r.key != padFocus_) continue;
+        const Vec2 at = r.rect.center();
+        const HitRegion* top = router_.TopmostAt(at);
+        if (!top || top->key != r.key || !r.interactable) return false;
+        router_.Down(kPadPointer, at);
+        router_.Up(kPadPointer, at);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace velmora::app

@@ -11,6 +11,7 @@
 
 #include "app/canvas_renderer.h"
 #include "app/control_feed.h"
+#include "app/mini_map.h"
 #include "app/player_settings.h"
 #include "app/pointer_router.h"
 #include "app/service_overlays.h"
@@ -71,6 +72,12 @@ public:
     InputKind LastInput() const { return lastInput_; }
     // How much of their opacity the touch controls have now (1 after a touch, low while fading).
     float TouchFade() const { return touchFade_; }
+    // The gamepad's focus over menus and panels: moved toward `direction` (x right, y down) to the
+    // nearest button that way, and pressed through the same hit-test a tap goes through.
+    void MoveFocus(Vec2 direction);
+    bool PressFocus();
+    // The name of the region the focus is on; empty when none.
+    std::string FocusedName() const;
     // The first-time hint over the view: "Click to aim · Esc to pause".
     void SetMouseHint(bool shown) { mouseHint_ = shown; }
     bool SettingsGearShown() const { return gearShown_; }
@@ -116,6 +123,8 @@ private:
     float touchFade_ = 1;
     double lastLayoutTime_ = -1;
     bool mouseHint_ = false;
+    MiniMap miniMap_;
+    uint64_t padFocus_ = 0;  // the region the gamepad's focus is on; 0: none
     bool gearShown_ = false;
 };
 

@@ -30,6 +30,7 @@
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
 #include "shooter/player_controller.h"
+#include "shooter/weapon_set.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -336,6 +337,91 @@ TEST(FrontendExecutableTest, WritesAScreenshotOfItsLastFrame) {
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 360);
     EXPECT_GT(test::BrightnessSpread(image), 12.0);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A gamepad, as SDL's virtual joystick under the window's own driver.
+class GamepadTest : public FrontendTest {
+protected:
+    void Plug() {
+        // A window of the offscreen driver never has the focus, which SDL's pads otherwise need.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Test pad";
+        index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        pad = SDL_JoystickOpen(index);
+        ASSERT_TRUE(pad) << SDL_GetError();
+        Frames(2);  // the front end hears of it and opens it
+    }
+    ~GamepadTest() override {
+        if (pad) SDL_JoystickClose(pad);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+    }
+    void Axis(SDL_GameControllerAxis axis, float value) {
+        SDL_JoystickSetVirtualAxis(pad, axis, static_cast<Sint16>(value * 32767));
+    }
+    void Press(SDL_GameControllerButton button, int frames = 2) {
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        Frames(1);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        Frames(frames);
+    }
+    int index = -1;
+    SDL_Joystick* pad = nullptr;
+};
+
+TEST_F(GamepadTest, ThePadMovesLooksFiresPausesAndPressesThePanelsButtons) {
+    Start();
+    StartMission();
+    Plug();
+    GameObject* camera = engine().FindWithTag("MainCamera");
+    const Vec3 facing = camera->transform.forward();
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -1);  // pushed forward
+    Axis(SDL_CONTROLLER_AXIS_RIGHTX, 1);  // looking right
+    Frames(20);
+    EXPECT_GT(engine().input.GetAxis("Vertical"), 0.9f);
+    const Vec3 now = camera->transform.forward();
+    EXPECT_GT(glm::cross(facing, now).y, 0.2f) << "the view did not turn right";
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    Axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    WeaponBehaviour* gun = engine().FindObjectOfType<WeaponSet>()->CurrentWeaponBehaviour();
+    const int rounds = gun->bulletsLeft;
+    Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
+    Frames(20);
+    EXPECT_TRUE(engine().input.GetButton("Fire"));
+    EXPECT_LT(gun->bulletsLeft, rounds);
+    Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    Frames(2);
+    EXPECT_FALSE(engine().input.GetButton("Fire"));
+
+    // Start pauses; over the panel the d-pad moves a focus that A presses.
+    Press(SDL_CONTROLLER_BUTTON_START);
+    ASSERT_TRUE(engine().Find("Canvas/PausePanel"));
+    Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(ui().FocusedName(), "Resume");
+    Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(ui().FocusedName(), "SaveEarning");
+    Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(ui().FocusedName(), "Home");
+    Shot("pad_focus");
+    Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    EXPECT_EQ(ui().FocusedName(), "Resume");
+    Press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(engine().Find("Canvas/PausePanel"));
 }
 
 }  // namespace
