@@ -20,15 +20,7 @@ protected:
         Launch(server.Address());
         host->Boot();
     }
-    // The back key held for two frames, as the level counts it.
-    void BackKey() {
-        for (int i = 0; i < 2; ++i) {
-            engine().input.SetKey(KeyCode::Escape, true);
-            Frames(1);
-        }
-        engine().input.SetKey(KeyCode::Escape, false);
-        Frames(1);
-    }
+    void BackKey() { test::PlayerTaps::BackKey(engine()); }
     std::string Notice() { return TextAt("Canvas/ExitPanel/Saving")->text; }
     bool Usable(const char* button) { return ButtonAt("Canvas/ExitPanel/" + std::string(button))->interactable; }
 

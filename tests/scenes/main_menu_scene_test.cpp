@@ -92,15 +92,7 @@ protected:
         GameObject* o = engine().Find(path);
         return o ? o->GetComponent<Text>()->text : "(not shown)";
     }
-    // The back key held for two frames, as the menu counts it.
-    void BackKey() {
-        for (int i = 0; i < 2; ++i) {
-            engine().input.SetKey(KeyCode::Escape, true);
-            Frames(1);
-        }
-        engine().input.SetKey(KeyCode::Escape, false);
-        Frames(1);
-    }
+    void BackKey() { test::PlayerTaps::BackKey(engine()); }
 
     test::TempDir data;
     std::unique_ptr<app::GameHost> host;

@@ -43,6 +43,16 @@ public:
         return Screen(engine).Type(field, text);
     }
 
+    // The device's back key held for the frames the menus and missions count, then let go.
+    static void BackKey(Engine& engine) {
+        for (int i = 0; i < app::kBackKeyFrames; ++i) {
+            engine.input.SetKey(KeyCode::Escape, true);
+            engine.Frame(app::HeadlessScreen::kFrame);
+        }
+        engine.input.SetKey(KeyCode::Escape, false);
+        engine.Frame(app::HeadlessScreen::kFrame);
+    }
+
 private:
     std::unique_ptr<app::HeadlessScreen> screen_;
     Engine* engine_ = nullptr;
