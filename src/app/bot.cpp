@@ -194,6 +194,7 @@ void Bot::StartMission() {
     registry_ = engine_.FindObjectOfType<NpcRegistry>();
     body_ = player_ ? player_->GetComponent<PlayerController>() : nullptr;
     startedAt_ = engine_.time.time;
+    viewToggled_ = false;
     startedAtWall_ = std::chrono::steady_clock::now();
     coinsAtStart_ = engine_.settings().GetInt(save::kCoin);
     stuckSince_ = -1;
@@ -247,6 +248,9 @@ bool Bot::InSight(Vec3 eye, const GameObject& npc, Vec3 aimPoint) const {
 
 void Bot::Fight() {
     Input& in = engine_.input;
+    // The camera toggle, pressed for one frame when the fight starts.
+    in.SetButton("ToggleCamera", options_.thirdPerson && !viewToggled_);
+    viewToggled_ = true;
     GameObject* player = player_.Get();
     GameObject* camera = camera_.Get();
     NpcRegistry* registry = registry_.Get();

@@ -22,6 +22,7 @@ struct BotOptions {
     bool allMissions = false;    // missions 1 to 20 in order
     bool idle = false;           // stands still in missions (to see the time-out)
     bool holdFire = false;       // aims and moves but never presses fire (auto-fire shoots alone)
+    bool thirdPerson = false;    // presses the camera toggle once as each fight starts
     uint64_t seed = 1;
     int retries = 2;             // tries again after a failed mission, this many times
 };
@@ -93,6 +94,7 @@ private:
     double strafeUntil_ = 0;
     Vec3 lastPosition_{0, 0, 0};
     double stuckSince_ = -1;
+    bool viewToggled_ = false;
 };
 
 }  // namespace velmora::app

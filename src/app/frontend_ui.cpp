@@ -49,6 +49,7 @@ FrontendUi::FrontendUi(Engine& engine, std::unique_ptr<Fonts> fonts)
 void FrontendUi::SettingsChanged(const PlayerSettings& before) {
     settings_.Save(engine_.settings(), &before);
     if (before.soundVolume != settings_.soundVolume && onSoundVolume) onSoundVolume(settings_.soundVolume);
+    if (before.musicVolume != settings_.musicVolume && onMusicVolume) onMusicVolume(settings_.musicVolume);
 }
 
 void FrontendUi::FieldFocused(InputField& field) { focused_ = &field; }
@@ -133,6 +134,13 @@ void FrontendUi::BeforeFrame() {
 
 void FrontendUi::Layout(int width, int height, DrawList& list) {
     view_ = CanvasView::Fit(width, height, pixelsPerMm_, safePixels_);
+    // In a mission a banner takes its strip of the screen like a notch: the heads-up display and
+    // the controls are laid out in what is left, so the banner covers none of them.
+    if (engine_.activeScene().name == scenes::kGameplayScene) {
+        const SafeArea strips = ServiceOverlays::BannerStrips(engine_, view_.size);
+        view_.safeArea.top = std::max(view_.safeArea.top, strips.top);
+        view_.safeArea.bottom = std::max(view_.safeArea.bottom, strips.bottom);
+    }
     // The scenes' canvases cover the whole screen, with its density and safe area.
     for (Canvas* c : engine_.FindObjectsOfType<Canvas>()) {
         c->size = view_.size;

@@ -97,6 +97,7 @@ public:
 
     // Told when the player changes the sound volume in the settings panel (and once at start).
     std::function<void(float)> onSoundVolume;
+    std::function<void(float)> onMusicVolume;
 
 private:
     void SettingsChanged(const PlayerSettings& before);

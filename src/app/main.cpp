@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         bot.allMissions = options.allMissions;
         bot.idle = options.idle;
         bot.holdFire = options.holdFire;
+        bot.thirdPerson = options.thirdPerson;
         bot.retries = options.retries;
         bot.seed = options.seed;
         // A mission lasts at most a few minutes of game time; the limit only guards a stuck run.

@@ -20,7 +20,7 @@ std::string Usage() {
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--type FIELD=TEXT]... [--back]...\n"
            "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]\n"
-           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire]\n"
+           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] [--third-person]\n"
            "               [--retries N]]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
@@ -43,6 +43,7 @@ std::string Usage() {
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
            "  --idle              the bot stands still in the missions\n"
            "  --hold-fire         the bot aims and moves but never presses fire\n"
+           "  --third-person      the bot switches to the third-person view as the fight starts\n"
            "  --retries N         the bot tries a failed mission again N times (default 2)\n"
            "  --soak N            with --missions all: the bot plays the twenty missions N times in\n"
            "                      one run, with seeds S, S+1, ... (to watch memory across loops)\n";
@@ -79,6 +80,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.idle = true;
         } else if (a == "--hold-fire") {
             o.holdFire = true;
+        } else if (a == "--third-person") {
+            o.thirdPerson = true;
         } else if (a == "--retries") {
             if (!value(v) || !ParseNumber(v, o.retries) || o.retries < 0 || o.retries > 100)
                 return ParseError{"--retries needs a whole number, 0 to 100"};

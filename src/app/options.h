@@ -40,6 +40,7 @@ struct Options {
     int soakLoops = 0;                      // with --missions all: plays them this many times in one run
     bool idle = false;                      // the bot stands still in missions
     bool holdFire = false;                  // the bot never presses fire (auto-fire alone shoots)
+    bool thirdPerson = false;               // the bot plays in the third-person view
     int retries = 2;                        // the bot's tries again at a failed mission
 };
 

@@ -90,7 +90,9 @@ SdlMixerBackend::SdlMixerBackend(SdlMixerOptions options) : options_(std::move(o
     Mix_QuerySpec(&frequency, &format, &speakers);
     frequency_ = frequency;
     bytesPerFrame_ = speakers * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
-    Mix_AllocateChannels(options_.channels);
+    // The voices' channels, then two for the music's crossfade.
+    Mix_AllocateChannels(options_.channels + 2);
+    for (int i = 0; i < 2; ++i) music_[i].channel = options_.channels + i;
     channels_.resize(static_cast<size_t>(options_.channels));
     g_mixerInUse = true;
     open_ = true;
@@ -106,6 +108,57 @@ SdlMixerBackend::~SdlMixerBackend() {
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_mixerInUse = false;
+}
+
+void SdlMixerBackend::PlayMusic(const std::string& clipName, float fadeSeconds) {
+    if (!open_) return;
+    for (MusicSlot& slot : music_)
+        if (slot.clip == clipName && slot.target > 0) return;
+    musicFade_ = std::max(fadeSeconds, 0.01f);
+    // The slot that is quieter takes the new clip; the other fades out.
+    MusicSlot& in = music_[0].share <= music_[1].share ? music_[0] : music_[1];
+    MusicSlot& out = &in == &music_[0] ? music_[1] : music_[0];
+    out.target = 0;
+    AudioClip clip;
+    clip.name = clipName;
+    Mix_Chunk* chunk = Load(clip);
+    Mix_HaltChannel(in.channel);
+    in.clip = chunk ? clipName : std::string();
+    in.share = 0;
+    in.target = chunk ? 1.0f : 0.0f;
+    if (chunk) {
+        ApplyMusic(in);
+        Mix_PlayChannel(in.channel, chunk, -1);
+    }
+}
+
+void SdlMixerBackend::SetMusicVolume(float volume) {
+    musicVolume_ = Mathf::Clamp01(volume);
+    for (MusicSlot& slot : music_) ApplyMusic(slot);
+}
+
+void SdlMixerBackend::UpdateMusic(float dt) {
+    if (!open_ || !(dt > 0)) return;
+    for (MusicSlot& slot : music_) {
+        if (slot.clip.empty()) continue;
+        const float step = dt / musicFade_;
+        slot.share = slot.share < slot.target ? std::min(slot.target, slot.share + step) : std::max(slot.target, slot.share - step);
+        ApplyMusic(slot);
+        if (slot.share <= 0 && slot.target <= 0) {
+            Mix_HaltChannel(slot.channel);
+            slot.clip.clear();
+        }
+    }
+}
+
+void SdlMixerBackend::ApplyMusic(MusicSlot& slot) {
+    if (open_ && slot.channel >= 0) Mix_Volume(slot.channel, ToMixVolume(slot.share * musicVolume_));
+}
+
+float SdlMixerBackend::MusicShare(const std::string& clipName) const {
+    for (const MusicSlot& slot : music_)
+        if (!slot.clip.empty() && slot.clip == clipName && Mix_Playing(slot.channel)) return slot.share;
+    return 0;
 }
 
 std::filesystem::path SdlMixerBackend::FileOf(const AudioClip& clip) const {

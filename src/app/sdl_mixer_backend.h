@@ -70,6 +70,15 @@ public:
     float ClipSeconds(const AudioClip& clip);
     int LoadedClipCount() const;
 
+    // Music: one looping clip at a time on channels of its own, at its own volume (not the
+    // game's). A new clip crossfades in over `fadeSeconds` while the one before fades out; the
+    // same clip again changes nothing. UpdateMusic moves the fades on by `dt` seconds of real time.
+    void PlayMusic(const std::string& clipName, float fadeSeconds = 1.5f);
+    void SetMusicVolume(float volume);
+    void UpdateMusic(float dt);
+    // The share (0..1) of its full volume at which the music clip plays now; 0 when it does not.
+    float MusicShare(const std::string& clipName) const;
+
 private:
     struct Channel {
         VoiceId voice = 0;  // 0: free
@@ -84,7 +93,17 @@ private:
     int PickChannel();
     void Apply(int channel);
 
+    struct MusicSlot {
+        std::string clip;
+        int channel = -1;
+        float share = 0, target = 0;
+    };
+    void ApplyMusic(MusicSlot& slot);
+
     SdlMixerOptions options_;
+    MusicSlot music_[2];
+    float musicVolume_ = 1;
+    float musicFade_ = 1.5f;
     bool open_ = false;
     int frequency_ = 0;
     int bytesPerFrame_ = 0;

@@ -79,24 +79,41 @@ bool ServiceOverlays::Back(Engine& engine) {
     return false;
 }
 
+PixelRect ServiceOverlays::BannerRect(const ShownBanner& banner, Vec2 canvas) {
+    const Vec2 size = banner.size.fullWidth ? Vec2{canvas.x, 32 * kPixelsPerDp}
+                                            : Vec2{static_cast<float>(banner.size.width), static_cast<float>(banner.size.height)} * kPixelsPerDp;
+    Vec2 at{(canvas.x - size.x) / 2, 0};
+    switch (banner.position) {
+    case AdPosition::Top: break;
+    case AdPosition::Bottom: at.y = canvas.y - size.y; break;
+    case AdPosition::TopLeft: at.x = 0; break;
+    case AdPosition::TopRight: at.x = canvas.x - size.x; break;
+    case AdPosition::BottomLeft: at = {0, canvas.y - size.y}; break;
+    case AdPosition::BottomRight: at = canvas - size; break;
+    case AdPosition::Center: at = (canvas - size) / 2.0f; break;
+    }
+    return {at, size};
+}
+
+SafeArea ServiceOverlays::BannerStrips(Engine& engine, Vec2 canvas) {
+    SafeArea strips;
+    auto* ads = engine.Get<LocalAdNetwork>();
+    if (!ads) return strips;
+    for (const ShownBanner& banner : ads->VisibleBanners()) {
+        const PixelRect r = BannerRect(banner, canvas);
+        if (r.min.y <= 0) strips.top = std::max(strips.top, r.max().y);
+        else if (r.max().y >= canvas.y) strips.bottom = std::max(strips.bottom, canvas.y - r.min.y);
+    }
+    return strips;
+}
+
 void ServiceOverlays::PaintBanners(UiPainter& painter, Engine& engine) {
     auto* ads = engine.Get<LocalAdNetwork>();
     if (!ads) return;
     const Vec2 canvas = painter.view().size;
     for (const ShownBanner& banner : ads->VisibleBanners()) {
-        const Vec2 size = banner.size.fullWidth ? Vec2{canvas.x, 32 * kPixelsPerDp}
-                                                : Vec2{static_cast<float>(banner.size.width), static_cast<float>(banner.size.height)} * kPixelsPerDp;
-        Vec2 at{(canvas.x - size.x) / 2, 0};
-        switch (banner.position) {
-        case AdPosition::Top: break;
-        case AdPosition::Bottom: at.y = canvas.y - size.y; break;
-        case AdPosition::TopLeft: at.x = 0; break;
-        case AdPosition::TopRight: at.x = canvas.x - size.x; break;
-        case AdPosition::BottomLeft: at = {0, canvas.y - size.y}; break;
-        case AdPosition::BottomRight: at = canvas - size; break;
-        case AdPosition::Center: at = (canvas - size) / 2.0f; break;
-        }
-        const PixelRect r{at, size};
+        const PixelRect r = BannerRect(banner, canvas);
+        const Vec2 size = r.size;
         painter.AddRegion({r, KeyOf("Banner"), "Banner", TapHandler([ads] { ads->ClickBanner(); })});
         painter.Rect(r, Color{0.93f, 0.93f, 0.95f, 1});
         painter.Rect({{r.min.x, r.min.y}, {r.size.x, 3}}, theme::kGold);

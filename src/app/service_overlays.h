@@ -9,6 +9,8 @@
 
 #include "app/ui_painter.h"
 #include "platform/core/engine.h"
+#include "platform/sdk/ads_local_network.h"
+#include "platform/ui/canvas.h"
 
 namespace velmora::app {
 
@@ -29,6 +31,10 @@ public:
     void Update(Engine& engine);
 
     void PaintBanners(UiPainter& painter, Engine& engine);
+    // Where a banner lies on a canvas of `canvas` units.
+    static PixelRect BannerRect(const ShownBanner& banner, Vec2 canvas);
+    // The strips along the top and the bottom of the canvas that the visible banners take.
+    static SafeArea BannerStrips(Engine& engine, Vec2 canvas);
     // True when a full-screen overlay (advert, games screen) is up.
     bool PaintGamesScreen(UiPainter& painter, Engine& engine);
     bool PaintAdvert(UiPainter& painter, Engine& engine);

@@ -15,6 +15,7 @@
 #include "app/frontend.h"
 #include "app/headless_screen.h"
 #include "app/screen_dump.h"
+#include "app/sdl_mixer_backend.h"
 #include "app/world_view.h"
 #include "platform/core/log.h"
 #include "scenes/scenes.h"
@@ -25,6 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFramesAfterPress = 30;  // frames for what a tap starts to show
+constexpr const char* kMenuMusic = "music_menu";
+constexpr const char* kFightMusic = "music_fight";
 
 struct Totals {
     int64_t frames = 0;
@@ -83,6 +86,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         botOptions.allMissions = options.allMissions;
         botOptions.idle = options.idle;
         botOptions.holdFire = options.holdFire;
+        botOptions.thirdPerson = options.thirdPerson;
         botOptions.retries = options.retries;
         botOptions.seed = options.seed;
         bot = std::make_unique<Bot>(engine, botOptions);
@@ -91,9 +95,15 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
             ++missionsReported;
         };
     }
+    SdlMixerBackend* mixer = nullptr;
     if (PlayerVolumeBackend* volume = host.playerVolume()) {
         volume->SetPlayerVolume(ui.settings().soundVolume);
         ui.onSoundVolume = [volume](float v) { volume->SetPlayerVolume(v); };
+        mixer = dynamic_cast<SdlMixerBackend*>(&volume->inner());
+    }
+    if (mixer) {
+        mixer->SetMusicVolume(ui.settings().musicVolume);
+        ui.onMusicVolume = [mixer](float v) { mixer->SetMusicVolume(v); };
     }
 
     host.Boot();
@@ -139,10 +149,16 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         // A player's game runs on the wall clock. The bot's steps one frame of the frame-rate cap
         // at a time, as it does headless: the same seed plays the same game on a slow machine
         // (in slow motion) as on a fast one, and its screenshots show the same moments.
-        float dt = std::chrono::duration<float>(start - previous).count();
+        const float wallDt = std::chrono::duration<float>(start - previous).count();
+        float dt = wallDt;
         if (bot || engine.time.frameCount == 0) dt = 1.0f / static_cast<float>(std::max(ui.settings().frameRateCap, 1));
         previous = start;
         const std::string scene = engine.activeScene().name;
+        // The fight's loop in missions, the calm one everywhere else, crossfading between them.
+        if (mixer) {
+            mixer->PlayMusic(scene == scenes::kGameplayScene ? kFightMusic : kMenuMusic);
+            mixer->UpdateMusic(wallDt);
+        }
         frontend->Frame(dt, options.screenshot ? &last : nullptr);
         if (framesToNextPress == 0) waitedForPress += dt;
         if (backKeyFrames > 0 && --backKeyFrames == 0) ui.controls().HoldKey(KeyCode::Escape, false);

@@ -23,6 +23,7 @@
 
 #include "app/frame_checks.h"
 #include "app/gl_renderer.h"
+#include "platform/core/save_keys.h"
 #include "platform/core/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -213,13 +214,18 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         {"mission_select", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--frames", "360"}, {}, {}, -1, -1},
         {"exit_over_shop", {"--press", "CloseEarnings", "--press", "Play", "--back", "--frames", "360"}, {}, {}, -1, -1},
         {"briefing", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--press", "Mission1", "--frames", "800"}, {}, {}, -1, -1},
-        // The bot steps the game 1/60 s a frame: the fight runs from about frame 580 to 1100, and
-        // at frame 980 one zombie lies dead and the bot is firing at the other.
-        {"fight", {"--bot", "--mission", "1", "--frames", "980"}, {}, {}, -1, -1},
+        // The bot steps the game 1/60 s a frame: the fight runs from about frame 580 to 950, and
+        // at frame 780 the bot is firing at the zombies.
+        {"fight", {"--bot", "--mission", "1", "--frames", "780"}, {}, {}, -1, -1},
         // The bot ends the game once it has seen the mission's end panel.
         {"result", {"--bot", "--mission", "1", "--retries", "0", "--frames", "5000"}, {}, {}, -1, -1},
+        // The same fight over the shoulder, and with the controls for the left hand (seeded below).
+        {"fight_third_person", {"--bot", "--third-person", "--mission", "1", "--frames", "980"}, {}, {}, -1, -1},
+        {"fight_left_handed", {"--bot", "--mission", "1", "--frames", "780"}, {}, {}, -1, -1},
+        // Standing still among the zombies: the fail panel says why.
+        {"failed", {"--bot", "--idle", "--mission", "1", "--retries", "0", "--frames", "5000"}, {}, {}, -1, -1},
         // The same fight on OpenGL ES 3.0, the phone's renderer.
-        {"fight_gles", {"--gles", "--bot", "--mission", "1", "--frames", "980"}, {}, {}, -1, -1},
+        {"fight_gles", {"--gles", "--bot", "--mission", "1", "--frames", "780"}, {}, {}, -1, -1},
     };
     const fs::path suppressions = LeakSuppressions(temp.path());
     for (GameRun& run : runs) {
@@ -231,6 +237,7 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
             store->SetString("Email", "player@example.com");
             store->SetInt("PanelCalled", 1);
         }
+        if (run.shot == "fight_left_handed") SettingsStore::Open(run.data / "settings.db")->SetInt(save::kLeftHanded, 1);
         run.output = temp / (run.shot + ".txt");
         Start(run, x.display(), shots, suppressions);
     }
@@ -253,6 +260,9 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
          {"button (disabled) BriefingOK"}},
         {"fight", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION COMPLETE\"", "text \"MISSION FAILED\""}},
         {"result", {"text \"MISSION COMPLETE\"", "text \"2/2\"", "text \"Your Earning $:", "button Next", "button Home"}, {"text \"MISSION FAILED\""}},
+        {"fight_third_person", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
+        {"fight_left_handed", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
+        {"failed", {"text \"MISSION FAILED\"", "text \"YOU DIED\"", "button Restart", "button Home"}, {"text \"MISSION COMPLETE\""}},
         {"fight_gles", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
     };
     const auto OutputOf = [&](const std::string& shot) {

@@ -470,3 +470,39 @@ TEST_F(SdlMixerBackendTest, EveryWeaponHasItsOwnShot) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The music: one loop at a time, crossfading into the next, at its own volume.
+TEST_F(SdlMixerBackendTest, ANewMusicLoopCrossfadesInWhileTheOldOneFadesOutAndTheSameOneChangesNothing) {
+    for (const char* name : {"calm", "fight"}) WriteTone(dir / (std::string(name) + ".wav"), 1.0f);
+    auto backend = Open(dir.path(), 8);
+    SdlMixerBackend& mixer = *backend;
+    mixer.PlayMusic("calm", 1.0f);
+    mixer.UpdateMusic(0.5f);
+    EXPECT_NEAR(mixer.MusicShare("calm"), 0.5f, 1e-4f);
+    mixer.UpdateMusic(0.6f);
+    EXPECT_FLOAT_EQ(mixer.MusicShare("calm"), 1);
+    mixer.PlayMusic("calm", 1.0f);  // already playing: no restart
+    EXPECT_FLOAT_EQ(mixer.MusicShare("calm"), 1);
+
+    mixer.PlayMusic("fight", 1.0f);
+    mixer.UpdateMusic(0.25f);
+    EXPECT_NEAR(mixer.MusicShare("calm"), 0.75f, 1e-4f);
+    EXPECT_NEAR(mixer.MusicShare("fight"), 0.25f, 1e-4f);
+    mixer.UpdateMusic(1.0f);
+    EXPECT_EQ(mixer.MusicShare("calm"), 0) << "the old loop still plays";
+    EXPECT_FLOAT_EQ(mixer.MusicShare("fight"), 1);
+    // Voices never take the music's channels.
+    for (VoiceId v = 1; v <= 20; ++v) {
+        mixer.Play(v, ClipNamed("tone"), VoiceParams{});
+    }
+    EXPECT_FLOAT_EQ(mixer.MusicShare("fight"), 1);
+    mixer.PlayMusic("no_such_loop", 1.0f);
+    mixer.UpdateMusic(1.0f);
+    EXPECT_EQ(mixer.MusicShare("fight"), 0);
+}
+
+}  // namespace
+}  // namespace velmora
