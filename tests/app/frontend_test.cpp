@@ -212,6 +212,30 @@ TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanel
     EXPECT_EQ(engine().activeScene().name, scenes::kMainMenuScene);
 }
 
+// In a mission the banner takes its strip of the screen: no control and no widget of the heads-up
+// display lies under it.
+TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
+    Start();
+    engine().application.internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;  // adverts load
+    StartMission();
+    for (int i = 0; i < 600 && !ui().router().Find("Banner"); ++i) Frames(1);
+    const app::HitRegion* banner = ui().router().Find("Banner");
+    ASSERT_TRUE(banner) << "no banner in the mission";
+    const PixelRect strip = banner->rect;
+    const Vec2 canvas = ui().view().size;
+    int widgets = 0;
+    for (const app::HitRegion& r : ui().router().regions()) {
+        // The banner itself, the look area under everything and the screen-wide pictures.
+        if (r.name == "Banner" || r.name == "TouchLook" || r.rect.size.x >= canvas.x * 0.9f) continue;
+        ++widgets;
+        const bool overlaps = r.rect.min.x < strip.max().x && strip.min.x < r.rect.max().x && r.rect.min.y < strip.max().y &&
+                              strip.min.y < r.rect.max().y;
+        EXPECT_FALSE(overlaps) << r.name << " lies under the banner";
+    }
+    EXPECT_GT(widgets, 10);
+    Shot("banner_in_mission");
+}
+
 TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
     Start();
     RunUntilMainMenu();
