@@ -2,6 +2,7 @@
 // pass, every agent walking) and guards (the registry's nearest-enemy search every pass), beside
 // the same agents, paths and ray casts made directly on Detour and Bullet. The direct frame is
 // measured in the same run, outside the benchmark's clock, so the overhead reads as a ratio.
+// Hunters' frames are timed in the thread's CPU time (mean, median and worst frame).
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <DetourCommon.h>
@@ -9,6 +10,8 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -200,6 +203,8 @@ struct Direct {
         params.height = 1.8f;
         params.maxAcceleration = 60;
         params.maxSpeed = 3.4f;
+        for (const NpcSetting& setting : Zombie().brain)
+            if (setting.field == "runSpeed") params.maxSpeed = static_cast<float>(setting.value);
         params.collisionQueryRange = params.radius * 12;
         params.pathOptimizationRange = params.radius * 30;
         params.separationWeight = 2;
@@ -299,8 +304,20 @@ struct Direct {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// NPCs switched on together make their passes in the same frame, every 18th: the counts are
-// taken over whole multiples of that.
+// The thread's own CPU time: on a machine shared with other work a frame's wall time also counts
+// the moments the thread waited for a core, which says nothing about the frame.
+struct CpuClock {
+    using duration = std::chrono::nanoseconds;
+    static duration now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+};
+
+
+// Each NPC thinks in its own phase, so passes spread over the 18 frames between two; the counts
+// are taken over whole multiples of that.
 // Counts, over a stretch of frames, the passes the NPCs make: a hunter's pass sets a new
 // destination (the player keeps moving); a guard's pass writes its effective range.
 double PassesPerFrame(Level& level, Mode mode, int frames) {
@@ -333,16 +350,18 @@ void BM_AiHunters(benchmark::State& state) {
     Direct direct(n);
     for (int f = 0; f < 300; ++f) direct.Frame();
     double aiSeconds = 0, directSeconds = 0, worst = 0;
+    std::vector<double> frameTimes;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const auto t0 = CpuClock::now();
         level.Frame();
-        const auto t1 = Clock::now();
+        const auto t1 = CpuClock::now();
         aiSeconds += Seconds(t1 - t0);
         worst = std::max(worst, Seconds(t1 - t0));
+        frameTimes.push_back(Seconds(t1 - t0));
         state.PauseTiming();
-        const auto t2 = Clock::now();
+        const auto t2 = CpuClock::now();
         direct.Frame();
-        directSeconds += Seconds(Clock::now() - t2);
+        directSeconds += Seconds(CpuClock::now() - t2);
         state.ResumeTiming();
     }
     const double frames = static_cast<double>(state.iterations());
@@ -351,12 +370,16 @@ void BM_AiHunters(benchmark::State& state) {
     state.counters["direct rays/frame"] = static_cast<double>(direct.rays) / static_cast<double>(direct.frame);
     state.counters["AI ms/frame"] = aiSeconds / frames * 1e3;
     state.counters["AI worst ms"] = worst * 1e3;
+    std::nth_element(frameTimes.begin(), frameTimes.begin() + frameTimes.size() / 2, frameTimes.end());
+    const double median = frameTimes[frameTimes.size() / 2];
+    state.counters["AI median ms"] = median * 1e3;
+    state.counters["worst/median"] = worst / std::max(median, 1e-12);
     state.counters["direct ms/frame"] = directSeconds / frames * 1e3;
     state.counters["overhead x"] = aiSeconds / std::max(directSeconds, 1e-12);
     state.counters["us/NPC"] = aiSeconds / frames / n * 1e6;
     state.counters["direct us/NPC"] = directSeconds / frames / n * 1e6;
 }
-BENCHMARK(BM_AiHunters)->Arg(20)->Arg(200)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiHunters)->Arg(20)->Arg(200)->Arg(300)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Guards of one side with the player out of reach: each pass is a sight pass (nothing to look
 // at) and a registry search over every NPC. Beside it, the search made as a plain loop.

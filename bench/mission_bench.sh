@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Mission 20 played headless by the bot: simulated seconds per wall-clock second and peak memory.
+# Mission 20 played headless by the bot: simulated seconds per wall-clock second (over the mission,
+# from the briefing's OK to its end, by the bot's wall_ms, and over the whole process) and peak memory.
 # A benchmark: it reports, it asserts nothing. Writes bench/results/mission.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +20,8 @@ runs="${MISSION_BENCH_RUNS:-3}"
   echo
   echo "\`bench/mission_bench.sh\`, $(date -u '+%Y-%m-%d %H:%M') UTC, $(nproc) cores, release build."
   echo
-  echo "| run | result | game seconds | wall seconds | game s per wall s | peak RSS (MiB) |"
-  echo "|---|---|---|---|---|---|"
+  echo "| run | result | game seconds | mission wall ms | game s per wall s (mission) | process wall seconds | game s per wall s (process) | peak RSS (MiB) |"
+  echo "|---|---|---|---|---|---|---|---|"
 } > bench/results/mission.md
 for run in $(seq "$runs"); do
   start=$(date +%s.%N)
@@ -29,10 +30,13 @@ for run in $(seq "$runs"); do
   end=$(date +%s.%N)
   wall=$(echo "$end - $start" | bc -l)
   seconds=$(echo "$line" | sed -n 's/.*"seconds":\([0-9]*\).*/\1/p')
+  wall_ms=$(echo "$line" | sed -n 's/.*"wall_ms":\([0-9]*\).*/\1/p')
   result=$(echo "$line" | sed -n 's/.*"result":"\([a-z]*\)".*/\1/p')
   rss=$(( $(cat "$data/rss") / 1024 ))
   ratio=$(echo "$seconds / $wall" | bc -l)
-  printf '| %s | %s | %s | %.2f | %.0f | %s |\n' "$run" "$result" "$seconds" "$wall" "$ratio" "$rss" \
+  mission_ratio=$(echo "$seconds * 1000 / $wall_ms" | bc -l)
+  printf '| %s | %s | %s | %s | %.0f | %.2f | %.0f | %s |\n' "$run" "$result" "$seconds" "$wall_ms" "$mission_ratio" \
+    "$wall" "$ratio" "$rss" \
     >> bench/results/mission.md
 done
 cat bench/results/mission.md
