@@ -90,6 +90,7 @@ void Engine::Register(Component& c) {
     c.serial_ = nextSerial_++;
     c.slot_ = components_.size();
     components_.push_back(&c);
+    for (auto* slots : {&updateSlots_, &lateUpdateSlots_, &fixedUpdateSlots_}) slots->push_back(c.slot_);
     if (buildDepth_ > 0)
         pendingWake_.emplace_back(&c);
     else
@@ -279,23 +280,12 @@ void Engine::Frame(float dt) {
 
     RunStarts();
     for (EngineSystem* s : systems_) s->PreUpdate();
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && (c->overrides_ & Component::kUpdate) && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_)
-            Call(*c, "Update", [c] { c->Update(); });
-    }
+    RunCallback(updateSlots_, Component::kUpdate, "Update", [](Component& c) { c.Update(); });
 
     RunTimedCalls();
     routines_->ResumeDue();
 
-    const size_t m = components_.size();
-    for (size_t i = 0; i < m; ++i) {
-        Component* c = components_[i];
-        if (c && (c->overrides_ & Component::kLateUpdate) && c->started_ && c->enabled_ &&
-            c->owner_->activeInHierarchy_)
-            Call(*c, "LateUpdate", [c] { c->LateUpdate(); });
-    }
+    RunCallback(lateUpdateSlots_, Component::kLateUpdate, "LateUpdate", [](Component& c) { c.LateUpdate(); });
     for (EngineSystem* s : systems_) s->PostUpdate();
 
     EndOfFrame();
@@ -326,15 +316,36 @@ void Engine::RunFixedStep() {
     time.deltaTime = time.fixedDeltaTime;
     time.fixedTime += time.fixedDeltaTime;
     for (EngineSystem* s : systems_) s->FixedStep(time.fixedDeltaTime);
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && (c->overrides_ & Component::kFixedUpdate) && c->started_ && c->enabled_ &&
-            c->owner_->activeInHierarchy_)
-            Call(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
-    }
+    RunCallback(fixedUpdateSlots_, Component::kFixedUpdate, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
     time.deltaTime = frameDelta;
     time.inFixedStep = false;
+}
+
+// The components that may have a callback, in creation order, by slot: a destroyed one reads
+// null there. One found without the callback (its base version ran once) leaves the list; those
+// added while the list is walked join the next walk.
+template <class F>
+void Engine::RunCallback(std::vector<size_t>& slots, uint8_t callback, const char* name, F&& call) {
+    const size_t n = slots.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[slots[i]];
+        if (!c || !(c->overrides_ & callback)) continue;
+        slots[kept++] = slots[i];
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) Call(*c, name, [&] { call(*c); });
+    }
+    slots.erase(slots.begin() + static_cast<long>(kept), slots.begin() + static_cast<long>(n));
+}
+
+void Engine::RebuildCallbackSlots() {
+    const std::pair<std::vector<size_t>*, uint8_t> lists[] = {{&updateSlots_, Component::kUpdate},
+                                                              {&lateUpdateSlots_, Component::kLateUpdate},
+                                                              {&fixedUpdateSlots_, Component::kFixedUpdate}};
+    for (const auto& [slots, callback] : lists) {
+        slots->clear();
+        for (size_t i = 0; i < components_.size(); ++i)
+            if (components_[i]->overrides_ & callback) slots->push_back(i);
+    }
 }
 
 void Engine::RunTimedCalls() {
@@ -400,6 +411,7 @@ void Engine::EndOfFrame() {
     if (std::count(components_.begin(), components_.end(), nullptr) > 0) {
         components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
         for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+        RebuildCallbackSlots();
     }
 }
 

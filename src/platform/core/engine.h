@@ -166,6 +166,9 @@ private:
     void RunStarts();
     void RunFixedStep();
     void RunTimedCalls();
+    template <class F>
+    void RunCallback(std::vector<size_t>& slots, uint8_t callback, const char* name, F&& call);
+    void RebuildCallbackSlots();
     void EndOfFrame();
     void DestroyNow(GameObject& object);
     void ReapDestroyed();
@@ -178,6 +181,8 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;   // creation order; null once destroyed
+    // Slots in components_ of those that may override Update, LateUpdate, FixedUpdate.
+    std::vector<size_t> updateSlots_, lateUpdateSlots_, fixedUpdateSlots_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> pendingWake_;  // created while building
     std::vector<TimedCall> timedCalls_;
