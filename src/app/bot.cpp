@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/screen_dump.h"
+#include "app/touch_overlay.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/save_keys.h"
@@ -29,6 +30,8 @@ constexpr float kTooClose = 4;       // metres: closer than this it backs off
 constexpr float kLookGain = 0.35f;   // share of the aim error corrected per frame
 constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
 constexpr int kLookRoundFrames = 6;    // a tenth of a second between two looks round
+// The bot's fingers, numbered apart from a player's.
+constexpr int64_t kStickFinger = 9001, kLookFinger = 9002, kFireFinger = 9003, kTapFinger = 9004;
 
 float YawOf(Vec3 direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
 
@@ -44,15 +47,34 @@ std::string MissionResult::Json() const {
     return out.str();
 }
 
-Bot::Bot(Engine& engine, BotOptions options) : engine_(engine), options_(options), strafeDirection_(options.seed % 2 ? 1 : -1) {
+Bot::Bot(Engine& engine, BotOptions options, FrontendUi* screen)
+    : engine_(engine), options_(options), screen_(screen), strafeDirection_(options.seed % 2 ? 1 : -1) {
     mission_ = options_.allMissions ? 1 : options_.mission.value_or(0);
+    if (!screen_) {
+        std::string error;
+        ownScreen_ = HeadlessScreen::Open(engine_, &error);
+        if (ownScreen_) {
+            screen_ = &ownScreen_->ui();
+        } else {
+            Debug::LogError("Bot: no screen to play on: " + error);
+            phase_ = Phase::Done;
+        }
+    }
 }
 
 bool Bot::Visible(const std::string& path) const { return engine_.Find(path) != nullptr; }
 
 bool Bot::Press(const std::string& name) {
-    if (wait_ > 0) return false;
-    if (!PressButton(engine_, name)) return false;
+    if (wait_ > 0 || !screen_) return false;
+    // A finger's tap at the button's centre, through the hit-test of the picture on screen.
+    PointerRouter& router = screen_->router();
+    const HitRegion* region = router.Find(name);
+    if (!region || !region->interactable) return false;
+    const Vec2 at = region->rect.center();
+    const HitRegion* top = router.TopmostAt(at);
+    if (!top || top->key != region->key) return false;
+    router.Down(kTapFinger, at);
+    router.Up(kTapFinger, at);
     wait_ = kReactionFrames;
     return true;
 }
@@ -62,16 +84,72 @@ int Bot::NextMission() const {
     return std::min(20, engine_.settings().GetInt(save::kUnlockStatus) + 1);
 }
 
+void Bot::Lift(int64_t finger) {
+    PointerRouter& router = screen_->router();
+    if (router.Holds(finger)) router.Up(finger, finger == kLookFinger ? lookFinger_ : router.PositionOf(finger));
+}
+
 void Bot::ReleaseControls() {
-    Input& in = engine_.input;
-    in.SetAxis("Horizontal", 0);
-    in.SetAxis("Vertical", 0);
-    in.SetButton("Fire", false);
-    in.SetButton("Sprint", false);
+    if (!screen_) return;
+    for (int64_t finger : {kStickFinger, kLookFinger, kFireFinger}) Lift(finger);
+}
+
+void Bot::Steer(Vec2 axes) {
+    const TouchOverlay& touch = screen_->touch();
+    const TouchLayout& layout = touch.layout();
+    PointerRouter& router = screen_->router();
+    if (!router.Holds(kStickFinger)) router.Down(kStickFinger, layout.stickHome);
+    // The thumb's place for those axes: out of the dead zone, up to the travel.
+    const float amount = std::min(1.0f, glm::length(axes));
+    Vec2 offset{0, 0};
+    if (amount > 0)
+        offset = glm::normalize(Vec2{axes.x, -axes.y}) * layout.stickRadius *
+                 (kStickDeadZone + amount * (kStickTravel - kStickDeadZone));
+    router.Move(kStickFinger, touch.StickCentre() + offset);
+}
+
+void Bot::Turn(Vec2 axes) {
+    const PlayerSettings& settings = screen_->settings();
+    const PlayerController* body = body_.Get();
+    const float sensitivity = body && body->zoomed ? settings.aimSensitivity : settings.lookSensitivity;
+    const float mm = screen_->view().unitsPerMm;
+    // A drag of the finger as long as those look units need, on the player's own settings.
+    Vec2 drag = axes / (kTouchLookPerMm * sensitivity) * mm;
+    drag.y = settings.invertLook ? drag.y : -drag.y;
+    PointerRouter& router = screen_->router();
+    // The finger rests in the open sky over the crosshair, and is put down there again when the
+    // drags have taken it far off, as a thumb lifts and lands again.
+    const PixelRect whole = screen_->view().Whole();
+    const Vec2 rest = whole.center() - Vec2{0, whole.size.y * 0.2f};
+    if (router.Holds(kLookFinger) && glm::distance(lookFinger_, rest) > whole.size.y * 0.3f) router.Up(kLookFinger, lookFinger_);
+    if (!router.Holds(kLookFinger)) {
+        lookFinger_ = rest;
+        router.Down(kLookFinger, rest);
+    }
+    lookFinger_ += drag;
+    router.Move(kLookFinger, lookFinger_);
+}
+
+void Bot::HoldFire(bool fire) {
+    PointerRouter& router = screen_->router();
+    if (!fire) return Lift(kFireFinger);
+    const TouchButton* button = screen_->touch().layout().Find("Fire");
+    if (button && !router.Holds(kFireFinger)) router.Down(kFireFinger, button->centre);
 }
 
 void Bot::Think() {
+    if (ownScreen_) ownScreen_->Layout();
+    ThinkOnScreen();
+    if (ownScreen_) screen_->BeforeFrame();
+}
+
+void Bot::ThinkOnScreen() {
     if (wait_ > 0) --wait_;
+    // An advert over the screen is closed first, as a player closes it to go on.
+    if (screen_->router().Find("AdClose")) {
+        Press("AdClose");
+        return;
+    }
     const std::string scene = engine_.activeScene().name;
     switch (phase_) {
         case Phase::Menu:
@@ -251,6 +329,8 @@ void Bot::Fight() {
     // The camera toggle, pressed for one frame when the fight starts.
     in.SetButton("ToggleCamera", options_.thirdPerson && !viewToggled_);
     viewToggled_ = true;
+    // The fingers play what the screen shows: nothing while the controls are away (a panel).
+    if (!screen_->TouchControlsShown()) return ReleaseControls();
     GameObject* player = player_.Get();
     GameObject* camera = camera_.Get();
     NpcRegistry* registry = registry_.Get();
@@ -313,8 +393,8 @@ void Bot::Fight() {
     const float horizontal = std::sqrt(toTarget.x * toTarget.x + toTarget.z * toTarget.z);
     const float wantedPitch = glm::degrees(std::atan2(toTarget.y, horizontal));
     const float pitch = glm::degrees(std::asin(std::clamp(look.y, -1.0f, 1.0f)));
-    in.SetAxis("Mouse X", std::clamp(yawError * kLookGain / kLookSensitivity, -12.0f, 12.0f));
-    in.SetAxis("Mouse Y", std::clamp((wantedPitch - pitch) * kLookGain / kLookSensitivity, -12.0f, 12.0f));
+    Turn({std::clamp(yawError * kLookGain / kLookSensitivity, -12.0f, 12.0f),
+          std::clamp((wantedPitch - pitch) * kLookGain / kLookSensitivity, -12.0f, 12.0f)});
 
     // Move: along the walkable route while far or out of sight, sideways in bursts while close.
     const Vec3 toStep = moveTo - feet;
@@ -328,29 +408,28 @@ void Bot::Fight() {
     }
     // Hurt: a player takes the mission's health kit.
     if (const PlayerController* body = body_.Get(); body && body->hitPoints <= 60) Press("HealthKit");
+    Vec2 move{0, 0};  // right and forward
     if (seen && range < kTooClose) {
         // Backs off from an enemy at arm's length, still shooting, sideways a little.
-        in.SetAxis("Vertical", -1);
-        in.SetAxis("Horizontal", 0.4f * static_cast<float>(strafeDirection_));
+        move = {0.4f * static_cast<float>(strafeDirection_), -1};
     } else if (far) {
         const float r = glm::radians(stepYawError);
-        in.SetAxis("Vertical", std::cos(r));
-        in.SetAxis("Horizontal", std::sin(r));
+        move = {std::sin(r), std::cos(r)};
     } else {
-        in.SetAxis("Vertical", 0);
-        in.SetAxis("Horizontal", 0.6f * static_cast<float>(strafeDirection_));
+        move = {0.6f * static_cast<float>(strafeDirection_), 0};
     }
     // Unstick: a player who walks into a wall sidesteps.
     if (glm::distance(feet, lastPosition_) < 0.01f && far) {
         if (stuckSince_ < 0) stuckSince_ = now;
-        if (now - stuckSince_ > 0.5) in.SetAxis("Horizontal", static_cast<float>(strafeDirection_));
+        if (now - stuckSince_ > 0.5) move.x = static_cast<float>(strafeDirection_);
     } else {
         stuckSince_ = -1;
     }
     lastPosition_ = feet;
+    Steer(move);
 
     const bool onTarget = std::fabs(yawError) < kFireAngle && std::fabs(wantedPitch - pitch) < kFireAngle * 1.5f;
-    in.SetButton("Fire", !options_.holdFire && seen && onTarget);
+    HoldFire(!options_.holdFire && seen && onTarget);
 }
 
 }  // namespace velmora::app

@@ -1,6 +1,7 @@
-// A simple player for tests, demos and benchmarks: it goes through the menus by pressing their
-// buttons, then plays a mission through the touch-controls layer (moves, aims, shoots), as a
-// player would. It reads only what a player sees: the screen's widgets and where enemies stand.
+// A simple player for tests, demos and benchmarks: it goes through the menus by tapping their
+// buttons, then plays a mission with fingers on the touch controls (the stick, a drag over the
+// look area, FIRE, the health kit), as a player would. It reads only what a player sees: the
+// screen's widgets and where enemies stand.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/frontend_ui.h"
+#include "app/headless_screen.h"
 #include "platform/core/engine.h"
 #include "shooter/npc_registry.h"
 #include "shooter/player_controller.h"
@@ -44,9 +47,13 @@ struct MissionResult {
 
 class Bot {
 public:
-    Bot(Engine& engine, BotOptions options);
+    // Without `screen` the bot keeps a picture of its own without a window (headless runs and
+    // tests); with one (the window's), it plays on what that screen shows.
+    Bot(Engine& engine, BotOptions options, FrontendUi* screen = nullptr);
 
-    // One frame of the bot's thinking: called before each engine frame.
+    // One frame of the bot's thinking: called before each engine frame. With a picture of its
+    // own the bot lays it out first and feeds its fingers' controls into Input last, as the
+    // window does around each frame.
     void Think();
     bool Finished() const { return phase_ == Phase::Done; }
     // True while a mission's scene loads in the background, which takes real time.
@@ -56,6 +63,7 @@ public:
 
 private:
     enum class Phase { Menu, Shop, MissionSelect, Loading, Briefing, Fighting, Ending, Done };
+    void ThinkOnScreen();
     bool Press(const std::string& name);
     bool Visible(const std::string& path) const;
     void Shop();
@@ -67,12 +75,21 @@ private:
     void Fight();
     // True when the bot's own view ray from `eye` reaches `npc` unblocked, as a player sees it.
     bool InSight(Vec3 eye, const GameObject& npc, Vec3 aimPoint) const;
+    // The fingers on the touch controls: the stick pushed to `axes` (right and forward, -1..1),
+    // the view turned by `axes` look units, FIRE held or not.
+    void Steer(Vec2 axes);
+    void Turn(Vec2 axes);
+    void HoldFire(bool fire);
+    void Lift(int64_t finger);
     void ReleaseControls();
     void Finish(bool won);
     int NextMission() const;
 
     Engine& engine_;
     BotOptions options_;
+    std::unique_ptr<HeadlessScreen> ownScreen_;
+    FrontendUi* screen_ = nullptr;
+    Vec2 lookFinger_{0, 0};  // where the look finger is now
     Phase phase_ = Phase::Menu;
     int mission_ = 0;
     int tries_ = 0;

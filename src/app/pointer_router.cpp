@@ -122,6 +122,24 @@ void PointerRouter::Up(int64_t pointer, Vec2 position) {
     if (c.region.handler) c.region.handler(EventFor(PointerPhase::Up, pointer, c, position));
 }
 
+Vec2 PointerRouter::PositionOf(int64_t pointer) const {
+    auto it = captures_.find(pointer);
+    return it == captures_.end() ? Vec2{0, 0} : it->second.last;
+}
+
+void PointerRouter::CancelWhere(const std::function<bool(const HitRegion&)>& which) {
+    for (auto it = captures_.begin(); it != captures_.end();) {
+        if (!which(it->second.region)) {
+            ++it;
+            continue;
+        }
+        Capture c = std::move(it->second);
+        const int64_t pointer = it->first;
+        it = captures_.erase(it);
+        if (c.region.handler) c.region.handler(EventFor(PointerPhase::Cancel, pointer, c, c.last));
+    }
+}
+
 void PointerRouter::CancelAll() {
     auto captures = std::move(captures_);
     captures_.clear();

@@ -79,6 +79,12 @@ public:
     bool IsPressed(uint64_t key) const;
     bool IsHeld(uint64_t key) const;
     bool AnyHeld() const { return !captures_.empty(); }
+    // The pointer is down on some region; where it was last.
+    bool Holds(int64_t pointer) const { return captures_.count(pointer) > 0; }
+    Vec2 PositionOf(int64_t pointer) const;
+    // Lets go of the pointers held by the regions `which` picks, without a tap (the controls
+    // they are on went off the screen).
+    void CancelWhere(const std::function<bool(const HitRegion&)>& which);
 
     // Told of every pointer that goes down, with the key of the region it lands on (0 for none),
     // before that region's handler: the front end ends text editing on a tap elsewhere.

@@ -89,7 +89,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         botOptions.thirdPerson = options.thirdPerson;
         botOptions.retries = options.retries;
         botOptions.seed = options.seed;
-        bot = std::make_unique<Bot>(engine, botOptions);
+        bot = std::make_unique<Bot>(engine, botOptions, &frontend->ui());
         bot->onMissionFinished = [&](const MissionResult& result) {
             std::cout << result.Json() << std::endl;
             ++missionsReported;

@@ -1,6 +1,9 @@
 // The bot goes through the menus as a player would and reports each mission it plays.
 #include "app/bot_runner.h"
 #include "app/bot.h"
+#include "app/headless_screen.h"
+#include "app/player_settings.h"
+#include "app/touch_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,53 @@ protected:
     }
     test::TempDir data;
 };
+
+// The bot's thumbs are on the touch controls a player sees: the stick and FIRE of the hand the
+// player chose, and the look drags; with them alone it wins. Its screen is the one the test lays
+// out, so the test sees what the fingers hold.
+TEST_F(BotTest, TheBotPlaysWithFingersOnTheTouchControlsOfEitherHand) {
+    for (const bool leftHanded : {false, true}) {
+        SCOPED_TRACE(leftHanded ? "left-handed" : "right-handed");
+        Reset();
+        test::TempDir dir;
+        SettingsStore::Open(dir / "settings.db")->SetInt(PlayerSettings::kLeftHandedKey, leftHanded ? 1 : 0);
+        Options o = HostOptions();
+        o.dataDir = dir.path().string();
+        GameHost host(o);
+        Engine& engine = host.engine();
+        std::string error;
+        auto screen = HeadlessScreen::Open(engine, &error);
+        ASSERT_TRUE(screen) << error;
+        BotOptions options;
+        options.mission = 1;
+        options.retries = 0;
+        Bot bot(engine, options, &screen->ui());
+        bool won = false;
+        bot.onMissionFinished = [&](const MissionResult& r) { won = r.won; };
+        host.Boot();
+        int pushed = 0, firing = 0, turned = 0, onTheirSide = 0;
+        for (int frame = 0; frame < 60 * 120 && !bot.Finished(); ++frame) {
+            bot.Think();
+            const ControlFeed& feed = screen->ui().controls();
+            if (screen->ui().TouchControlsShown()) {
+                const TouchLayout& layout = screen->ui().touch().layout();
+                pushed += feed.stick() != Vec2{0, 0};
+                firing += feed.IsHeld("Fire");
+                onTheirSide += (screen->ui().touch().StickCentre().x < 640) != leftHanded && (layout.Find("Fire")->centre.x > 640) != leftHanded;
+            }
+            if (BackgroundWorkPending(engine)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            screen->ui().BeforeFrame();
+            turned += engine.input.GetAxis("Mouse X") != 0;
+            engine.Frame(1.0f / 60);
+            screen->Layout();
+        }
+        EXPECT_TRUE(won);
+        EXPECT_GT(pushed, 60) << "the stick was hardly pushed";
+        EXPECT_GT(firing, 5) << "FIRE was hardly held";
+        EXPECT_GT(turned, 60) << "the look was hardly dragged";
+        EXPECT_GT(onTheirSide, 60);
+    }
+}
 
 TEST_F(BotTest, StandingStillAmongZombiesGetsThePlayerKilledAndFailsTheMission) {
     GameHost host(HostOptions());
