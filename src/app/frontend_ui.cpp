@@ -19,6 +19,8 @@ constexpr Vec2 kGearCentre{62, 52};
 constexpr int64_t kPadPointer = -3;  // the pointer by which the gamepad presses the focused button
 constexpr float kDesktopTouchFade = 0.25f;  // of the touch controls' opacity while the desktop plays
 constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
+constexpr const char* kPausePanel = "PausePanel";
+constexpr Vec2 kPauseGearOffset{-320 + 52, -230 + 52};  // from the middle of the screen
 
 std::optional<WeaponTable> LoadWeapons() {
     std::ifstream in(scenes::AssetsDir() / "weapons.json");
@@ -36,7 +38,9 @@ FrontendUi::FrontendUi(Engine& engine, std::unique_ptr<Fonts> fonts)
       fonts_(std::move(fonts)),
       settings_(PlayerSettings::Load(engine.settings())),
       settingsPanel_(settings_, [this](const PlayerSettings& before) { SettingsChanged(before); }),
+      layoutEditor_(settings_, [this](const PlayerSettings& before) { SettingsChanged(before); }),
       weapons_(LoadWeapons()) {
+    settingsPanel_.onEditLayout = [this] { layoutEditor_.Open(); };
     router_.onAnyDown = [this](uint64_t key) {
         InputField* field = focused_.Get();
         if (field && key != KeyOf(static_cast<const void*>(field))) {
@@ -75,6 +79,10 @@ bool FrontendUi::Back() {
         return true;
     }
     if (services_.Back(engine_)) return true;
+    if (layoutEditor_.isOpen()) {
+        layoutEditor_.Close();
+        return true;
+    }
     if (settingsPanel_.isOpen()) {
         settingsPanel_.Close();
         return true;
@@ -171,10 +179,14 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
         });
     };
     PaintCanvases(engine_, painter, hooks);
-    if (touchWasShown && !touchShown_) touch_.Release();
+    if (touchWasShown && !touchShown_) {
+        // The fingers on the controls are let go: a finger still down lands afresh later.
+        router_.CancelWhere([](const HitRegion& r) { return r.name.rfind("Touch", 0) == 0; });
+        touch_.Release();
+    }
 
     if (mouseHint_ && touchShown_) {
-        const PixelRect pill{{kReferenceCanvasSize.x / 2 - 190, 150}, {380, 46}};
+        const PixelRect pill{{view_.size.x / 2 - 190, 150}, {380, 46}};
         painter.RoundRect(pill, 23, Color{0, 0, 0, 0.6f}, Color{0, 0, 0, 0.6f});
         painter.PlainText(kMouseHintText, pill, 22, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "MouseHint", true, false);
     }
@@ -188,7 +200,13 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     const bool covered = settingsPanel_.isOpen() || (under && under != &scene.front());
     gearShown_ = !covered && engine_.activeScene().name == scenes::kMainMenuScene && engine_.Find(kMenuPage);
     if (gearShown_) settingsPanel_.PaintGear(painter, kGearCentre);
+    // In a mission the pause panel has the gear too, in its dialog's top left corner.
+    if (!settingsPanel_.isOpen() && engine_.activeScene().name == scenes::kGameplayScene && engine_.Find(kPausePanel)) {
+        gearShown_ = true;
+        settingsPanel_.PaintGear(painter, view_.size * 0.5f + kPauseGearOffset);
+    }
     settingsPanel_.Paint(painter);
+    layoutEditor_.Paint(painter);
     services_.PaintGamesScreen(painter, engine_);
     services_.PaintAdvert(painter, engine_);
     services_.PaintToasts(painter, engine_.time.realtimeSinceStartup);

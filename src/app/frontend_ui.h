@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/canvas_renderer.h"
+#include "app/layout_editor.h"
 #include "app/control_feed.h"
 #include "app/mini_map.h"
 #include "app/player_settings.h"
@@ -89,6 +90,7 @@ public:
     PlayerSettings& settings() { return settings_; }
     SettingsPanel& settingsPanel() { return settingsPanel_; }
     const TouchOverlay& touch() const { return touch_; }
+    LayoutEditor& layoutEditor() { return layoutEditor_; }
     ServiceOverlays& services() { return services_; }
     const CanvasView& view() const { return view_; }
     // What the latest Layout drew as text.
@@ -112,6 +114,7 @@ private:
     TouchOverlay touch_{controls_};
     ServiceOverlays services_;
     SettingsPanel settingsPanel_;
+    LayoutEditor layoutEditor_;
     std::optional<WeaponTable> weapons_;
     CanvasView view_;
     float pixelsPerMm_ = 0;

@@ -43,7 +43,8 @@ void SettingsPanel::PaintGear(UiPainter& painter, Vec2 centre) {
 }
 
 void SettingsPanel::SliderRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
-                              float PlayerSettings::*member, float min, float max, bool percent) {
+                              float PlayerSettings::*member, float min, float max, bool percent,
+                              const std::function<std::string(float)>& format) {
     painter.PlainText(label, LabelBox(frame_, y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
     const PixelRect control = ControlBox(frame_, y);
     const PixelRect track{control.min, {control.size.x - 80, control.size.y}};
@@ -64,7 +65,7 @@ void SettingsPanel::SliderRow(UiPainter& painter, float y, const std::string& na
                                              })});
     const float value = settings_.*member;
     painter.SliderFace(track, (value - min) / (max - min), key, true);
-    painter.PlainText(Format(value, percent), {{track.max().x + 8, control.min.y}, {72, control.size.y}}, 20, theme::kGold,
+    painter.PlainText(format ? format(value) : Format(value, percent), {{track.max().x + 8, control.min.y}, {72, control.size.y}}, 20, theme::kGold,
                       TextAlignment::MiddleRight, name, true, false);
 }
 
@@ -99,15 +100,23 @@ void SettingsPanel::ChoiceRow(UiPainter& painter, float y, const std::string& na
 }
 
 void SettingsPanel::PaintTabs(UiPainter& painter) {
-    static constexpr const char* kTabs[] = {"GAME", "SOUND & KEYS"};
-    for (int i = 0; i < 2; ++i) {
-        const PixelRect r = i == 0 ? PixelRect{{frame_.max().x - 272, frame_.min.y + 18}, {112, 32}}
-                                   : PixelRect{{frame_.max().x - 152, frame_.min.y + 18}, {132, 32}};
-        const std::string name = i == 0 ? "SettingsTabGame" : "SettingsTabKeys";
-        const uint64_t key = KeyOf(name);
-        painter.AddRegion({r, key, name, TapHandler([this, i] { page_ = i; })});
-        painter.ButtonFace(r, page_ == i ? theme::kGoldDeep : Color{0.2f, 0.21f, 0.25f, 1}, key, true);
-        painter.PlainText(kTabs[i], r, 14, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, name, true, false);
+    struct Tab {
+        const char* label;
+        const char* name;
+        int page;
+        PixelRect rect;
+    };
+    const Tab tabs[] = {
+        {"GAME", "SettingsTabGame", kGamePage, {{frame_.max().x - 272, frame_.min.y + 18}, {112, 32}}},
+        {"SOUND & KEYS", "SettingsTabKeys", kKeysPage, {{frame_.max().x - 152, frame_.min.y + 18}, {132, 32}}},
+        {"TOUCH", "SettingsTabTouch", kTouchPage, {{frame_.min.x + 20, frame_.min.y + 18}, {112, 32}}},
+    };
+    for (const Tab& t : tabs) {
+        const uint64_t key = KeyOf(t.name);
+        const int page = t.page;
+        painter.AddRegion({t.rect, key, t.name, TapHandler([this, page] { page_ = page; })});
+        painter.ButtonFace(t.rect, page_ == t.page ? theme::kGoldDeep : Color{0.2f, 0.21f, 0.25f, 1}, key, true);
+        painter.PlainText(t.label, t.rect, 14, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, t.name, true, false);
     }
 }
 
@@ -144,31 +153,62 @@ void SettingsPanel::Paint(UiPainter& painter) {
 
     PaintTabs(painter);
     float y = frame_.min.y + kFirstRow - 30;
-    const auto next = [&y] { return (y += kRowHeight) - kRowHeight; };
-    if (page_ == 1) {
+    if (page_ == kKeysPage)
         PaintKeysPage(painter, y);
-    } else {
-        SliderRow(painter, next(), "LookSensitivity", "LOOK SENSITIVITY", &PlayerSettings::lookSensitivity,
-                  PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
-        SliderRow(painter, next(), "AimSensitivity", "AIM SENSITIVITY", &PlayerSettings::aimSensitivity,
-                  PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
-        ToggleRow(painter, next(), "InvertLook", "INVERT LOOK", &PlayerSettings::invertLook);
-        ToggleRow(painter, next(), "AutoFire", "AUTO-FIRE", &PlayerSettings::autoFire);
-        ToggleRow(painter, next(), "LeftHanded", "LEFT-HANDED CONTROLS", &PlayerSettings::leftHanded);
-        SliderRow(painter, next(), "ControlOpacity", "CONTROL OPACITY", &PlayerSettings::controlOpacity,
-                  PlayerSettings::kMinOpacity, PlayerSettings::kMaxOpacity, true);
-        SliderRow(painter, next(), "SoundVolume", "SOUND VOLUME", &PlayerSettings::soundVolume, 0, 1, true);
-        ChoiceRow(painter, next(), "Quality", "GRAPHICS", {"LOW", "MEDIUM", "HIGH"}, static_cast<int>(settings_.quality),
-                  [this](int i) { Change([i](PlayerSettings& s) { s.quality = static_cast<GraphicsQuality>(i); }); });
-        ChoiceRow(painter, next(), "FrameRate", "FRAME RATE", {"30", "60"}, settings_.frameRateCap <= 30 ? 0 : 1,
-                  [this](int i) { Change([i](PlayerSettings& s) { s.frameRateCap = i == 0 ? 30 : 60; }); });
-    }
+    else if (page_ == kTouchPage)
+        PaintTouch(painter, y);
+    else
+        PaintMain(painter, y);
 
     const PixelRect done{{frame_.center().x - 130, frame_.max().y - 82}, {260, 62}};
     const uint64_t key = KeyOf("SettingsClose");
     painter.AddRegion({done, key, "SettingsClose", TapHandler([this] { Close(); })});
     painter.ButtonFace(done, theme::kRed, key, true);
     painter.PlainText("DONE", done, 28, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "SettingsClose", true, false);
+}
+
+void SettingsPanel::ButtonRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                              const std::string& caption, std::function<void()> onTap) {
+    painter.PlainText(label, LabelBox(frame_, y), 22, Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, name, true, false);
+    const PixelRect control = ControlBox(frame_, y);
+    const uint64_t key = KeyOf(name);
+    painter.AddRegion({control, key, name, TapHandler(std::move(onTap))});
+    painter.ButtonFace(control, Color{0.2f, 0.21f, 0.25f, 1}, key, true);
+    painter.PlainText(caption, control, 18, theme::kGold, TextAlignment::MiddleCenter, name, true, false);
+}
+
+void SettingsPanel::PaintMain(UiPainter& painter, float y) {
+    const auto next = [&y] { return (y += kRowHeight) - kRowHeight; };
+    SliderRow(painter, next(), "LookSensitivity", "LOOK SENSITIVITY", &PlayerSettings::lookSensitivity,
+              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+    SliderRow(painter, next(), "AimSensitivity", "AIM SENSITIVITY", &PlayerSettings::aimSensitivity,
+              PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, false);
+    ChoiceRow(painter, next(), "LookCurve", "LOOK RESPONSE", {"LINEAR", "GENTLE ACCEL."}, static_cast<int>(settings_.lookCurve),
+              [this](int i) { Change([i](PlayerSettings& s) { s.lookCurve = static_cast<PlayerSettings::LookCurve>(i); }); });
+    ToggleRow(painter, next(), "InvertLook", "INVERT LOOK", &PlayerSettings::invertLook);
+    ToggleRow(painter, next(), "AutoFire", "AUTO-FIRE", &PlayerSettings::autoFire);
+    ButtonRow(painter, next(), "TouchControls", "TOUCH CONTROLS", "HANDS, AIM, LAYOUT", [this] { page_ = kTouchPage; });
+    SliderRow(painter, next(), "SoundVolume", "SOUND VOLUME", &PlayerSettings::soundVolume, 0, 1, true);
+    ChoiceRow(painter, next(), "Quality", "GRAPHICS", {"LOW", "MEDIUM", "HIGH"}, static_cast<int>(settings_.quality),
+              [this](int i) { Change([i](PlayerSettings& s) { s.quality = static_cast<GraphicsQuality>(i); }); });
+    ChoiceRow(painter, next(), "FrameRate", "FRAME RATE", {"30", "60"}, settings_.frameRateCap <= 30 ? 0 : 1,
+              [this](int i) { Change([i](PlayerSettings& s) { s.frameRateCap = i == 0 ? 30 : 60; }); });
+}
+
+void SettingsPanel::PaintTouch(UiPainter& painter, float y) {
+    const auto next = [&y] { return (y += kRowHeight) - kRowHeight; };
+    ChoiceRow(painter, next(), "AimMode", "AIMING", {"TAP TO TOGGLE", "HOLD"}, settings_.aimHold ? 1 : 0,
+              [this](int i) { Change([i](PlayerSettings& s) { s.aimHold = i == 1; }); });
+    ToggleRow(painter, next(), "SecondFire", "SECOND FIRE BUTTON", &PlayerSettings::secondFire);
+    ToggleRow(painter, next(), "LeftHanded", "LEFT-HANDED CONTROLS", &PlayerSettings::leftHanded);
+    SliderRow(painter, next(), "ControlOpacity", "CONTROL OPACITY", &PlayerSettings::controlOpacity,
+              PlayerSettings::kMinOpacity, PlayerSettings::kMaxOpacity, true);
+    // The screen's density sizes the controls in millimetres; the far left is the display's own.
+    SliderRow(painter, next(), "ScreenDpi", "SCREEN DENSITY", &PlayerSettings::screenDpi, 0, PlayerSettings::kMaxScreenDpi / 2,
+              false, [](float dpi) { return dpi > 0 ? std::to_string(static_cast<int>(std::lround(dpi))) + " dpi" : std::string("AUTO"); });
+    ButtonRow(painter, next(), "EditLayout", "BUTTON LAYOUT", "EDIT LAYOUT", [this] {
+        if (onEditLayout) onEditLayout();
+    });
 }
 
 }  // namespace velmora::app

@@ -71,6 +71,25 @@ TEST(HeadlessRunTest, APressThatATapCannotMakeEndsTheRunWithCodeThreeStoringNoth
     }
 }
 
+// On a fresh store the mission's own buttons on the heads-up display are reached by a tap: the
+// health kit and the pause button, with the look area and the stick's zone around them.
+TEST(HeadlessRunTest, TheMissionsHealthKitAndPauseButtonTakeATapOnAFreshStore) {
+    struct Case {
+        const char* last;
+        const char* shown;  // on the screen after it
+    };
+    for (const auto& [last, shown] : {Case{"HealthKit", "button PauseButton"}, Case{"PauseButton", "text \"PAUSED\""}}) {
+        test::TempDir data;
+        const RunResult run = Velmora("--headless --frames 3000 --offline --press CloseEarnings --press Play --press Select "
+                                      "--press Mission1 --press BriefingOK --press " + std::string(last) +
+                                      " --data-dir " + data.path().string());
+        EXPECT_EQ(run.exitCode, 0) << last << "\n" << run.output;
+        const size_t after = run.output.find("--- after pressing " + std::string(last) + "\n");
+        ASSERT_NE(after, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(shown, after), std::string::npos) << run.output;
+    }
+}
+
 TEST(HeadlessRunTest, ALockedMissionOpensOnceTheMissionBeforeIsWon) {
     test::TempDir data;
     SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);

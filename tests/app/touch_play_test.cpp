@@ -96,10 +96,11 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
             SCOPED_TRACE(b.control);
             EXPECT_GE(2 * b.radius / mm, app::kMinControlMm - 0.01f);
             EXPECT_TRUE(whole.Contains(b.centre - Vec2{b.radius, b.radius}) && whole.Contains(b.centre + Vec2{b.radius, b.radius}));
-            for (size_t j = i + 1; j < layout.buttons.size(); ++j)
-                if (layout.buttons[j].control != "Pause")
-                    EXPECT_GE(glm::distance(b.centre, layout.buttons[j].centre), b.radius + layout.buttons[j].radius)
-                        << "overlaps " << layout.buttons[j].control;
+            for (size_t j = i + 1; j < layout.buttons.size(); ++j) {
+                if (layout.buttons[j].control == "Pause") continue;
+                EXPECT_GE(glm::distance(b.centre, layout.buttons[j].centre), b.radius + layout.buttons[j].radius)
+                    << "overlaps " << layout.buttons[j].control;
+            }
             for (const char* piece : kHudPieces) EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
             // Its label reads at a glance: its letters at least 1.8 mm, inside the button.
             const app::DrawnText* label = nullptr;
@@ -254,6 +255,80 @@ TEST_F(TouchPlayTest, AimingHeldOrToggledAndTheLookFollowsTheZoom) {
     settings.lookCurve = app::PlayerSettings::LookCurve::Accelerated;
     EXPECT_NEAR(lookOf(1), unzoomed / 20, unzoomed / 20 * 0.05f);
     EXPECT_GT(lookOf(200), unzoomed * 10 * 1.5f);
+}
+
+TEST_F(TouchPlayTest, TheLayoutEditorFromThePausedMissionMovesPinchesAndFadesAControlAtOnce) {
+    Start(2340, 1080);
+    StartMission();
+    const float mm = ui().view().unitsPerMm;
+    const app::TouchButton fireBefore = *Layout().Find("Fire");
+    auto stored = [&] {
+        return app::PlayerSettings::ParseTweaks(engine().settings().GetString(app::PlayerSettings::kTouchLayoutKey));
+    };
+
+    // Paused, the settings open from the pause panel's gear, the layout from their touch page.
+    FingerTap(Seen("PauseButton").center());
+    ASSERT_TRUE(engine().Find("PausePanel"));
+    for (const char* widget : {"SettingsGear", "TouchControls", "EditLayout"}) {
+        ASSERT_EQ(ui().TapWidget(widget), "") << widget;
+        Frames(1);
+    }
+    ASSERT_TRUE(ui().layoutEditor().isOpen());
+    ExpectPicture(Shot("layout_editor"), {"TOUCH LAYOUT", "FIRE", "MOVE", "RESET", "LEFT-HANDED", "DONE"});
+
+    // A drag moves FIRE; a second finger pinching out sizes it; each is in the store when let go.
+    const Vec2 at = RectOf("EditFire").center();
+    Finger(SDL_FINGERDOWN, 1, at);
+    Finger(SDL_FINGERMOTION, 1, at + Vec2{-10, -5} * mm);
+    Finger(SDL_FINGERUP, 1, at + Vec2{-10, -5} * mm);
+    Frames(1);
+    ASSERT_TRUE(stored().count("Fire"));
+    EXPECT_NEAR(stored().at("Fire").moveMm.x, -10, 0.01);
+    EXPECT_NEAR(stored().at("Fire").moveMm.y, -5, 0.01);
+    const Vec2 moved = RectOf("EditFire").center();
+    Finger(SDL_FINGERDOWN, 1, moved);
+    Finger(SDL_FINGERDOWN, 2, moved + Vec2{20, 0} * mm);
+    Finger(SDL_FINGERMOTION, 2, moved + Vec2{26, 0} * mm);
+    Finger(SDL_FINGERUP, 2, moved + Vec2{26, 0} * mm);
+    Finger(SDL_FINGERUP, 1, moved);
+    Frames(1);
+    EXPECT_NEAR(stored().at("Fire").scale, 1.3f, 0.01);
+    // FIRE is the chosen control: the opacity slider fades it.
+    EXPECT_EQ(ui().layoutEditor().selected(), "Fire");
+    const PixelRect opacity = RectOf("LayoutOpacity");
+    FingerTap(opacity.min + Vec2{0, opacity.size.y / 2});
+    EXPECT_NEAR(stored().at("Fire").opacity, app::PlayerSettings::kMinOpacity, 0.01);
+
+    // Back in the mission the controls are as laid out, and FIRE takes a finger where it now is.
+    for (const char* widget : {"LayoutDone", "SettingsClose", "SettingsClose", "Resume"}) {
+        ASSERT_EQ(ui().TapWidget(widget), "") << widget;
+        Frames(1);
+    }
+    ASSERT_TRUE(ui().TouchControlsShown());
+    const app::TouchButton fire = *Layout().Find("Fire");
+    EXPECT_NEAR(fire.centre.x, fireBefore.centre.x - 10 * mm, 0.5f);
+    EXPECT_NEAR(fire.centre.y, fireBefore.centre.y - 5 * mm, 0.5f);
+    EXPECT_NEAR(fire.radius, fireBefore.radius * 1.3f, 0.5f);
+    EXPECT_NEAR(fire.opacity, app::PlayerSettings::kMinOpacity, 0.01);
+    Finger(SDL_FINGERDOWN, 3, fire.centre);
+    Frames(1);
+    EXPECT_TRUE(engine().input.GetButton("Fire"));
+    Finger(SDL_FINGERUP, 3, fire.centre);
+    Frames(1);
+
+    // The presets: left-handed mirrors the controls and drops the changes; default puts them back.
+    FingerTap(Seen("PauseButton").center());
+    for (const char* widget : {"SettingsGear", "TouchControls", "EditLayout", "LayoutLeftHanded"}) {
+        ASSERT_EQ(ui().TapWidget(widget), "") << widget;
+        Frames(1);
+    }
+    EXPECT_EQ(engine().settings().GetInt(app::PlayerSettings::kLeftHandedKey), 1);
+    EXPECT_TRUE(stored().empty());
+    EXPECT_LT(RectOf("EditFire").center().x, ui().view().size.x / 2);
+    ASSERT_EQ(ui().TapWidget("LayoutDefault"), "");
+    Frames(1);
+    EXPECT_EQ(engine().settings().GetInt(app::PlayerSettings::kLeftHandedKey), 0);
+    EXPECT_NEAR(RectOf("EditFire").center().x, fireBefore.centre.x, 0.5f);
 }
 
 }  // namespace
