@@ -19,7 +19,8 @@ std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
            "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
            "               [--type FIELD=TEXT]... [--back]...\n"
-           "               [--window WxH] [--fullscreen] [--gles] [--screenshot FILE] [--frame-stats]\n"
+           "               [--window WxH] [--fullscreen] [--gles] [--dpi N] [--safe-area L,T,R,B]\n"
+           "               [--screenshot FILE] [--frame-stats]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] [--third-person]\n"
            "               [--retries N]]\n"
            "  --headless          run without a window\n"
@@ -38,6 +39,9 @@ std::string Usage() {
            "  --window WxH        size of the window in screen points (default 1280x720)\n"
            "  --fullscreen        fill the screen\n"
            "  --gles              render on OpenGL ES 3.0, as on a phone\n"
+           "  --dpi N             the screen's density (dots per inch) that sizes the touch controls;\n"
+           "                      default: the display's, or a 6.4-inch phone's without a touch screen\n"
+           "  --safe-area L,T,R,B pixels kept free at the screen's edges (a notch, rounded corners)\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
            "  --frame-stats       print how long frames took when the game ends\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
@@ -121,6 +125,23 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
                 return ParseError{"--window needs a size such as 1280x720 (at least 320x180)"};
             o.windowWidth = w;
             o.windowHeight = h;
+        } else if (a == "--dpi") {
+            int dpi = 0;
+            if (!value(v) || !ParseNumber(v, dpi) || dpi < 60 || dpi > 1200)
+                return ParseError{"--dpi needs a density from 60 to 1200"};
+            o.dpi = static_cast<float>(dpi);
+        } else if (a == "--safe-area") {
+            std::array<int, 4> insets{};
+            size_t at = 0, part = 0;
+            bool ok = value(v);
+            for (; ok && part < 4; ++part) {
+                const size_t comma = part < 3 ? v.find(',', at) : v.size();
+                ok = comma != std::string::npos && ParseNumber(v.substr(at, comma - at), insets[part]) &&
+                     insets[part] >= 0 && insets[part] <= 4096;
+                at = comma + 1;
+            }
+            if (!ok) return ParseError{"--safe-area needs four pixel insets such as 90,0,60,30"};
+            o.safeArea = insets;
         } else if (a == "--config") {
             if (!value(o.configFile) || o.configFile.empty()) return ParseError{"--config needs a file"};
         } else if (a == "--earnings-url") {

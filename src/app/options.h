@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
@@ -32,6 +33,8 @@ struct Options {
     int windowHeight = 720;
     bool fullscreen = false;
     bool gles = false;                      // render on OpenGL ES 3.0, as on a phone
+    float dpi = 0;                          // the screen's density in dots per inch; 0: the display's
+    std::array<int, 4> safeArea{};          // insets left, top, right, bottom in pixels (a notch)
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
     bool bot = false;                       // the bot plays (in the window unless --headless)

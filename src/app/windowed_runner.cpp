@@ -58,6 +58,9 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     frontendOptions.height = options.windowHeight;
     frontendOptions.fullscreen = options.fullscreen;
     frontendOptions.gles = options.gles;
+    frontendOptions.dpi = options.dpi;
+    frontendOptions.safeArea = {static_cast<float>(options.safeArea[0]), static_cast<float>(options.safeArea[1]),
+                                static_cast<float>(options.safeArea[2]), static_cast<float>(options.safeArea[3])};
     frontendOptions.openLinks = true;
     std::string error;
     std::unique_ptr<Frontend> frontend = Frontend::Open(engine, frontendOptions, &error);

@@ -193,8 +193,8 @@ TEST_F(FrontendUiTest, TheSettingsPanelKeepsThePlayersChoicesInTheStore) {
     Draw();
     ASSERT_TRUE(ui->settingsPanel().isOpen());
     EXPECT_FALSE(ui->SettingsGearShown());
-    for (const char* label : {"SETTINGS", "LOOK SENSITIVITY", "AIM SENSITIVITY", "INVERT LOOK", "AUTO-FIRE",
-                              "LEFT-HANDED CONTROLS", "CONTROL OPACITY", "SOUND VOLUME", "GRAPHICS", "FRAME RATE", "DONE"})
+    for (const char* label : {"SETTINGS", "LOOK SENSITIVITY", "AIM SENSITIVITY", "LOOK RESPONSE", "INVERT LOOK", "AUTO-FIRE",
+                              "TOUCH CONTROLS", "SOUND VOLUME", "GRAPHICS", "FRAME RATE", "DONE"})
         EXPECT_TRUE(Drawn(label)) << label;
 
     SettingsStore& store = engine.settings();
@@ -219,6 +219,25 @@ TEST_F(FrontendUiTest, TheSettingsPanelKeepsThePlayersChoicesInTheStore) {
     ui->router().Up(app::kMousePointer, {volume.min.x - 50, volume.center().y});
     EXPECT_EQ(store.GetFloat(app::PlayerSettings::kSoundVolumeKey), 0);
     EXPECT_EQ(volumes, std::vector<float>{0});
+
+    // The look response sits beside the sensitivities; the touch controls have a page of their own,
+    // whose DONE goes back to the first page.
+    Tap("LookCurveGENTLE ACCEL.");
+    EXPECT_EQ(store.GetInt(app::PlayerSettings::kLookCurveKey), 1);
+    Tap("TouchControls");
+    Draw();
+    ASSERT_TRUE(ui->settingsPanel().touchPageShown());
+    for (const char* label : {"AIMING", "SECOND FIRE BUTTON", "LEFT-HANDED CONTROLS", "CONTROL OPACITY", "SCREEN DENSITY", "AUTO",
+                              "EDIT LAYOUT"})
+        EXPECT_TRUE(Drawn(label)) << label;
+    Tap("AimModeHOLD");
+    Tap("SecondFire");
+    EXPECT_EQ(store.GetInt(app::PlayerSettings::kAimHoldKey), 1);
+    EXPECT_EQ(store.GetInt(app::PlayerSettings::kSecondFireKey), 1);
+    Tap("SettingsClose");
+    Draw();
+    EXPECT_TRUE(ui->settingsPanel().isOpen());
+    EXPECT_FALSE(ui->settingsPanel().touchPageShown());
 
     // Taps on the panel do not reach the menu under it; DONE closes it.
     Tap("SettingsClose");

@@ -51,6 +51,14 @@ TEST(OptionsTest, KeepsPressesAndTypingInTheirOrder) {
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args.back();
 }
 
+TEST(OptionsTest, ReadsTheScreensDensityAndSafeArea) {
+    auto parsed = ParseOptions({"--window", "2340x1080", "--dpi", "403", "--safe-area", "90,0,60,30"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_EQ(o.dpi, 403);
+    EXPECT_EQ(o.safeArea, (std::array<int, 4>{90, 0, 60, 30}));
+}
+
 TEST(OptionsTest, RejectsWhatItCannotUse) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--frames"},
                                                                    {"--frames", "ten"},
@@ -58,7 +66,12 @@ TEST(OptionsTest, RejectsWhatItCannotUse) {
                                                                    {"--data-dir"},
                                                                    {"--earnings-url", "ftp://x"},
                                                                    {"--bogus"},
-                                                                   {"--frames", "--headless"}}) {
+                                                                   {"--frames", "--headless"},
+                                                                   {"--dpi", "20"},
+                                                                   {"--dpi", "many"},
+                                                                   {"--safe-area", "1,2,3"},
+                                                                   {"--safe-area", "1,2,3,-4"},
+                                                                   {"--safe-area", "1,2,3,4,5"}}) {
         auto parsed = ParseOptions(args);
         EXPECT_TRUE(std::holds_alternative<ParseError>(parsed)) << args[0];
     }

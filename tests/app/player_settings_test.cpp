@@ -33,6 +33,12 @@ TEST(PlayerSettingsTest, WhatIsSavedIsReadBackAfterARestart) {
     s.soundVolume = 0.25f;
     s.quality = app::GraphicsQuality::Medium;
     s.frameRateCap = 30;
+    s.aimHold = true;
+    s.secondFire = true;
+    s.lookCurve = PlayerSettings::LookCurve::Accelerated;
+    s.screenDpi = 403;
+    s.controlTweaks["Fire"] = {{-10.5f, 4}, 1.25f, 0.5f};
+    s.controlTweaks["Stick"] = {{3, 0}, 0.8f, 1};
     s.Save(*SettingsStore::Open(dir / "settings.db"));
     EXPECT_EQ(PlayerSettings::Load(*SettingsStore::Open(dir / "settings.db")), s);
 }
@@ -62,6 +68,20 @@ TEST(PlayerSettingsTest, StoredValuesOutOfRangeAreBroughtIntoRange) {
          [](const PlayerSettings& p) { return p.frameRateCap == 30; }},
         {"a key of another kind", [](SettingsStore& s) { s.SetString(PlayerSettings::kSoundVolumeKey, "loud"); },
          [](const PlayerSettings& p) { return p.soundVolume == 1; }},
+        {"unknown look curve", [](SettingsStore& s) { s.SetInt(PlayerSettings::kLookCurveKey, 9); },
+         [](const PlayerSettings& p) { return p.lookCurve == PlayerSettings::LookCurve::Linear; }},
+        {"a density no screen has", [](SettingsStore& s) { s.SetFloat(PlayerSettings::kScreenDpiKey, 5); },
+         [](const PlayerSettings& p) { return p.screenDpi == 0; }},
+        {"a control blown up, thrown off and faded out",
+         [](SettingsStore& s) { s.SetString(PlayerSettings::kTouchLayoutKey, "Fire 900 -900 40 0;"); },
+         [](const PlayerSettings& p) {
+             const auto& t = p.controlTweaks.at("Fire");
+             return t.moveMm == Vec2{PlayerSettings::kMaxControlMoveMm, -PlayerSettings::kMaxControlMoveMm} &&
+                    t.scale == PlayerSettings::kMaxControlScale && t.opacity == PlayerSettings::kMinOpacity;
+         }},
+        {"a damaged layout entry is dropped, the others kept",
+         [](SettingsStore& s) { s.SetString(PlayerSettings::kTouchLayoutKey, "Aim x y;Jump 1 2 1 1;Use 3"); },
+         [](const PlayerSettings& p) { return p.controlTweaks.size() == 1 && p.controlTweaks.at("Jump").moveMm == Vec2{1, 2}; }},
     };
     for (const Case& c : cases) {
         auto store = SettingsStore::InMemory();
