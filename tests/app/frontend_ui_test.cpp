@@ -221,7 +221,7 @@ TEST_F(FrontendUiTest, TheSettingsPanelKeepsThePlayersChoicesInTheStore) {
     EXPECT_EQ(volumes, std::vector<float>{0});
 
     // The look response sits beside the sensitivities; the touch controls have a page of their own,
-    // whose DONE goes back to the first page.
+    // reached from the first page's row and from its tab.
     Tap("LookCurveGENTLE ACCEL.");
     EXPECT_EQ(store.GetInt(app::PlayerSettings::kLookCurveKey), 1);
     Tap("TouchControls");
@@ -234,10 +234,12 @@ TEST_F(FrontendUiTest, TheSettingsPanelKeepsThePlayersChoicesInTheStore) {
     Tap("SecondFire");
     EXPECT_EQ(store.GetInt(app::PlayerSettings::kAimHoldKey), 1);
     EXPECT_EQ(store.GetInt(app::PlayerSettings::kSecondFireKey), 1);
-    Tap("SettingsClose");
+    Tap("SettingsTabGame");
     Draw();
-    EXPECT_TRUE(ui->settingsPanel().isOpen());
     EXPECT_FALSE(ui->settingsPanel().touchPageShown());
+    Tap("SettingsTabTouch");
+    Draw();
+    EXPECT_TRUE(ui->settingsPanel().touchPageShown());
 
     // Taps on the panel do not reach the menu under it; DONE closes it.
     Tap("SettingsClose");

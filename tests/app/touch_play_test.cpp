@@ -300,7 +300,7 @@ TEST_F(TouchPlayTest, TheLayoutEditorFromThePausedMissionMovesPinchesAndFadesACo
     EXPECT_NEAR(stored().at("Fire").opacity, app::PlayerSettings::kMinOpacity, 0.01);
 
     // Back in the mission the controls are as laid out, and FIRE takes a finger where it now is.
-    for (const char* widget : {"LayoutDone", "SettingsClose", "SettingsClose", "Resume"}) {
+    for (const char* widget : {"LayoutDone", "SettingsClose", "Resume"}) {
         ASSERT_EQ(ui().TapWidget(widget), "") << widget;
         Frames(1);
     }
