@@ -52,9 +52,15 @@ void HeadlessScreen::Frame(float dt) {
 std::string HeadlessScreen::Act(const ScreenAction& action) {
     Layout();
     std::string why = TryScreenAction(*ui_, action);
-    for (float waited = 0; !why.empty() && waited < kPressPatienceSeconds && !engine_.application.QuitRequested();
-         waited += kFrame) {
-        if (BackgroundWorkPending(engine_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A scene load or a transfer under way (the mission's first navigation build on a fresh store)
+    // takes real time, however fast the frames run: a player waits it out without losing patience.
+    const auto started = std::chrono::steady_clock::now();
+    for (float waited = 0; !why.empty() && waited < kPressPatienceSeconds && !engine_.application.QuitRequested() &&
+                           std::chrono::steady_clock::now() - started < kBackgroundPatience;) {
+        if (BackgroundWorkPending(engine_))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            waited += kFrame;
         Frame(kFrame);
         why = TryScreenAction(*ui_, action);
     }

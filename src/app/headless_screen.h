@@ -3,6 +3,7 @@
 // reach (covered, hidden, locked, not interactable) cannot be pressed here either.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace velmora::app {
 // How long a press waits for its widget to become pressable, in seconds of frames (as a player
 // waits for a briefing to finish typing or a panel to open).
 inline constexpr float kPressPatienceSeconds = 10;
+// Frames spent while a load or a transfer is under way do not count against that; this much
+// real time does bound the whole wait.
+inline constexpr std::chrono::seconds kBackgroundPatience{60};
 
 // The line a run prints for a press that a tap could not make: "not pressable: NAME (why)".
 std::string NotPressableLine(const ScreenAction& action, const std::string& why);
