@@ -429,10 +429,13 @@ TEST_F(GamepadTest, ThePadMovesLooksFiresPausesAndPressesThePanelsButtons) {
     Frames(2);
     EXPECT_FALSE(engine().input.GetButton("Fire"));
 
-    // Start pauses; over the panel the d-pad moves a focus that A presses.
+    // Start pauses; over the panel the d-pad moves a focus that A presses, from the settings gear
+    // in the dialog's corner down.
     Press(SDL_CONTROLLER_BUTTON_START);
     ASSERT_TRUE(engine().Find("Canvas/PausePanel"));
     Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(ui().FocusedName(), "SettingsGear");
+    Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     EXPECT_EQ(ui().FocusedName(), "Resume");
     Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     EXPECT_EQ(ui().FocusedName(), "SaveEarning");
