@@ -24,11 +24,11 @@ struct PlayerSettings {
     static constexpr std::string_view kFrameRateCapKey = save::kFpsCap;
 
     // The touch controls' own keys.
-    static constexpr std::string_view kAimHoldKey = "settings.aimHold";
-    static constexpr std::string_view kSecondFireKey = "settings.secondFire";
-    static constexpr std::string_view kLookCurveKey = "settings.lookCurve";
-    static constexpr std::string_view kScreenDpiKey = "settings.screenDpi";
-    static constexpr std::string_view kTouchLayoutKey = "settings.touchLayout";
+    static constexpr std::string_view kAimHoldKey = save::kAimHold;
+    static constexpr std::string_view kSecondFireKey = save::kSecondFire;
+    static constexpr std::string_view kLookCurveKey = save::kLookCurve;
+    static constexpr std::string_view kScreenDpiKey = save::kScreenDpi;
+    static constexpr std::string_view kTouchLayoutKey = save::kTouchLayout;
 
     static constexpr float kMinSensitivity = 0.2f, kMaxSensitivity = 3.0f;
     static constexpr float kMinOpacity = 0.2f, kMaxOpacity = 1.0f;

@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/core/save_keys.h"
 #include "platform/ui/ui_rect.h"
 
 namespace velmora {
@@ -35,7 +36,7 @@ void HudReadout::Update() {
     const float now = static_cast<float>(Clock().time);
     ShowHealth(*body, now);
     ShowAmmo();
-    if (Text* kits = kitCount.Get()) kits->text = std::to_string(std::max(0, Settings().GetInt("Health")));
+    if (Text* kits = kitCount.Get()) kits->text = std::to_string(std::max(0, Settings().GetInt(save::kHealth)));
 }
 
 void HudReadout::ShowHealth(const PlayerController& body, float now) {

@@ -52,5 +52,10 @@ inline constexpr std::string_view kMouseHintSeen = "settings.mouseHintSeen";    
 inline constexpr std::string_view kMusicVolume = "settings.musicVolume";          // float: 0 to 1, the music's own volume
 inline constexpr std::string_view kPadSensitivity = "settings.padSensitivity";    // float: gamepad look, times the look axes, 0.2 to 3
 inline constexpr std::string_view kPadInvert = "settings.padInvert";              // int: 1 inverts the gamepad's vertical look
+inline constexpr std::string_view kAimHold = "settings.aimHold";                  // int: 1 aims while AIM is held, 0 each tap toggles
+inline constexpr std::string_view kSecondFire = "settings.secondFire";            // int: 1 adds a FIRE button on the stick's side
+inline constexpr std::string_view kLookCurve = "settings.lookCurve";              // int: 0 linear, 1 accelerated look
+inline constexpr std::string_view kScreenDpi = "settings.screenDpi";              // float: the screen's density as the player gives it; 0 the display's
+inline constexpr std::string_view kTouchLayout = "settings.touchLayout";          // string: the layout editor's moves, sizes and fades of the controls
 
 }  // namespace velmora::save
