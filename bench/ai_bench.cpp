@@ -3,14 +3,14 @@
 // the same agents, paths and ray casts made directly on Detour and Bullet. The direct frame is
 // measured in the same run, outside the benchmark's clock, so the overhead reads as a ratio.
 // Hunters' frames are timed in the thread's CPU time (mean, median and worst frame).
-#include <benchmark/benchmark.h>
-#include <btBulletCollisionCommon.h>
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 
-#include <algorithm>
 #include <time.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -108,7 +108,8 @@ std::vector<Vec3> StartPoints(int n) {
     while (static_cast<int>(points.size()) < n) {
         NavMeshHit hit;
         const Vec3 p{across(rng), 0, across(rng)};
-        if (glm::length(Vec2{p.x, p.z}) > 8 && CityMesh()->SamplePosition(p, 0.3f, hit)) points.push_back(hit.position);
+        if (glm::length(Vec2{p.x, p.z}) > 8 && CityMesh()->SamplePosition(p, 0.3f, hit))
+            points.push_back(hit.position);
     }
     return points;
 }
@@ -172,7 +173,9 @@ struct Level {
     Mode mode_;
 };
 
-btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
+btVector3 Bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
 
 // The same hunters made directly: a Detour crowd with the agents' parameters, the path plans the
 // hunters make (one per NPC per 18 frames, synchronous, as the navigation layer makes them) and
@@ -188,7 +191,8 @@ struct Direct {
             world->addCollisionObject(o.get(), 1 << Layers::Environment, -1);
             objects.push_back(std::move(o));
         }
-        body = std::make_unique<btCapsuleShape>(Zombie().bodyRadius, Zombie().bodyHeight - 2 * Zombie().bodyRadius);
+        body = std::make_unique<btCapsuleShape>(Zombie().bodyRadius,
+                                                Zombie().bodyHeight - 2 * Zombie().bodyRadius);
         player = std::make_unique<btCapsuleShape>(0.4f, 1.2f);
 
         crowd.reset(dtAllocCrowd());
@@ -237,13 +241,14 @@ struct Direct {
         dtPolyRef targetRef = 0;
         float targetPos[3];
         dtNavMeshQuery* q = mesh->query();
-        if (dtStatusFailed(q->findNearestPoly(&target.x, extents, crowd->getFilter(0), &targetRef, targetPos)) ||
+        if (dtStatusFailed(
+                q->findNearestPoly(&target.x, extents, crowd->getFilter(0), &targetRef, targetPos)) ||
             !targetRef)
             return;
         dtPolyRef path[250];
         int count = 0;
-        if (dtStatusFailed(q->findPath(ag->corridor.getFirstPoly(), targetRef, ag->npos, targetPos, crowd->getFilter(0),
-                                       path, &count, 250)) ||
+        if (dtStatusFailed(q->findPath(ag->corridor.getFirstPoly(), targetRef, ag->npos, targetPos,
+                                       crowd->getFilter(0), path, &count, 250)) ||
             count == 0)
             return;
         ag->corridor.setCorridor(targetPos, path, count);
@@ -273,7 +278,8 @@ struct Direct {
             btCollisionWorld::AllHitsRayResultCallback cb(from, to);
             world->rayTest(from, to, cb);
             std::vector<float> order(static_cast<size_t>(cb.m_hitFractions.size()));
-            for (int k = 0; k < cb.m_hitFractions.size(); ++k) order[static_cast<size_t>(k)] = cb.m_hitFractions[k];
+            for (int k = 0; k < cb.m_hitFractions.size(); ++k)
+                order[static_cast<size_t>(k)] = cb.m_hitFractions[k];
             std::sort(order.begin(), order.end());
             benchmark::DoNotOptimize(order);
             ++rays;
@@ -302,7 +308,9 @@ struct Direct {
     int64_t frame = 0, paths = 0, rays = 0;
 };
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // The thread's own CPU time: on a machine shared with other work a frame's wall time also counts
 // the moments the thread waited for a core, which says nothing about the frame.
@@ -314,7 +322,6 @@ struct CpuClock {
         return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
     }
 };
-
 
 // Each NPC thinks in its own phase, so passes spread over the 18 frames between two; the counts
 // are taken over whole multiples of that.
@@ -367,7 +374,8 @@ void BM_AiHunters(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["npcs"] = n;
     state.counters["passes/frame"] = passes;
-    state.counters["direct rays/frame"] = static_cast<double>(direct.rays) / static_cast<double>(direct.frame);
+    state.counters["direct rays/frame"] =
+        static_cast<double>(direct.rays) / static_cast<double>(direct.frame);
     state.counters["AI ms/frame"] = aiSeconds / frames * 1e3;
     state.counters["AI worst ms"] = worst * 1e3;
     std::nth_element(frameTimes.begin(), frameTimes.begin() + frameTimes.size() / 2, frameTimes.end());
@@ -379,7 +387,13 @@ void BM_AiHunters(benchmark::State& state) {
     state.counters["us/NPC"] = aiSeconds / frames / n * 1e6;
     state.counters["direct us/NPC"] = directSeconds / frames / n * 1e6;
 }
-BENCHMARK(BM_AiHunters)->Arg(20)->Arg(200)->Arg(300)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiHunters)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // Guards of one side with the player out of reach: each pass is a sight pass (nothing to look
 // at) and a registry search over every NPC. Beside it, the search made as a plain loop.
@@ -406,7 +420,9 @@ void BM_AiGuards(benchmark::State& state) {
             if ((i + frame) % kFramesPerPass != 0) continue;
             float nearest = INFINITY;
             for (int k = 0; k < n; ++k)
-                if (k != i) nearest = std::min(nearest, glm::distance(positions[static_cast<size_t>(i)], positions[static_cast<size_t>(k)]));
+                if (k != i)
+                    nearest = std::min(nearest, glm::distance(positions[static_cast<size_t>(i)],
+                                                              positions[static_cast<size_t>(k)]));
             benchmark::DoNotOptimize(nearest);
             benchmark::DoNotOptimize(glm::distance(positions[static_cast<size_t>(i)], playerAt));
         }

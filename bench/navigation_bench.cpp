@@ -69,7 +69,8 @@ void BM_NavMeshLoadCityCache(benchmark::State& state) {
     Debug::SetConsoleEnabled(false);
     const NavMeshGeometry g = CityGeometry(300);
     const NavMeshBuildSettings s;
-    const auto file = std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()) + ".navmesh");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()) + ".navmesh");
     NavMesh::LoadOrBuild(g, s, file);
     for (auto _ : state) {
         NavMeshCacheReport report;
@@ -122,9 +123,10 @@ void BM_AgentUpdates(benchmark::State& state) {
     }
     state.counters["agents"] = n;
     state.counters["on mesh"] = nav->AgentsOnMesh();
-    state.counters["agent updates/s"] =
-        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["new paths/frame"] = static_cast<double>(replans) / static_cast<double>(state.iterations());
+    state.counters["agent updates/s"] = benchmark::Counter(
+        static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["new paths/frame"] =
+        static_cast<double>(replans) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AgentUpdates)
     ->Args({20, 2})

@@ -62,7 +62,9 @@ struct City {
         while (rays.size() < 4096) {
             const Vec3 origin{across(rng), 1.6f, across(rng)};
             Vec3 d{unit(rng), unit(rng) * 0.2f, unit(rng)};
-            if (glm::length(d) < 1e-3f || !world->OverlapSphere(origin, 0.35f, LayerMask::kEverything).empty()) continue;
+            if (glm::length(d) < 1e-3f ||
+                !world->OverlapSphere(origin, 0.35f, LayerMask::kEverything).empty())
+                continue;
             rays.push_back({origin, glm::normalize(d)});
         }
     }
@@ -74,7 +76,9 @@ struct City {
     size_t next = 0;
 };
 
-btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
+btVector3 Bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
 
 // Bullet's own all-hits callback, told to ignore the world's trigger pairing groups.
 struct BulletAllHits : btCollisionWorld::AllHitsRayResultCallback {
@@ -97,8 +101,10 @@ struct BulletClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
 
 void Report(benchmark::State& state, size_t hits) {
     state.SetItemsProcessed(state.iterations());
-    state.counters["casts/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["hits/cast"] = static_cast<double>(hits) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["casts/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["hits/cast"] =
+        static_cast<double>(hits) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
 // All hits, ordered by distance, through the facade: layer mask, moving colliders followed, hits made.
@@ -125,7 +131,8 @@ void BM_BulletRaycastAll(benchmark::State& state) {
         BulletAllHits cb(from, to);
         bullet.rayTest(from, to, cb);
         std::vector<float> order(static_cast<size_t>(cb.m_hitFractions.size()));
-        for (int i = 0; i < cb.m_hitFractions.size(); ++i) order[static_cast<size_t>(i)] = cb.m_hitFractions[i];
+        for (int i = 0; i < cb.m_hitFractions.size(); ++i)
+            order[static_cast<size_t>(i)] = cb.m_hitFractions[i];
         std::sort(order.begin(), order.end());
         hits += order.size();
         benchmark::DoNotOptimize(order);

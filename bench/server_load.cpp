@@ -83,11 +83,12 @@ int main(int argc, char** argv) {
         "LOAD players=%d requests=%lld window_requests=%lld window_s=%.3f rps=%.1f p50_ms=%.3f p99_ms=%.3f "
         "failures=%lld violations=%zu honest_players=%d honest_claimed=%lld honest_held=%lld fast_held=%lld "
         "fast_allowed=%lld reported=%lld held=%lld\n",
-        report.players, static_cast<long long>(report.requests), static_cast<long long>(report.windowRequests),
-        report.windowSeconds, report.RequestsPerSecond(), report.PercentileMs(50), report.PercentileMs(99),
-        static_cast<long long>(report.failures), report.violations.size(), report.honestPlayers,
-        static_cast<long long>(report.honestClaimedSeconds), static_cast<long long>(report.honestHeldSeconds),
-        static_cast<long long>(report.fastHeldSeconds), static_cast<long long>(report.fastAllowedSeconds),
+        report.players, static_cast<long long>(report.requests),
+        static_cast<long long>(report.windowRequests), report.windowSeconds, report.RequestsPerSecond(),
+        report.PercentileMs(50), report.PercentileMs(99), static_cast<long long>(report.failures),
+        report.violations.size(), report.honestPlayers, static_cast<long long>(report.honestClaimedSeconds),
+        static_cast<long long>(report.honestHeldSeconds), static_cast<long long>(report.fastHeldSeconds),
+        static_cast<long long>(report.fastAllowedSeconds),
         static_cast<long long>(report.reportedCreditSeconds), static_cast<long long>(report.heldSeconds));
     return 0;
 }

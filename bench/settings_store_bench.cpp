@@ -14,7 +14,7 @@ namespace {
 
 // A store on a fresh file in a temporary folder, removed afterwards.
 class FileStore {
-public:
+  public:
     FileStore() {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) dir_ = pattern;
@@ -28,7 +28,7 @@ public:
     velmora::SettingsStore& operator*() { return *store_; }
     velmora::SettingsStore* operator->() { return store_.get(); }
 
-private:
+  private:
     std::filesystem::path dir_;
     std::unique_ptr<velmora::SettingsStore> store_;
 };

@@ -21,7 +21,7 @@ namespace {
 
 // The least brain a benchmark needs: it stands and does what it is told.
 class StandingBrain : public NpcState {
-public:
+  public:
     void CommandNPC() override {}
     void GoToPosition(Vec3, bool) override {}
     Routine SpawnNPC() override { co_return; }
@@ -48,8 +48,8 @@ struct City {
             for (int i = 0; i < buildings; ++i) {
                 GameObject* b = e.CreateObject("Building");
                 b->layer = Layers::Environment;
-                b->transform.SetLocalPosition({static_cast<float>((i * 37) % 180 - 90), 5,
-                                              static_cast<float>((i * 53) % 180 - 90)});
+                b->transform.SetLocalPosition(
+                    {static_cast<float>((i * 37) % 180 - 90), 5, static_cast<float>((i * 53) % 180 - 90)});
                 auto* box = b->AddComponent<BoxCollider>();
                 box->size = {6, 10, 6};
                 box->isStatic = true;
@@ -59,7 +59,8 @@ struct City {
             for (int i = 0; i < enemies; ++i) {
                 GameObject* n = e.CreateObject("Enemy");
                 n->layer = Layers::Enemy;
-                n->transform.SetLocalPosition({static_cast<float>(i % 10) * 3 - 15, 0, 20.0f + static_cast<float>(i / 10) * 3});
+                n->transform.SetLocalPosition(
+                    {static_cast<float>(i % 10) * 3 - 15, 0, 20.0f + static_cast<float>(i / 10) * 3});
                 auto* brain = n->AddComponent<StandingBrain>();
                 brain->factionNum = i % 3 == 0 ? 1 : 2;
                 brain->searchMask = 1059841u;
@@ -84,7 +85,8 @@ void BM_PlayerShotThroughTheCity(benchmark::State& state) {
     Random rng;
     for (auto _ : state) {
         const Vec3 direction = SpreadDirection(glm::normalize(Vec3{0.1f, 0, 1}), 2, rng);
-        benchmark::DoNotOptimize(CastShot(*city.world, {0, 1.8f, 0}, direction, 150, Masks::kPlayerShots, nullptr));
+        benchmark::DoNotOptimize(
+            CastShot(*city.world, {0, 1.8f, 0}, direction, 150, Masks::kPlayerShots, nullptr));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -96,7 +98,8 @@ void BM_NearestEnemySearch(benchmark::State& state) {
     StandingBrain& caller = *city.npcs.front();
     for (auto _ : state) {
         caller.target = nullptr;
-        city.registry->FindNearestEnemy(caller.gameObject(), caller, caller.transform().position(), 30, caller.factionNum);
+        city.registry->FindNearestEnemy(caller.gameObject(), caller, caller.transform().position(), 30,
+                                        caller.factionNum);
         benchmark::DoNotOptimize(caller.target.Get());
     }
     state.SetItemsProcessed(state.iterations());

@@ -78,7 +78,11 @@ bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
@@ -97,7 +101,8 @@ int ReferenceInt(std::string_view text) {
         if (!IsDigit(body[k])) return 0;
     errno = 0;
     const long long value = std::strtoll(body.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max())
         return 0;
     return static_cast<int>(value);
 }
@@ -165,7 +170,8 @@ void CheckEntryRule(std::string_view text, std::uint8_t stepBits) {
           "trimming gives a part of the text");
     Check(TrimWhiteSpace(trimmed).size() == trimmed.size(), "trimming twice changes nothing");
     if (!trimmed.empty())
-        Check(!IsAsciiSpace(trimmed.front()) && !IsAsciiSpace(trimmed.back()), "no blank is left at either end");
+        Check(!IsAsciiSpace(trimmed.front()) && !IsAsciiSpace(trimmed.back()),
+              "no blank is left at either end");
     if (IsValidUtf8(text)) Check(IsValidUtf8(trimmed), "trimming never cuts a character of valid UTF-8");
 
     // Up to three cleaning steps, two bits each; the top two bits say how many.
@@ -181,20 +187,22 @@ void CheckEntryRule(std::string_view text, std::uint8_t stepBits) {
 
     const std::optional<float> cash = ParseCashEntry(text);
     const std::optional<float> expected = ReferenceCash(text);
-    Check(cash.has_value() == expected.has_value(), "a cash entry is read exactly when it is a decimal figure");
+    Check(cash.has_value() == expected.has_value(),
+          "a cash entry is read exactly when it is a decimal figure");
     if (cash) {
         Check(std::isfinite(*cash), "cash is finite");
         // A figure too small for a float may read as 0 where strtof keeps a subnormal.
-        Check(*cash == *expected || (*cash == 0 && std::fabs(*expected) < FLT_MIN), "cash reads as strtof reads it");
+        Check(*cash == *expected || (*cash == 0 && std::fabs(*expected) < FLT_MIN),
+              "cash reads as strtof reads it");
     }
 }
 
 // Words and figures of the protocol that a shaped field may start with, so that the readers'
 // deeper steps are reached soon.
 constexpr std::string_view kTokens[] = {
-    "",           "1",          "0",        "-1",        "Successfully", "UnSuccessfully", "invalidemail",
+    "",           "1",          "0",          "-1",       "Successfully", "UnSuccessfully", "invalidemail",
     "1843097321", "2147483647", "2147483648", "0.001000", "10.000000",    "1e39",           "1e-50",
-    "a@b.co",     " ",          "]",        "\"",
+    "a@b.co",     " ",          "]",          "\"",
 };
 
 // The reply a server of the protocol would send, with the fuzzer's bytes as its fields (split at
@@ -216,7 +224,8 @@ std::string ShapedReply(int reader, std::string_view fields) {
         if (field.empty())
             field = usual[f.size()];
         else if (static_cast<unsigned char>(field[0]) < 0x20)
-            field = std::string(kTokens[static_cast<unsigned char>(field[0]) % std::size(kTokens)]) + field.substr(1);
+            field = std::string(kTokens[static_cast<unsigned char>(field[0]) % std::size(kTokens)]) +
+                    field.substr(1);
         f.push_back(std::move(field));
         fields = end == std::string_view::npos ? std::string_view{} : fields.substr(end + 1);
     }
@@ -237,7 +246,7 @@ std::string ShapedReply(int reader, std::string_view fields) {
 // The server on 127.0.0.1 that the registration reply comes from: it answers every request with
 // the current reply and keeps what was asked. Started once; it lives until the process ends.
 class ReplyServer {
-public:
+  public:
     ReplyServer() {
         server_.set_tcp_nodelay(true);
         auto answer = [this](const httplib::Request& request, httplib::Response& response) {
@@ -269,7 +278,7 @@ public:
         return asked_;
     }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
@@ -434,11 +443,11 @@ void CheckPanelFigures(const Menu& m) {
     const ApiManager& ledger = Ledger();
     const int total = ledger.GetTotalseconds();
     Check(total >= 0, "the total play seconds are never negative");
-    Check(ledger.GetHours() >= 0 && ledger.GetHours() < 24 && ledger.GetMints() >= 0 && ledger.GetMints() < 60 &&
-              ledger.GetSeconds() >= 0 && ledger.GetSeconds() < 60,
+    Check(ledger.GetHours() >= 0 && ledger.GetHours() < 24 && ledger.GetMints() >= 0 &&
+              ledger.GetMints() < 60 && ledger.GetSeconds() >= 0 && ledger.GetSeconds() < 60,
           "the clock's parts are in range");
-    Check(m.timeText->text ==
-              TwoDigits(ledger.GetHours()) + ":" + TwoDigits(ledger.GetMints()) + ":" + TwoDigits(ledger.GetSeconds()),
+    Check(m.timeText->text == TwoDigits(ledger.GetHours()) + ":" + TwoDigits(ledger.GetMints()) + ":" +
+                                  TwoDigits(ledger.GetSeconds()),
           "the panel's clock is the ledger's total");
     const std::string& cash = m.cashText->text;
     Check(cash == FormatF3(ledger.GetCashConverted()), "the panel's cash is the ledger's total");
@@ -460,7 +469,8 @@ void FuzzSignIn(Menu& m, std::string_view reply) {
     const auto entries = SplitReplyEntries(reply);
     ApiManager& ledger = Ledger();
     if (entries.size() < 5) {
-        Check(ledger.time_played == 12345 && ledger.total_cash == 7.5f && ledger.cash_out == 3 && !ledger.isCalledAPI,
+        Check(ledger.time_played == 12345 && ledger.total_cash == 7.5f && ledger.cash_out == 3 &&
+                  !ledger.isCalledAPI,
               "a sign-in reply of fewer than five entries changes nothing");
         Check(m.infoText->text == kBefore, "a short sign-in reply shows nothing");
         return;
@@ -497,7 +507,8 @@ void FuzzVerification(Menu& m, std::string_view reply) {
         return;
     }
     if (entries.size() < 6) {
-        Check(ledger.time_played == 12345 && !ledger.isCalledAPI, "a verification reply of fewer than six entries takes nothing");
+        Check(ledger.time_played == 12345 && !ledger.isCalledAPI,
+              "a verification reply of fewer than six entries takes nothing");
         Check(m.verifyText->text == kBefore, "a short verification reply shows nothing");
         CheckUnbound();
         return;
@@ -507,7 +518,8 @@ void FuzzVerification(Menu& m, std::string_view reply) {
     const auto cash = ParseCashEntry(CleanEntry(entries[4], {kQuotes, kTrim}));
     if (bound) {
         Check(ledger.GetUserGameId() == id, "verification binds the id of entry 0");
-        Check(ledger.GetEmail() == address, "verification stores the address of entry 2, as the server sent it");
+        Check(ledger.GetEmail() == address,
+              "verification stores the address of entry 2, as the server sent it");
         Check(ledger.isApiPanelCalled() && ledger.isCalledAPI, "a verified device is signed in and read");
         Check(ledger.time_played == ParseIntEntry(CleanEntry(entries[3], {kQuotes, kTrim})),
               "verification: the play seconds are entry 3");
@@ -515,7 +527,8 @@ void FuzzVerification(Menu& m, std::string_view reply) {
         Check(ledger.cash_out == ParseIntEntry(CleanEntry(entries[5], {kQuotes, kTrim, kClose, kTrim})),
               "verification: the cash-out state is entry 5");
         const auto& notices = m.notifications->Scheduled();
-        Check(notices.size() == noticesBefore + 1 && notices.back().message == "You are Verified & LogedIn Succesfully",
+        Check(notices.size() == noticesBefore + 1 &&
+                  notices.back().message == "You are Verified & LogedIn Succesfully",
               "a verification confirms itself with one notification");
         CheckPanelFigures(m);
         return;
@@ -540,10 +553,12 @@ void FuzzNotice(Menu& m, std::string_view reply, int storedId) {
         return;
     }
     Check(notices.size() == noticesBefore + 1, "a waiting notice gives one notification");
-    Check(notices.back().title == "Notification by " + m.engine->application.productName, "the notice's title");
+    Check(notices.back().title == "Notification by " + m.engine->application.productName,
+          "the notice's title");
     Check(notices.back().message == CleanEntry(entries[2], {kTrim, kQuotes, kTrim, kClose, kTrim}),
           "the notice's text is entry 2, cleaned");
-    Check(notices.back().message.find('"') == std::string::npos && notices.back().message.find(']') == std::string::npos,
+    Check(notices.back().message.find('"') == std::string::npos &&
+              notices.back().message.find(']') == std::string::npos,
           "the notice's text has no quotes or closing brackets left");
     Check(asked.size() == 1 && asked[0] == "GET /public/api/notify/" + std::to_string(storedId),
           "a notice shown is acknowledged for the stored account");
@@ -570,7 +585,8 @@ void FuzzRegistration(Menu& m, std::string reply) {
     }
     if (!bound) {
         CheckUnbound();
-        Check(m.infoText->text != "<color=green >Succesully Registered</color>", "a registration not taken never says it was");
+        Check(m.infoText->text != "<color=green >Succesully Registered</color>",
+              "a registration not taken never says it was");
         Check(!(outcome == "\"Successfully\"" && id > 0), "a new account with an id binds the device");
         Check(asked.size() == 1, "a registration not taken asks nothing more");
         return;
@@ -579,8 +595,9 @@ void FuzzRegistration(Menu& m, std::string reply) {
     Check(Ledger().GetEmail() == kRegisteredEmail, "registration stores the address it sent");
     Check(Ledger().isApiPanelCalled(), "a registered device is signed in");
     const auto& notices = m.notifications->Scheduled();
-    Check(notices.size() > noticesBefore && notices[noticesBefore].message == "You are registered Succesfully",
-          "a registration confirms itself with a notification");
+    Check(
+        notices.size() > noticesBefore && notices[noticesBefore].message == "You are registered Succesfully",
+        "a registration confirms itself with a notification");
     // The menu starts again signed in and asks for the account's notices, which this server
     // answers with the same reply.
     const std::string account = std::to_string(id);
@@ -588,7 +605,8 @@ void FuzzRegistration(Menu& m, std::string reply) {
           "the signed-in menu asks for the new account's notices");
     const bool waiting = entries.size() >= 3 && CleanEntry(entries[1], {kTrim, kQuotes}) == "1";
     if (waiting)
-        Check(asked.size() == 3 && asked[2] == "GET /public/api/notify/" + account, "the notice is acknowledged");
+        Check(asked.size() == 3 && asked[2] == "GET /public/api/notify/" + account,
+              "the notice is acknowledged");
     else
         Check(asked.size() == 2, "no notice, no acknowledgement");
 }
@@ -599,7 +617,8 @@ void FuzzCashOut(Menu& m, std::string reply) {
     m.Settle();
 
     const std::vector<std::string> asked = Server().Asked();
-    Check(asked.size() == 1 && asked[0] == "POST /public/api/update_cashOut/77", "a cash-out posts for its account");
+    Check(asked.size() == 1 && asked[0] == "POST /public/api/update_cashOut/77",
+          "a cash-out posts for its account");
     if (reply == "1") {
         Check(Ledger().cash_out == 2, "an accepted cash-out marks a request under way");
         Check(m.infoText->text == "You submitted your Cash Out request!", "an accepted cash-out says so");
@@ -624,8 +643,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // for, it is off: LeakSanitizer still searches the whole process at exit.
     static std::vector<char*> arguments(*argv, *argv + *argc);
     static char noLeakSearch[] = "-detect_leaks=0";
-    const bool named = std::any_of(arguments.begin(), arguments.end(),
-                                   [](const char* a) { return std::string_view(a).starts_with("-detect_leaks="); });
+    const bool named = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
+        return std::string_view(a).starts_with("-detect_leaks=");
+    });
     if (!named) {
         arguments.insert(arguments.begin() + 1, noLeakSearch);
         arguments.push_back(nullptr);

@@ -69,10 +69,12 @@ std::string IdText(FuzzedDataProvider& input, const std::vector<std::int32_t>& i
 std::string Body(FuzzedDataProvider& input, const std::vector<std::int32_t>& ids, const KeptMail& mail) {
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
         case 3: {
-            const std::string code = !mail.codes.empty() && input.ConsumeBool()
-                                         ? mail.codes[input.ConsumeIntegralInRange<std::size_t>(0, mail.codes.size() - 1)]
-                                         : input.ConsumeRandomLengthString(8);
-            return R"({"email":")" + std::string(input.ConsumeBool() ? "seed@example.com" : "ann@example.com") +
+            const std::string code =
+                !mail.codes.empty() && input.ConsumeBool()
+                    ? mail.codes[input.ConsumeIntegralInRange<std::size_t>(0, mail.codes.size() - 1)]
+                    : input.ConsumeRandomLengthString(8);
+            return R"({"email":")" +
+                   std::string(input.ConsumeBool() ? "seed@example.com" : "ann@example.com") +
                    R"(","code":")" + code + R"("})";
         }
         case 0: {
@@ -104,12 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Api api(store, clock, mail);
     std::vector<std::int32_t> ids;
     std::vector<std::string> tokens{NewDeviceToken()};
-    ids.push_back(store.Register(2, "seed@example.com", clock.nowMs, NewDevice{Sha256Hex(tokens[0]), "fuzz"}).id);
+    ids.push_back(
+        store.Register(2, "seed@example.com", clock.nowMs, NewDevice{Sha256Hex(tokens[0]), "fuzz"}).id);
 
     static constexpr const char* kMethods[] = {"GET", "POST", "HEAD", "PUT", "DELETE"};
     static constexpr const char* kRoutes[] = {
         "store",   "update", "update_cashOut/", "display/", "display_email/", "notification_msg/",
-        "notify/", "",       "store/",          "display", "confirm", "history/"};
+        "notify/", "",       "store/",          "display",  "confirm",        "history/"};
     for (int request = 0; request < 12 && input.remaining_bytes() > 0; ++request) {
         clock.nowMs += input.ConsumeIntegralInRange<std::int64_t>(0, 2'000'000'000);
         if (input.ConsumeIntegralInRange<int>(0, 7) == 0) {
@@ -130,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 authorization = input.ConsumeRandomLengthString(80);
                 break;
             default:
-                authorization = "Bearer " + tokens[input.ConsumeIntegralInRange<std::size_t>(0, tokens.size() - 1)];
+                authorization =
+                    "Bearer " + tokens[input.ConsumeIntegralInRange<std::size_t>(0, tokens.size() - 1)];
         }
 
         const auto before = Snapshot(store);
@@ -140,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (name == kDeviceTokenHeader) tokens.push_back(value);
         }
 
-        Check(response.status == 200 || response.status == 400 || response.status == 401 || response.status == 403 ||
-              response.status == 404 || response.status == 405 || response.status == 413 || response.status == 429);
+        Check(response.status == 200 || response.status == 400 || response.status == 401 ||
+              response.status == 403 || response.status == 404 || response.status == 405 ||
+              response.status == 413 || response.status == 429);
         if (response.status != 200) {
             Check(after.size() == before.size());
         }
@@ -166,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::int64_t allowed = std::max<std::int64_t>(0, (clock.nowMs - was.lastUploadAtMs) / 1000);
             Check(account.playSeconds - was.playSeconds <= allowed);
             // The anchor moves on by exactly the seconds credited.
-            Check(account.lastUploadAtMs - was.lastUploadAtMs == (account.playSeconds - was.playSeconds) * 1000);
+            Check(account.lastUploadAtMs - was.lastUploadAtMs ==
+                  (account.playSeconds - was.playSeconds) * 1000);
         }
         // Replies with figures are short, comma-separated and free of line breaks.
         if (response.status == 200) {

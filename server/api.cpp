@@ -240,10 +240,10 @@ ApiResponse Api::Confirm(const ApiRequest& request) const {
     }
     const auto confirmed = store_.FindAccount(account->id);
     if (!confirmed) return Refuse(403, "wrong or expired code");
-    return WithToken(Reply(VerificationReply(confirmed->id, confirmed->gameId, confirmed->email,
-                                             confirmed->playSeconds,
-                                             confirmed->cashOutPending ? kCashOutPending : kCashOutNone)),
-                     std::move(issued.token));
+    return WithToken(
+        Reply(VerificationReply(confirmed->id, confirmed->gameId, confirmed->email, confirmed->playSeconds,
+                                confirmed->cashOutPending ? kCashOutPending : kCashOutNone)),
+        std::move(issued.token));
 }
 
 ApiResponse Api::Notices(const ApiRequest& request, std::string_view idText) const {
@@ -284,15 +284,16 @@ ApiResponse Api::History(const ApiRequest& request, std::string_view idText) con
 
     std::vector<HistoryUpload> uploads;
     for (const auto& entry : store_.RecentUploads(account->id, kUploadsShown)) {
-        uploads.push_back({entry.atMs, entry.claimedSeconds.value_or(0), entry.creditedSeconds.value_or(0),
-                           entry.detail});
+        uploads.push_back(
+            {entry.atMs, entry.claimedSeconds.value_or(0), entry.creditedSeconds.value_or(0), entry.detail});
     }
     std::vector<HistoryCashOut> cashOuts;
     for (const auto& cashOut : store_.CashOutsOf(account->id)) {
         cashOuts.push_back({cashOut.requestedAtMs, cashOut.seconds, cashOut.settledAtMs});
     }
     return Reply(HistoryReply(account->playSeconds, account->BalanceSeconds(),
-                              SecondsToMinimum(account->BalanceSeconds(), recent, windowMs), uploads, cashOuts));
+                              SecondsToMinimum(account->BalanceSeconds(), recent, windowMs), uploads,
+                              cashOuts));
 }
 
 std::string LoggedPath(std::string_view path) {

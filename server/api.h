@@ -31,7 +31,7 @@ struct ApiResponse {
     int status = 200;
     std::string body;
     std::string_view contentType = "application/json";
-    std::string_view allow;  // the method the path takes, for a 405
+    std::string_view allow;                                    // the method the path takes, for a 405
     std::vector<std::pair<std::string, std::string>> headers;  // further response headers
 };
 

@@ -171,7 +171,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     if (line.command == Command::Settle && (line.operatorName.empty() || line.paymentReference.empty())) {
         return fail("settle needs --operator and --reference");
     }
-    if (!line.smtpUrl.empty() && !line.mailDir.empty()) return fail("--smtp and --mail-dir exclude each other");
+    if (!line.smtpUrl.empty() && !line.mailDir.empty())
+        return fail("--smtp and --mail-dir exclude each other");
     return line;
 }
 

@@ -138,11 +138,14 @@ std::vector<std::string> Schema(std::string_view serialKey) {
 }
 
 constexpr std::string_view kAuditColumns =
-    "SELECT id, account_id, at_ms, event, claimed_seconds, credited_seconds, detail, client_address FROM audit";
+    "SELECT id, account_id, at_ms, event, claimed_seconds, credited_seconds, detail, client_address FROM "
+    "audit";
 
 AuditEntry ReadAudit(const Row& row) {
-    return AuditEntry{row.Int(0), static_cast<std::int32_t>(row.Int(1)), row.Int(2), row.Text(3),
-                      row.OptionalInt(4), row.OptionalInt(5), row.Text(6), row.Text(7)};
+    return AuditEntry{row.Int(0),         static_cast<std::int32_t>(row.Int(1)),
+                      row.Int(2),         row.Text(3),
+                      row.OptionalInt(4), row.OptionalInt(5),
+                      row.Text(6),        row.Text(7)};
 }
 
 sql::Value OptionalValue(const std::optional<std::int64_t>& value) {
@@ -223,7 +226,8 @@ std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t 
                                                   std::string_view clientAddress) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<Upload> {
         auto row = session.QueryOne(
-            Locked("SELECT play_seconds, last_upload_at_ms, registered_at_ms FROM accounts WHERE id = $1"), {id});
+            Locked("SELECT play_seconds, last_upload_at_ms, registered_at_ms FROM accounts WHERE id = $1"),
+            {id});
         if (!row) return std::nullopt;
         const std::int64_t playSeconds = row->Int(0);
         const std::int64_t anchorMs = row->Int(1);
@@ -231,7 +235,8 @@ std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t 
         Upload upload;
         upload.claimedSeconds = std::max<std::int64_t>(0, claimedTotalSeconds - playSeconds);
         const std::int64_t allowed = CreditedSeconds(playSeconds, claimedTotalSeconds, anchorMs, nowMs);
-        const std::int64_t inWindow = dailyCapSeconds == kNoDailyCap ? 0 : CreditedIn(session, id, nowMs - kCapWindowMs);
+        const std::int64_t inWindow =
+            dailyCapSeconds == kNoDailyCap ? 0 : CreditedIn(session, id, nowMs - kCapWindowMs);
         upload.creditedSeconds = WithinDailyCap(allowed, inWindow, dailyCapSeconds);
         upload.playSeconds = playSeconds + upload.creditedSeconds;
         if (upload.creditedSeconds < allowed) {
@@ -242,7 +247,7 @@ std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t 
             const bool fitsSinceRegistration =
                 nowMs > registeredAtMs && upload.claimedSeconds <= (nowMs - registeredAtMs) / 1000;
             upload.reason = fitsSinceRegistration && anchorMs > registeredAtMs ? kOverlapsEarlierUpload
-                                                                                : kFasterThanRealTime;
+                                                                               : kFasterThanRealTime;
         }
         session.Execute("UPDATE accounts SET play_seconds = $2, last_upload_at_ms = $3 WHERE id = $1",
                         {id, upload.playSeconds, NextAnchorMs(anchorMs, upload.creditedSeconds, nowMs)});
@@ -252,7 +257,8 @@ std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t 
     });
 }
 
-CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs, std::string_view clientAddress) {
+CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs,
+                                             std::string_view clientAddress) {
     const auto outcome = sql::Transact(database_, Access::Write, [&](Session& session) {
         auto row =
             session.QueryOne(Locked("SELECT play_seconds, cashed_seconds FROM accounts WHERE id = $1"), {id});
@@ -270,19 +276,21 @@ CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs
             return refuse(CashOutOutcome::AlreadyPending, "already pending");
         }
         const std::int64_t balance = row->Int(0) - row->Int(1);
-        if (balance < kCashOutMinimumSeconds) return refuse(CashOutOutcome::BelowMinimum, "refused: below $10");
+        if (balance < kCashOutMinimumSeconds)
+            return refuse(CashOutOutcome::BelowMinimum, "refused: below $10");
         session.Execute("INSERT INTO cash_outs (account_id, seconds, requested_at_ms) VALUES ($1, $2, $3)",
                         {id, balance, nowMs});
         session.Execute("UPDATE accounts SET cashed_seconds = cashed_seconds + $2 WHERE id = $1",
                         {id, balance});
-        Audit(session, {0, id, nowMs, "cash-out request", {}, balance, "accepted: $" + CashText(balance), address});
+        Audit(session,
+              {0, id, nowMs, "cash-out request", {}, balance, "accepted: $" + CashText(balance), address});
         return CashOutOutcome::Accepted;
     });
     return outcome;
 }
 
-Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t nowMs, std::string_view operatorName,
-                                        std::string_view paymentReference) {
+Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t nowMs,
+                                        std::string_view operatorName, std::string_view paymentReference) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
             return Settlement{SettleOutcome::NoAccount, {}};
@@ -294,10 +302,16 @@ Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t now
         CashOut cashOut = ReadCashOut(*waiting);
         session.Execute("UPDATE cash_outs SET settled_at_ms = $2 WHERE id = $1", {cashOut.id, nowMs});
         cashOut.settledAtMs = nowMs;
-        Audit(session, {0, accountId, nowMs, "settlement", {}, cashOut.seconds,
-                        "request " + std::to_string(cashOut.id) + ", $" + CashText(cashOut.seconds) + ", by " +
-                            std::string(operatorName) + ", reference " + std::string(paymentReference),
-                        ""});
+        Audit(session,
+              {0,
+               accountId,
+               nowMs,
+               "settlement",
+               {},
+               cashOut.seconds,
+               "request " + std::to_string(cashOut.id) + ", $" + CashText(cashOut.seconds) + ", by " +
+                   std::string(operatorName) + ", reference " + std::string(paymentReference),
+               ""});
         return Settlement{SettleOutcome::Settled, std::move(cashOut)};
     });
 }
@@ -314,7 +328,14 @@ NoticeFetch EarningsStore::NextNotice(std::int32_t accountId, std::int64_t nowMs
         Notice notice{row->Int(0), accountId, row->Text(1), row->Int(2)};
         if (row->IsNull(3)) {
             session.Execute("UPDATE notices SET handed_out_at_ms = $2 WHERE id = $1", {notice.id, nowMs});
-            Audit(session, {0, accountId, nowMs, "notice handed out", {}, {}, "notice " + std::to_string(notice.id), ""});
+            Audit(session, {0,
+                            accountId,
+                            nowMs,
+                            "notice handed out",
+                            {},
+                            {},
+                            "notice " + std::to_string(notice.id),
+                            ""});
         }
         return NoticeFetch{true, std::move(notice)};
     });
@@ -333,7 +354,14 @@ AckOutcome EarningsStore::AcknowledgeNotice(std::int32_t accountId, std::int64_t
             {accountId});
         if (!row) return AckOutcome::NothingHandedOut;
         session.Execute("UPDATE notices SET acknowledged_at_ms = $2 WHERE id = $1", {row->Int(0), nowMs});
-        Audit(session, {0, accountId, nowMs, "notice acknowledged", {}, {}, "notice " + std::to_string(row->Int(0)), ""});
+        Audit(session, {0,
+                        accountId,
+                        nowMs,
+                        "notice acknowledged",
+                        {},
+                        {},
+                        "notice " + std::to_string(row->Int(0)),
+                        ""});
         return AckOutcome::Acknowledged;
     });
 }
@@ -346,7 +374,8 @@ std::optional<std::int64_t> EarningsStore::PostNotice(std::int32_t accountId, st
         auto row = session.QueryOne(
             "INSERT INTO notices (account_id, message, posted_at_ms) VALUES ($1, $2, $3) RETURNING id",
             {accountId, std::string(text), nowMs});
-        Audit(session, {0, accountId, nowMs, "notice posted", {}, {}, "notice " + std::to_string(row->Int(0)), ""});
+        Audit(session,
+              {0, accountId, nowMs, "notice posted", {}, {}, "notice " + std::to_string(row->Int(0)), ""});
         return row->Int(0);
     });
 }
@@ -375,7 +404,8 @@ std::vector<CashOut> EarningsStore::ListCashOuts(bool includeSettled) {
 
 void EarningsStore::Audit(Session& session, const AuditEntry& entry) {
     session.Execute(
-        "INSERT INTO audit (account_id, at_ms, event, claimed_seconds, credited_seconds, detail, client_address)"
+        "INSERT INTO audit (account_id, at_ms, event, claimed_seconds, credited_seconds, detail, "
+        "client_address)"
         " VALUES ($1, $2, $3, $4, $5, $6, $7)",
         {entry.accountId, entry.atMs, entry.event, OptionalValue(entry.claimedSeconds),
          OptionalValue(entry.creditedSeconds), entry.detail, entry.clientAddress});
@@ -384,7 +414,13 @@ void EarningsStore::Audit(Session& session, const AuditEntry& entry) {
 void EarningsStore::Audit(std::int32_t accountId, std::string_view event, std::string_view detail,
                           std::string_view clientAddress, std::int64_t nowMs) {
     sql::Transact(database_, Access::Write, [&](Session& session) {
-        Audit(session, {0, accountId, nowMs, std::string(event), {}, {}, std::string(detail),
+        Audit(session, {0,
+                        accountId,
+                        nowMs,
+                        std::string(event),
+                        {},
+                        {},
+                        std::string(detail),
                         std::string(clientAddress)});
         return true;
     });
@@ -399,8 +435,8 @@ std::optional<std::int32_t> EarningsStore::AccountOfDevice(std::string_view toke
     });
 }
 
-void EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDigest, std::string_view clientAddress,
-                              std::int64_t nowMs) {
+void EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDigest,
+                              std::string_view clientAddress, std::int64_t nowMs) {
     sql::Transact(database_, Access::Write, [&](Session& session) {
         session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId});
         session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
@@ -412,15 +448,16 @@ void EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDiges
     });
 }
 
-ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view codeDigest, const NewDevice& device,
-                                      std::optional<std::string_view> replacing, int maxDevices,
-                                      std::int64_t nowMs) {
+ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view codeDigest,
+                                      const NewDevice& device, std::optional<std::string_view> replacing,
+                                      int maxDevices, std::int64_t nowMs) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
             return ConfirmOutcome::NoLiveCode;
         }
         const auto audit = [&](std::string detail) {
-            Audit(session, {0, accountId, nowMs, "confirmation", {}, {}, std::move(detail), device.clientAddress});
+            Audit(session,
+                  {0, accountId, nowMs, "confirmation", {}, {}, std::move(detail), device.clientAddress});
         };
         auto code = session.QueryOne(
             "SELECT code_digest, expires_at_ms, tries_left FROM codes WHERE account_id = $1", {accountId});
@@ -432,7 +469,8 @@ ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view c
             if (code->Int(2) <= 1) {
                 session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
             } else {
-                session.Execute("UPDATE codes SET tries_left = tries_left - 1 WHERE account_id = $1", {accountId});
+                session.Execute("UPDATE codes SET tries_left = tries_left - 1 WHERE account_id = $1",
+                                {accountId});
             }
             audit("refused: wrong code");
             return ConfirmOutcome::WrongCode;
@@ -445,13 +483,15 @@ ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view c
                 {accountId, std::string(*replacing), device.tokenDigest, device.clientAddress, nowMs});
         }
         if (replaced == 0) {
-            const auto count = session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId});
+            const auto count =
+                session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId});
             if (count->Int(0) >= maxDevices) {
                 audit("refused: the account has " + std::to_string(count->Int(0)) + " devices");
                 return ConfirmOutcome::TooManyDevices;
             }
             session.Execute(
-                "INSERT INTO devices (account_id, token_digest, client_address, bound_at_ms) VALUES ($1, $2, $3, $4)",
+                "INSERT INTO devices (account_id, token_digest, client_address, bound_at_ms) VALUES ($1, $2, "
+                "$3, $4)",
                 {accountId, device.tokenDigest, device.clientAddress, nowMs});
         }
         session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
@@ -472,8 +512,8 @@ ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view c
 std::vector<CashOut> EarningsStore::CashOutsOf(std::int32_t accountId) {
     return sql::Transact(database_, Access::Read, [&](Session& session) {
         std::vector<CashOut> cashOuts;
-        for (const auto& row :
-             session.Query(std::string(kCashOutColumns) + " WHERE c.account_id = $1 ORDER BY c.id DESC", {accountId})) {
+        for (const auto& row : session.Query(
+                 std::string(kCashOutColumns) + " WHERE c.account_id = $1 ORDER BY c.id DESC", {accountId})) {
             cashOuts.push_back(ReadCashOut(row));
         }
         return cashOuts;
@@ -483,8 +523,8 @@ std::vector<CashOut> EarningsStore::CashOutsOf(std::int32_t accountId) {
 std::vector<AuditEntry> EarningsStore::AuditOf(std::int32_t accountId) {
     return sql::Transact(database_, Access::Read, [&](Session& session) {
         std::vector<AuditEntry> entries;
-        for (const auto& row : session.Query(std::string(kAuditColumns) + " WHERE account_id = $1 ORDER BY id",
-                                             {accountId})) {
+        for (const auto& row :
+             session.Query(std::string(kAuditColumns) + " WHERE account_id = $1 ORDER BY id", {accountId})) {
             entries.push_back(ReadAudit(row));
         }
         return entries;
@@ -494,9 +534,10 @@ std::vector<AuditEntry> EarningsStore::AuditOf(std::int32_t accountId) {
 std::vector<AuditEntry> EarningsStore::RecentUploads(std::int32_t accountId, std::size_t limit) {
     return sql::Transact(database_, Access::Read, [&](Session& session) {
         std::vector<AuditEntry> entries;
-        for (const auto& row : session.Query(std::string(kAuditColumns) +
-                                                 " WHERE account_id = $1 AND event = 'upload' ORDER BY id DESC LIMIT $2",
-                                             {accountId, static_cast<std::int64_t>(limit)})) {
+        for (const auto& row :
+             session.Query(std::string(kAuditColumns) +
+                               " WHERE account_id = $1 AND event = 'upload' ORDER BY id DESC LIMIT $2",
+                           {accountId, static_cast<std::int64_t>(limit)})) {
             entries.push_back(ReadAudit(row));
         }
         return entries;
@@ -511,7 +552,8 @@ std::int64_t EarningsStore::CreditedSince(std::int32_t accountId, std::int64_t s
 AccountSignals EarningsStore::SignalsOf(std::int32_t accountId, std::int64_t nowMs) {
     return sql::Transact(database_, Access::Read, [&](Session& session) {
         AccountSignals signals;
-        signals.devices = session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId})->Int(0);
+        signals.devices =
+            session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId})->Int(0);
         signals.accountsSharingAddress =
             session
                 .QueryOne(

@@ -3,8 +3,8 @@
 // here, so the rules can be stepped with a fake clock.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -19,7 +20,6 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <spdlog/spdlog.h>
 
 #include "server/records.h"
 #include "server/sql.h"
@@ -267,22 +267,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
         // A keep-alive connection between requests holds its socket and a small buffer only.
         buffer_.shrink_to_fit();
         stream_.expires_after(server_.Options().idleTimeout);
-        stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code error,
-                                                                                   std::size_t bytes) {
-            self->buffer_.commit(bytes);
-            if (error || self->state_ == State::Closed) return self->Close();
-            self->ReadHeader();
-        });
+        stream_.async_read_some(buffer_.prepare(1024),
+                                [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                    self->buffer_.commit(bytes);
+                                    if (error || self->state_ == State::Closed) return self->Close();
+                                    self->ReadHeader();
+                                });
     }
 
     void ReadHeader() {
         state_ = State::Reading;
         // One deadline for the whole header block, however the bytes trickle in.
         stream_.expires_after(server_.Options().headerTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                    self->OnHeader(error);
-                                });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
     }
 
     void OnHeader(beast::error_code error) {
@@ -316,14 +315,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void ReadBody() {
         // One deadline for the whole body.
         stream_.expires_after(server_.Options().bodyTimeout);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (self->state_ == State::Closed) return;
-            if (error == http::error::body_limit) return self->Refuse(PlainReply(413, "the body is larger than 4 KiB"));
-            if (error == beast::error::timeout) return self->Refuse(PlainReply(408, "the body took too long"));
-            if (error == http::error::end_of_stream || error == asio::error::eof) return self->Close();
-            if (error) return self->Refuse(PlainReply(400, "malformed body"));
-            self->Dispatch();
-        });
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (self->state_ == State::Closed) return;
+                             if (error == http::error::body_limit)
+                                 return self->Refuse(PlainReply(413, "the body is larger than 4 KiB"));
+                             if (error == beast::error::timeout)
+                                 return self->Refuse(PlainReply(408, "the body took too long"));
+                             if (error == http::error::end_of_stream || error == asio::error::eof)
+                                 return self->Close();
+                             if (error) return self->Refuse(PlainReply(400, "malformed body"));
+                             self->Dispatch();
+                         });
     }
 
     // A request that could not be read whole: answered when there is something to say, and the
@@ -344,12 +347,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (error == beast::error::timeout) return Refuse(PlainReply(408, "the request took too long"));
         // A Content-Length over the limit is refused as soon as the header names it.
         if (error == http::error::body_limit) {
-            return Refuse(PlainReply(413, ReadOnlyMethod() ? "a GET takes no body" : "the body is larger than 4 KiB"));
+            return Refuse(
+                PlainReply(413, ReadOnlyMethod() ? "a GET takes no body" : "the body is larger than 4 KiB"));
         }
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
             // A request line that never ended is a path too long; otherwise the headers are. The
             // parser takes the request line out of the buffer once it has ended.
-            if (parser_->get().target().empty()) return Refuse(PlainReply(414, "the request line is too long"));
+            if (parser_->get().target().empty())
+                return Refuse(PlainReply(414, "the request line is too long"));
             return Refuse(PlainReply(431, "the header block is larger than 8 KiB"));
         }
         Refuse(PlainReply(400, "malformed request"));
@@ -369,7 +374,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
             const std::string_view authorization = request[http::field::authorization];
             std::string client = self->peer_;
             if (self->trustedPeer_) {
-                if (auto forwarded = ForwardedClient(request["X-Forwarded-For"])) client = std::move(*forwarded);
+                if (auto forwarded = ForwardedClient(request["X-Forwarded-For"]))
+                    client = std::move(*forwarded);
             }
             ApiResponse reply;
             try {
@@ -379,9 +385,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 spdlog::error("request failed: {}", e.what());
                 reply = PlainReply(500, "internal error");
             }
-            asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
-                self->Respond(std::move(reply));
-            });
+            asio::post(self->stream_.get_executor(),
+                       [self, reply = std::move(reply)]() mutable { self->Respond(std::move(reply)); });
         });
     }
 
@@ -411,12 +416,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
                      path_.empty() ? "-" : LoggedPath(path_), reply.status, ms);
 
         stream_.expires_after(kWriteTimeout);
-        http::async_write(stream_, *response,
-                          [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
-                              if (error || self->state_ == State::Closed) return self->Close();
-                              if (!keepAlive) return self->CloseAfterReply();
-                              self->WaitForRequest();
-                          });
+        http::async_write(
+            stream_, *response,
+            [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
+                if (error || self->state_ == State::Closed) return self->Close();
+                if (!keepAlive) return self->CloseAfterReply();
+                self->WaitForRequest();
+            });
     }
 
     void Close() {
@@ -443,8 +449,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void Drain(std::size_t drained) {
         constexpr std::size_t kMaxDrainedBytes = 256 * 1024;
         buffer_.clear();
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), drained](beast::error_code error,
-                                                                                            std::size_t bytes) {
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), drained](
+                                                           beast::error_code error, std::size_t bytes) {
             if (error || drained + bytes > kMaxDrainedBytes) {
                 self->stream_.close();
                 return;
@@ -490,12 +496,13 @@ void HttpServer::Impl::Accept() {
             std::lock_guard lock(mutex_);
             if (open_.size() >= options_.maxConnections) {
                 full = true;
-                refusal = "connection refused: " + std::to_string(options_.maxConnections) + " connections are open";
+                refusal = "connection refused: " + std::to_string(options_.maxConnections) +
+                          " connections are open";
             } else if (counted) {
                 std::size_t& fromPeer = perAddress_[peer];
                 if (fromPeer >= options_.maxConnectionsPerAddress) {
-                    refusal = "connection from " + LogSafe(peer) + " refused: " +
-                              std::to_string(options_.maxConnectionsPerAddress) +
+                    refusal = "connection from " + LogSafe(peer) +
+                              " refused: " + std::to_string(options_.maxConnectionsPerAddress) +
                               " connections from one address are open";
                 } else {
                     ++fromPeer;

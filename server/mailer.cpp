@@ -55,16 +55,17 @@ class Smtp final : public Mailer {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 15000L);
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION,
-                         +[](char* buffer, std::size_t size, std::size_t count, void* data) -> std::size_t {
-                             auto& state = *static_cast<Upload*>(data);
-                             const std::size_t room = size * count;
-                             const std::size_t left = state.text.size() - state.sent;
-                             const std::size_t n = left < room ? left : room;
-                             state.text.copy(buffer, n, state.sent);
-                             state.sent += n;
-                             return n;
-                         });
+        curl_easy_setopt(
+            curl, CURLOPT_READFUNCTION,
+            +[](char* buffer, std::size_t size, std::size_t count, void* data) -> std::size_t {
+                auto& state = *static_cast<Upload*>(data);
+                const std::size_t room = size * count;
+                const std::size_t left = state.text.size() - state.sent;
+                const std::size_t n = left < room ? left : room;
+                state.text.copy(buffer, n, state.sent);
+                state.sent += n;
+                return n;
+            });
         const CURLcode result = curl_easy_perform(curl);
         curl_slist_free_all(recipients);
         curl_easy_cleanup(curl);
@@ -83,7 +84,8 @@ class Smtp final : public Mailer {
 
 class Folder final : public Mailer {
   public:
-    Folder(std::filesystem::path folder, std::string from) : folder_(std::move(folder)), from_(std::move(from)) {
+    Folder(std::filesystem::path folder, std::string from)
+        : folder_(std::move(folder)), from_(std::move(from)) {
         std::filesystem::create_directories(folder_);
     }
 

@@ -49,7 +49,7 @@ int Serve(const CommandLine& line) {
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
     const SystemClock clock;
-    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()  ? SmtpMailer(line.smtpUrl, line.mailFrom)
+    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()   ? SmtpMailer(line.smtpUrl, line.mailFrom)
                                      : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
                                                              : NoMailer();
     if (line.smtpUrl.empty() && line.mailDir.empty()) {
@@ -115,8 +115,8 @@ int RunOperatorCommand(const CommandLine& line) {
         case Command::CashOuts:
             return ListCashOutsCommand(store, clock, line.all, std::cout);
         case Command::Settle:
-            return SettleCommand(store, clock, *line.account, line.operatorName, line.paymentReference, std::cout,
-                                 std::cerr);
+            return SettleCommand(store, clock, *line.account, line.operatorName, line.paymentReference,
+                                 std::cout, std::cerr);
         case Command::Audit:
             return AuditCommand(store, *line.account, std::cout, std::cerr);
         case Command::Serve:

@@ -133,8 +133,9 @@ int ListCashOutsCommand(EarningsStore& store, const Clock& clock, bool includeSe
     return 0;
 }
 
-int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::string_view operatorName,
-                  std::string_view paymentReference, std::ostream& out, std::ostream& err) {
+int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId,
+                  std::string_view operatorName, std::string_view paymentReference, std::ostream& out,
+                  std::ostream& err) {
     const auto settlement = store.SettleCashOut(accountId, clock.NowMs(), operatorName, paymentReference);
     switch (settlement.outcome) {
         case SettleOutcome::NoAccount:
@@ -161,12 +162,14 @@ int AuditCommand(EarningsStore& store, std::int32_t accountId, std::ostream& out
     const auto seconds = [](const std::optional<std::int64_t>& value) {
         return value ? std::to_string(*value) : std::string("-");
     };
-    out << std::left << std::setw(21) << "time (UTC)" << std::setw(22) << "event" << std::setw(10) << "claimed"
-        << std::setw(10) << "credited" << std::setw(18) << "client" << "detail\n";
+    out << std::left << std::setw(21) << "time (UTC)" << std::setw(22) << "event" << std::setw(10)
+        << "claimed" << std::setw(10) << "credited" << std::setw(18) << "client"
+        << "detail\n";
     for (const auto& entry : entries) {
         out << std::setw(21) << UtcTime(entry.atMs) << std::setw(22) << entry.event << std::setw(10)
-            << seconds(entry.claimedSeconds) << std::setw(10) << seconds(entry.creditedSeconds) << std::setw(18)
-            << (entry.clientAddress.empty() ? "-" : entry.clientAddress) << entry.detail << "\n";
+            << seconds(entry.claimedSeconds) << std::setw(10) << seconds(entry.creditedSeconds)
+            << std::setw(18) << (entry.clientAddress.empty() ? "-" : entry.clientAddress) << entry.detail
+            << "\n";
     }
     out << entries.size() << (entries.size() == 1 ? " entry\n" : " entries\n");
     return 0;

@@ -21,8 +21,9 @@ int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t acc
 // With the signals a reviewer needs: devices of the account, other accounts seen at its client
 // addresses, and its credited play over its age.
 int ListCashOutsCommand(EarningsStore& store, const Clock& clock, bool includeSettled, std::ostream& out);
-int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::string_view operatorName,
-                  std::string_view paymentReference, std::ostream& out, std::ostream& err);
+int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId,
+                  std::string_view operatorName, std::string_view paymentReference, std::ostream& out,
+                  std::ostream& err);
 // The account's audit trail, oldest first.
 int AuditCommand(EarningsStore& store, std::int32_t accountId, std::ostream& out, std::ostream& err);
 

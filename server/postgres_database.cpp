@@ -38,7 +38,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 // Milliseconds left until `deadline`, at least 0.
 int RemainingMs(Deadline deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 
@@ -142,7 +143,8 @@ class PostgresConnection {
 
 class PostgresSession final : public Session {
   public:
-    PostgresSession(PostgresConnection& connection, Deadline deadline) : connection_(connection), deadline_(deadline) {}
+    PostgresSession(PostgresConnection& connection, Deadline deadline)
+        : connection_(connection), deadline_(deadline) {}
 
     std::vector<Row> Query(std::string_view statement, std::span<const Value> params) override {
         Result result = connection_.Run(statement, params, deadline_);
@@ -193,8 +195,9 @@ class PostgresSession final : public Session {
 class PostgresDatabase final : public Database {
   public:
     PostgresDatabase(std::string uri, std::size_t poolSize)
-        : uri_(std::move(uri)),
-          pool_(poolSize, [this](Deadline deadline) { return std::make_unique<PostgresConnection>(uri_, deadline); }) {
+        : uri_(std::move(uri)), pool_(poolSize, [this](Deadline deadline) {
+              return std::make_unique<PostgresConnection>(uri_, deadline);
+          }) {
         // Connect once now, so a wrong address fails at start and not at the first request.
         auto lease = pool_.Acquire(std::chrono::steady_clock::now() + kStartTimeLimit);
     }

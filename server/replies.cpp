@@ -49,14 +49,12 @@ std::string EmailNotProvedReply() {
 }
 
 std::string HistoryReply(std::int64_t playSeconds, std::int64_t balanceSeconds,
-                         std::optional<std::int64_t> secondsToMinimum, const std::vector<HistoryUpload>& uploads,
+                         std::optional<std::int64_t> secondsToMinimum,
+                         const std::vector<HistoryUpload>& uploads,
                          const std::vector<HistoryCashOut>& cashOuts) {
-    nlohmann::json reply{{"play_seconds", playSeconds},
-                         {"balance_seconds", balanceSeconds},
-                         {"balance", CashText(balanceSeconds)},
-                         {"seconds_to_minimum", nullptr},
-                         {"uploads", nlohmann::json::array()},
-                         {"cash_outs", nlohmann::json::array()}};
+    nlohmann::json reply{{"play_seconds", playSeconds},         {"balance_seconds", balanceSeconds},
+                         {"balance", CashText(balanceSeconds)}, {"seconds_to_minimum", nullptr},
+                         {"uploads", nlohmann::json::array()},  {"cash_outs", nlohmann::json::array()}};
     if (secondsToMinimum) reply["seconds_to_minimum"] = *secondsToMinimum;
     for (const auto& upload : uploads) {
         reply["uploads"].push_back({{"at_ms", upload.atMs},

@@ -57,7 +57,8 @@ struct HistoryCashOut {
     std::optional<std::int64_t> settledAtMs;
 };
 std::string HistoryReply(std::int64_t playSeconds, std::int64_t balanceSeconds,
-                         std::optional<std::int64_t> secondsToMinimum, const std::vector<HistoryUpload>& uploads,
+                         std::optional<std::int64_t> secondsToMinimum,
+                         const std::vector<HistoryUpload>& uploads,
                          const std::vector<HistoryCashOut>& cashOuts);
 
 // "1" and "0": a yes-or-no answer (cash-out accepted, notice acknowledged).

@@ -97,8 +97,8 @@ class Database {
 
     // Runs `work` in one transaction on a pooled connection: committed when `work` returns, rolled
     // back when it throws (the exception goes on). Waiting for a connection, a lock or the
-    // database's answer ends with Error once kTransactionTimeLimit has passed. Rows a write transaction reads with RowLock()
-    // stay locked until it ends, in this process and in any other on the same database.
+    // database's answer ends with Error once kTransactionTimeLimit has passed. Rows a write transaction reads
+    // with RowLock() stay locked until it ends, in this process and in any other on the same database.
     virtual void Transact(Access access, const std::function<void(Session&)>& work) = 0;
 
     // Appended to a SELECT of a row the transaction goes on to change: " FOR UPDATE" where rows are

@@ -3,11 +3,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <algorithm>
 
 #include "server/connection_pool.h"
 #include "server/sql.h"
@@ -22,7 +22,7 @@ constexpr int kBusyTimeoutMs = static_cast<int>(kTransactionTimeLimit.count());
 
 // The file a path names, as the system tells files apart; nothing when the path names none.
 std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     if (stat(path.c_str(), &status) != 0) return std::nullopt;
     return std::make_pair(status.st_dev, status.st_ino);
 }
@@ -62,8 +62,10 @@ class SqliteConnection {
 
     // Waits for other processes' locks no later than `deadline`.
     void WaitAtMostUntil(Deadline deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, kBusyTimeoutMs)));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        sqlite3_busy_timeout(db_,
+                             static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, kBusyTimeoutMs)));
     }
 
     // Runs a statement without parameters, results dropped.

@@ -15,14 +15,18 @@
 
 namespace velmora {
 
-float AI::Now() const { return static_cast<float>(Clock().time); }
+float AI::Now() const {
+    return static_cast<float>(Clock().time);
+}
 
 GameObject* AI::LeanPoint() const {
     const MovementController* body = FPSWalker.Get();
     return body ? body->leanObj.Get() : nullptr;
 }
 
-bool AI::TargetIsPlayer() const { return target && target == playerTransform; }
+bool AI::TargetIsPlayer() const {
+    return target && target == playerTransform;
+}
 
 bool AI::TargetIsLeanPoint() const {
     const GameObject* lean = LeanPoint();
@@ -73,7 +77,8 @@ void AI::FindPlayerFromCamera() {
 
     GameObject* weapons = rig ? rig->weaponObj.Get() : nullptr;
     if (!weapons)
-        if (const auto* controller = player->GetComponent<PlayerController>()) weapons = controller->weaponObj.Get();
+        if (const auto* controller = player->GetComponent<PlayerController>())
+            weapons = controller->weaponObj.Get();
     PlayerWeaponsComponent = weapons ? weapons->GetComponentInChildren<WeaponSet>(true) : nullptr;
     FPSWalker = player->GetComponent<MovementController>();
 }
@@ -162,7 +167,9 @@ float AI::PassWait() {
     return wait;
 }
 
-bool AI::IsRunning(RoutineId id) const { return id && GetEngine().routines().IsRunning(id.value); }
+bool AI::IsRunning(RoutineId id) const {
+    return id && GetEngine().routines().IsRunning(id.value);
+}
 
 Routine AI::SpawnNPC() {
     co_await WaitForSeconds{0.1f};

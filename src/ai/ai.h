@@ -27,9 +27,9 @@
 namespace velmora {
 
 // The layers an NPC's sight ray can hit: the world, the player, the NPCs and the obstacles.
-inline constexpr uint32_t kNpcSightMask = LayerMask::Bit(Layers::Default) | LayerMask::Bit(Layers::Environment) |
-                                          LayerMask::Bit(Layers::Player) | LayerMask::Bit(Layers::Enemy) |
-                                          LayerMask::Bit(Layers::Obstacles);
+inline constexpr uint32_t kNpcSightMask =
+    LayerMask::Bit(Layers::Default) | LayerMask::Bit(Layers::Environment) | LayerMask::Bit(Layers::Player) |
+    LayerMask::Bit(Layers::Enemy) | LayerMask::Bit(Layers::Obstacles);
 static_assert(kNpcSightMask == 1059841u);
 
 // The time between two passes of the behaviour loops.
@@ -48,14 +48,15 @@ inline constexpr int Attack = 3;
 
 // The log line of an NPC that stands off the navigation mesh.
 inline constexpr const char* kNoNavmeshMessage =
-    "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or reposition NPC closer to navmesh.";
+    "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or reposition NPC closer "
+    "to navmesh.";
 
 // On the NPC's root object, beside its NavMeshAgent, NpcAttack and NpcDamage. The fields the
 // framework shares with the brain live in NpcState (noted in place below); times are seconds of
 // game time, distances metres, angles degrees. The scene needs an object named "NPC Manager"
 // with the NPC registry, and a main camera with CameraControl.
 class AI : public NpcState {
-public:
+  public:
     // NpcState: spawned, playerObj.
     Ref<GameObject> playerTransform;  // the player's node
     // NpcState: NPCMgrObj.
@@ -70,41 +71,41 @@ public:
     // NpcState: NPCSpawnerComponent, NPCRegistryComponent, TargetAIComponent.
     Ref<NavMeshAgent> agent;
     std::vector<Ref<Collider>> colliders;  // every collider in the NPC's object tree
-    bool collisionState = false;  // the player's capsule no longer collides with `colliders`
-    Ref<Component> AnimationComponent;  // a legacy animation player; not read by the brain
+    bool collisionState = false;           // the player's capsule no longer collides with `colliders`
+    Ref<Component> AnimationComponent;     // a legacy animation player; not read by the brain
     Ref<Animator> AnimatorComponent;
-    float animSpeed = 0;  // not read by the brain
+    float animSpeed = 0;                // not read by the brain
     bool recycleNpcObjOnDeath = false;  // not read by the brain
-    Ref<GameObject> objectWithAnims;  // the animated model; the NPC's own object when left empty
-    float randomSpawnChance = 1.0f;   // chance in 0..1 that the NPC stays when created
-    float runSpeed = 6.0f;            // m/s
-    float walkSpeed = 1.0f;           // m/s
-    float walkAnimSpeed = 1.0f;       // not read by the brain
-    float runAnimSpeed = 1.0f;        // not read by the brain
-    float speedAmt = 1.0f;            // m/s of the next TravelToPoint
-    float lastRunTime = 0;            // a follower last had to run after the player
-    float idleYaw = 0;                // model yaw offset while standing
-    float movingYaw = 0;              // model yaw offset while moving
-    float yawAmt = 0;                 // current model yaw offset
+    Ref<GameObject> objectWithAnims;    // the animated model; the NPC's own object when left empty
+    float randomSpawnChance = 1.0f;     // chance in 0..1 that the NPC stays when created
+    float runSpeed = 6.0f;              // m/s
+    float walkSpeed = 1.0f;             // m/s
+    float walkAnimSpeed = 1.0f;         // not read by the brain
+    float runAnimSpeed = 1.0f;          // not read by the brain
+    float speedAmt = 1.0f;              // m/s of the next TravelToPoint
+    float lastRunTime = 0;              // a follower last had to run after the player
+    float idleYaw = 0;                  // model yaw offset while standing
+    float movingYaw = 0;                // model yaw offset while moving
+    float yawAmt = 0;                   // current model yaw offset
     // NpcState: factionNum, ignoreFriendlyFire, playerAttacked, attackedTime.
     Ref<GameObject> myTransform;  // the NPC's own node
     Vec3 upVec{0, 1, 0};
     // NpcState: huntPlayer.
-    bool patrolOnce = false;     // walk the route once and guard its last waypoint
-    bool walkOnPatrol = true;    // walk (or run) between waypoints
+    bool patrolOnce = false;      // walk the route once and guard its last waypoint
+    bool walkOnPatrol = true;     // walk (or run) between waypoints
     Ref<GameObject> curWayPoint;  // the waypoint being walked to
     // NpcState: waypointGroup.
-    int firstWaypoint = 1;  // 1-based
+    int firstWaypoint = 1;    // 1-based
     bool standWatch = false;  // guard startPosition instead of patrolling
     // NpcState: followPlayer, followOnUse.
-    bool leadPlayer = false;  // not read by the brain
-    bool orderedMove = false;  // an ordered move to startPosition is under way
+    bool leadPlayer = false;    // not read by the brain
+    bool orderedMove = false;   // an ordered move to startPosition is under way
     bool playerFollow = false;  // not read by the brain
     bool animInit = false;
     bool animInitialized = false;
-    float commandedTime = 0;  // the last accepted use order
-    float talkedTime = 0;     // the last counted use press
-    bool countBackwards = false;  // the patrol runs down the waypoint list
+    float commandedTime = 0;        // the last accepted use order
+    float talkedTime = 0;           // the last counted use press
+    bool countBackwards = false;    // the patrol runs down the waypoint list
     float pickNextDestDist = 2.5f;  // arrival radius at waypoints, at startPosition and at the player
     Vec3 startPosition{0, 0, 0};    // the spot guarded or returned to; where the NPC stood when enabled
     float spawnTime = 0;            // SpawnNPC finished; perception waits 1 s after it
@@ -113,8 +114,8 @@ public:
     AudioClipPtr followFx1, followFx2;
     AudioClipPtr moveToFx1, moveToFx2;  // not played by the brain
     AudioClipPtr jokeFx, jokeFx2;
-    int jokeActivate = 33;   // quick use presses before a joke
-    float jokePlaying = 0;   // start of the latest joke; -2 x its length when enabled
+    int jokeActivate = 33;  // quick use presses before a joke
+    float jokePlaying = 0;  // start of the latest joke; -2 x its length when enabled
     int jokeCount = 0;
     std::vector<AudioClipPtr> tauntSnds;
     bool cancelAttackTaunt = false;  // firing cuts the voice off
@@ -124,19 +125,19 @@ public:
     float tauntVol = 0.7f;
     std::vector<AudioClipPtr> alertSnds;  // one per engagement
     float alertVol = 0.7f;
-    bool alertTaunt = false;  // the current engagement's alert line has played
+    bool alertTaunt = false;       // the current engagement's alert line has played
     Ref<AudioSource> vocalFx;      // added when enabled
     Ref<AudioSource> footstepsFx;  // added when enabled
     std::vector<AudioClipPtr> footSteps;
     float footStepVol = 0.5f;
     float walkStepTime = 1.0f;
     float runStepTime = 1.0f;
-    float stepInterval = 0;  // seconds between footsteps; -1 while standing
-    float stepTime = 0;      // not read by the brain
-    float shootRange = 15;   // fires only at targets nearer than this
-    float attackRange = 30;  // sight and engagement range; 2048 in hunt mode
-    float listenRange = 30;  // shots are heard within this
-    float shotDuration = 0;  // least recovery after a shot
+    float stepInterval = 0;       // seconds between footsteps; -1 while standing
+    float stepTime = 0;           // not read by the brain
+    float shootRange = 15;        // fires only at targets nearer than this
+    float attackRange = 30;       // sight and engagement range; 2048 in hunt mode
+    float listenRange = 30;       // shots are heard within this
+    float shotDuration = 0;       // least recovery after a shot
     float shootAnimSpeed = 1.0f;  // not read by the brain
     float attackRangeAmt = 30;    // attackRange, or six times it for 6 s after a hit
     // NpcState: sneakRangeMod.
@@ -214,7 +215,7 @@ public:
     // The debug markers, when drawDebugGizmos is set (nothing otherwise).
     void OnDrawGizmos(Gizmos& out) const;
 
-private:
+  private:
     float Now() const;
     // The player's body, the lean point, the player point (where the NPC looks for the player).
     GameObject* LeanPoint() const;
@@ -248,10 +249,10 @@ private:
     RoutineId footStepsRoutine_;
     RoutineId modelYawRoutine_;
     std::optional<float> phaseWait_;  // drawn at start-up, used by the first wait of a pass
-    Vec3 progressFrom_{0, 0, 0};  // where the NPC stood when its headway was last measured from
-    float progressSince_ = -1;    // since when; -1 while it is not running at its target
-    float detourUntil_ = -1;      // heading round until then
-    int detourSide_ = 1;          // the side of the next step round
+    Vec3 progressFrom_{0, 0, 0};      // where the NPC stood when its headway was last measured from
+    float progressSince_ = -1;        // since when; -1 while it is not running at its target
+    float detourUntil_ = -1;          // heading round until then
+    int detourSide_ = 1;              // the side of the next step round
 };
 
 }  // namespace velmora

@@ -21,8 +21,8 @@ Routine AI::AttackTarget() {
         }
 
         // Taunts once the alert line has played, at most one per tauntDelay.
-        if (lastTauntTime + tauntDelay < Now() && Rng().Value() < tauntChance && (alertTaunt || alertSnds.empty()) &&
-            !tauntSnds.empty()) {
+        if (lastTauntTime + tauntDelay < Now() && Rng().Value() < tauntChance &&
+            (alertTaunt || alertSnds.empty()) && !tauntSnds.empty()) {
             VoiceLine(PickClip(tauntSnds), tauntVol);
             lastTauntTime = Now();
         }
@@ -190,7 +190,8 @@ Routine AI::RotateTowards(Vec3 position, float rotationSpeed, float turnTimer, b
         if (pursueTarget) {
             aim = lastVisibleTargetPosition;
             if (const GameObject* lean = LeanPoint()) position = lean->transform.position();
-        } else if (target && attacking && (TargetIsPlayer() || (TargetAIComponent && TargetAIComponent->IsSwitchedOn()))) {
+        } else if (target && attacking &&
+                   (TargetIsPlayer() || (TargetAIComponent && TargetAIComponent->IsSwitchedOn()))) {
             aim = TargetAimPoint();
         }
         lastVisibleTargetPosition = aim;
@@ -198,7 +199,8 @@ Routine AI::RotateTowards(Vec3 position, float rotationSpeed, float turnTimer, b
         const Vec3 dir = aim - transform().position();
         if (dir.x == 0 || dir.z == 0) break;
         const Quat facing = LookRotation(Vec3{dir.x, 0, dir.z});
-        const Quat turned = glm::slerp(transform().rotation(), facing, Mathf::Clamp01(rotationSpeed * Clock().deltaTime));
+        const Quat turned =
+            glm::slerp(transform().rotation(), facing, Mathf::Clamp01(rotationSpeed * Clock().deltaTime));
         transform().SetRotation(AngleAxis(EulerAngles(turned).y, kUp));
 
         co_await NextFrame{};

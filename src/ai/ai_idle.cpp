@@ -66,7 +66,8 @@ Routine AI::UpdateModelYaw() {
     for (;;) {
         const float goal = stepInterval > 0 ? movingYaw : idleYaw;
         yawAmt = Mathf::MoveTowards(yawAmt, goal, Clock().deltaTime * 180);
-        if (GameObject* model = objectWithAnims.Get()) model->transform.SetLocalRotation(AngleAxis(yawAmt, kUp));
+        if (GameObject* model = objectWithAnims.Get())
+            model->transform.SetLocalRotation(AngleAxis(yawAmt, kUp));
         co_await NextFrame{};
     }
 }
@@ -74,7 +75,9 @@ Routine AI::UpdateModelYaw() {
 // ---- steps shared by the idle loops ----
 
 // Hit within the last 6 s, the NPC looks six times as far.
-void AI::RangeForHits() { attackRangeAmt = attackedTime + 6 > Now() ? attackRange * 6 : attackRange; }
+void AI::RangeForHits() {
+    attackRangeAmt = attackedTime + 6 > Now() ? attackRange * 6 : attackRange;
+}
 
 // Once per enabling the player can walk through the NPC.
 void AI::LetPlayerWalkThrough() {
@@ -87,7 +90,9 @@ void AI::LetPlayerWalkThrough() {
     collisionState = true;
 }
 
-bool AI::Engaging() const { return (target && targetVisible) || heardPlayer || heardTarget; }
+bool AI::Engaging() const {
+    return (target && targetVisible) || heardPlayer || heardTarget;
+}
 
 void AI::SearchRegistry() {
     if (NpcRegistry* registry = NPCRegistryComponent.Get())

@@ -9,7 +9,8 @@ namespace velmora {
 void Ai_Movement::Start() {
     Player = GetEngine().FindWithTag("Player");
     nav = GetComponent<NavMeshAgent>();
-    if (!Player) Debug::LogWarning("Ai_Movement on '" + gameObject().name + "' found no object tagged \"Player\"");
+    if (!Player)
+        Debug::LogWarning("Ai_Movement on '" + gameObject().name + "' found no object tagged \"Player\"");
     if (!nav) Debug::LogWarning("Ai_Movement on '" + gameObject().name + "' has no NavMeshAgent to steer");
 }
 

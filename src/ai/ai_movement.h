@@ -9,7 +9,7 @@ namespace velmora {
 // No speed, range, sight or attack of its own: the agent's settings decide how it moves, and it
 // never stops short of the player.
 class Ai_Movement : public Component {
-public:
+  public:
     Ref<GameObject> Player;  // the object tagged "Player", found on creation
     Ref<NavMeshAgent> nav;   // the agent on the same object
 

@@ -20,7 +20,8 @@ void AI::CommandNPC() {
         const bool jokePlays = jokeFx && !(jokePlaying + jokeFx->length < now);
         if (followPlayer) {
             // Stay where it stands.
-            if ((stayFx1 || stayFx2) && !jokePlays) VoiceLine(Rng().Value() > 0.5f ? stayFx1 : stayFx2, std::nullopt);
+            if ((stayFx1 || stayFx2) && !jokePlays)
+                VoiceLine(Rng().Value() > 0.5f ? stayFx1 : stayFx2, std::nullopt);
             startPosition = transform().position();
             followPlayer = false;
         } else {

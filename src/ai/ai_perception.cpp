@@ -14,7 +14,8 @@ void AI::CanSeeTarget() {
     if (spawnTime + 1 > now) return;
 
     // A target that has gone: its brain switched off, its object inactive.
-    if ((TargetAIComponent && !TargetAIComponent->IsSwitchedOn()) || (target && !target->activeInHierarchy())) {
+    if ((TargetAIComponent && !TargetAIComponent->IsSwitchedOn()) ||
+        (target && !target->activeInHierarchy())) {
         TargetAIComponent = nullptr;
         target = nullptr;
         targetVisible = false;
@@ -54,7 +55,8 @@ void AI::CanSeeTarget() {
         if (d < attackRangeAmt) {
             GameObject* lean = LeanPoint();
             const float leaning = std::fabs(body->leanAmt);
-            if (lean && d > 2 && leaning > 0.1f && TargetIsPlayer() && (attackedTime + 6 > now || heardPlayer)) {
+            if (lean && d > 2 && leaning > 0.1f && TargetIsPlayer() &&
+                (attackedTime + 6 > now || heardPlayer)) {
                 target = lean;
                 targetEyeHeight = 0;
             }

@@ -131,8 +131,9 @@ const std::vector<std::string>& ClipListFields() {
 
 const std::vector<std::string>& ClipFields() {
     // "fireSnd" is the attack's gunfire; the others are the brain's.
-    static const std::vector<std::string> fields = {"stayFx1",   "stayFx2", "followFx1", "followFx2", "moveToFx1",
-                                                    "moveToFx2", "jokeFx",  "jokeFx2",   "fireSnd"};
+    static const std::vector<std::string> fields = {"stayFx1",   "stayFx2",   "followFx1",
+                                                    "followFx2", "moveToFx1", "moveToFx2",
+                                                    "jokeFx",    "jokeFx2",   "fireSnd"};
     return fields;
 }
 
@@ -161,12 +162,14 @@ std::string Format(double v) {
     return out.str();
 }
 
-void Warn(const std::string& where, const std::string& what) { Debug::LogWarning("npcs.json: " + where + ": " + what); }
+void Warn(const std::string& where, const std::string& what) {
+    Debug::LogWarning("npcs.json: " + where + ": " + what);
+}
 
 // Reads one section ("brain", "attack", ...) of a kind into checked settings.
 template <class C>
-std::vector<NpcSetting> ReadSection(const json& kind, const char* section, const std::vector<Field<C>>& fields,
-                                    const std::string& kindName) {
+std::vector<NpcSetting> ReadSection(const json& kind, const char* section,
+                                    const std::vector<Field<C>>& fields, const std::string& kindName) {
     std::vector<NpcSetting> settings;
     auto it = kind.find(section);
     if (it == kind.end()) return settings;
@@ -178,7 +181,8 @@ std::vector<NpcSetting> ReadSection(const json& kind, const char* section, const
     for (auto item = it->begin(); item != it->end(); ++item) {
         const std::string& key = item.key();
         const json& value = item.value();
-        const auto field = std::find_if(fields.begin(), fields.end(), [&](const Field<C>& f) { return key == f.name; });
+        const auto field =
+            std::find_if(fields.begin(), fields.end(), [&](const Field<C>& f) { return key == f.name; });
         if (field == fields.end()) {
             Warn(where, "has no field \"" + key + "\"; it is left out");
             continue;
@@ -198,7 +202,8 @@ std::vector<NpcSetting> ReadSection(const json& kind, const char* section, const
                 continue;
             }
             v = value.get<double>();
-            const double held = std::clamp(v, static_cast<double>(field->low), static_cast<double>(field->high));
+            const double held =
+                std::clamp(v, static_cast<double>(field->low), static_cast<double>(field->high));
             if (held != v) {
                 Warn(where, "\"" + key + "\" is outside " + Format(field->low) + ".." + Format(field->high) +
                                 "; it is taken as " + Format(held));
@@ -213,7 +218,8 @@ std::vector<NpcSetting> ReadSection(const json& kind, const char* section, const
 template <class C>
 void ApplySection(const std::vector<NpcSetting>& settings, const std::vector<Field<C>>& fields, C& target) {
     for (const NpcSetting& s : settings) {
-        const auto field = std::find_if(fields.begin(), fields.end(), [&](const Field<C>& f) { return s.field == f.name; });
+        const auto field =
+            std::find_if(fields.begin(), fields.end(), [&](const Field<C>& f) { return s.field == f.name; });
         if (field == fields.end()) continue;
         if (field->real) target.*(field->real) = static_cast<float>(s.value);
         if (field->whole) target.*(field->whole) = static_cast<int>(s.value);
@@ -221,7 +227,8 @@ void ApplySection(const std::vector<NpcSetting>& settings, const std::vector<Fie
     }
 }
 
-std::shared_ptr<const AnimatorController> ReadController(const std::filesystem::path& file, const std::string& where) {
+std::shared_ptr<const AnimatorController> ReadController(const std::filesystem::path& file,
+                                                         const std::string& where) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         Warn(where, "cannot read the animator \"" + file.string() + "\"; the NPC is not animated");
@@ -232,7 +239,8 @@ std::shared_ptr<const AnimatorController> ReadController(const std::filesystem::
     std::string error;
     auto controller = AnimatorController::Parse(text.str(), &error);
     if (!controller) {
-        Warn(where, "the animator \"" + file.string() + "\" is not usable (" + error + "); the NPC is not animated");
+        Warn(where,
+             "the animator \"" + file.string() + "\" is not usable (" + error + "); the NPC is not animated");
         return nullptr;
     }
     return std::make_shared<const AnimatorController>(std::move(*controller));
@@ -253,7 +261,9 @@ const NpcKind* NpcKinds::Find(std::string_view name) const {
     return nullptr;
 }
 
-std::filesystem::path DefaultNpcKindsFile() { return std::filesystem::path(VELMORA_ASSETS_DIR) / "npcs.json"; }
+std::filesystem::path DefaultNpcKindsFile() {
+    return std::filesystem::path(VELMORA_ASSETS_DIR) / "npcs.json";
+}
 
 NpcKinds ParseNpcKinds(std::string_view text, const std::filesystem::path& folder) {
     NpcKinds result;
@@ -304,7 +314,8 @@ NpcKinds ParseNpcKinds(std::string_view text, const std::filesystem::path& folde
                 auto it = body->find(key);
                 if (it == body->end()) return;
                 if (!it->is_number() || !std::isfinite(it->get<double>())) {
-                    Warn(kindName + ".body", std::string("\"") + key + "\" must be a number; the default stays");
+                    Warn(kindName + ".body",
+                         std::string("\"") + key + "\" must be a number; the default stays");
                     return;
                 }
                 into = std::clamp(it->get<float>(), low, high);
@@ -327,12 +338,13 @@ NpcKinds ParseNpcKinds(std::string_view text, const std::filesystem::path& folde
                 if (list && value.is_array()) {
                     for (const json& entry : value)
                         if (entry.is_string())
-                            if (AudioClipPtr c = clipNamed(entry.get<std::string>(), where)) clips.push_back(c);
+                            if (AudioClipPtr c = clipNamed(entry.get<std::string>(), where))
+                                clips.push_back(c);
                 } else if (single && value.is_string()) {
                     if (AudioClipPtr c = clipNamed(value.get<std::string>(), where)) clips.push_back(c);
                 } else {
-                    Warn(where, "\"" + field + "\" must be " + (list ? "a list of clip names" : "a clip name") +
-                                    "; it is left out");
+                    Warn(where, "\"" + field + "\" must be " +
+                                    (list ? "a list of clip names" : "a clip name") + "; it is left out");
                     continue;
                 }
                 kind.sounds.emplace_back(field, std::move(clips));
@@ -392,11 +404,13 @@ void ApplyNpcKind(const NpcKind& kind, GameObject& npc) {
     if (auto* agent = npc.GetComponent<NavMeshAgent>()) ApplySection(kind.agent, AgentFields(), *agent);
     if (kind.animator) {
         GameObject* model = brain && brain->objectWithAnims ? brain->objectWithAnims.Get() : &npc;
-        if (auto* animator = model->GetComponentInChildren<Animator>(true)) animator->controller = kind.animator;
+        if (auto* animator = model->GetComponentInChildren<Animator>(true))
+            animator->controller = kind.animator;
     }
 }
 
-AI* BuildNpc(Engine& engine, const NpcKind& kind, const std::string& name, Vec3 feet, Quat rotation, GameObject* parent) {
+AI* BuildNpc(Engine& engine, const NpcKind& kind, const std::string& name, Vec3 feet, Quat rotation,
+             GameObject* parent) {
     AI* brain = nullptr;
     engine.Instantiate([&](Engine& e) {
         GameObject* root = e.CreateObject(name, parent);

@@ -73,7 +73,7 @@ void ApplyNpcKind(const NpcKind& kind, GameObject& npc);
 //     Model       the animated model with the Animator (the AI's objectWithAnims)
 //
 // Inside `parent` when given (an enemy group, inactive until its mission starts).
-AI* BuildNpc(Engine& engine, const NpcKind& kind, const std::string& name, Vec3 feet, Quat rotation = Quat{1, 0, 0, 0},
-             GameObject* parent = nullptr);
+AI* BuildNpc(Engine& engine, const NpcKind& kind, const std::string& name, Vec3 feet,
+             Quat rotation = Quat{1, 0, 0, 0}, GameObject* parent = nullptr);
 
 }  // namespace velmora

@@ -23,17 +23,19 @@
 namespace velmora::app {
 namespace {
 
-constexpr int kReactionFrames = 12;  // a fifth of a second between two presses
-constexpr float kFireAngle = 4;      // degrees off the aim at which the bot still fires
-constexpr float kCloseEnough = 9;    // metres: closer than this it stops walking in
-constexpr float kTooClose = 4;       // metres: closer than this it backs off
-constexpr float kLookGain = 0.35f;   // share of the aim error corrected per frame
+constexpr int kReactionFrames = 12;    // a fifth of a second between two presses
+constexpr float kFireAngle = 4;        // degrees off the aim at which the bot still fires
+constexpr float kCloseEnough = 9;      // metres: closer than this it stops walking in
+constexpr float kTooClose = 4;         // metres: closer than this it backs off
+constexpr float kLookGain = 0.35f;     // share of the aim error corrected per frame
 constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
 constexpr int kLookRoundFrames = 6;    // a tenth of a second between two looks round
 // The bot's fingers, numbered apart from a player's.
 constexpr int64_t kStickFinger = 9001, kLookFinger = 9002, kFireFinger = 9003, kTapFinger = 9004;
 
-float YawOf(Vec3 direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
+float YawOf(Vec3 direction) {
+    return glm::degrees(std::atan2(direction.x, direction.z));
+}
 
 }  // namespace
 
@@ -41,9 +43,8 @@ std::string MissionResult::Json() const {
     std::ostringstream out;
     out << "{\"mission\":" << mission << ",\"result\":\"" << (won ? "won" : "failed") << "\"";
     if (!won && !reason.empty()) out << ",\"reason\":\"" << reason << "\"";
-    out << ",\"kills\":" << kills
-        << ",\"coins\":" << coins << ",\"unlock\":" << unlock << ",\"seconds\":" << static_cast<int>(std::lround(seconds))
-        << ",\"wall_ms\":" << wallMs << "}";
+    out << ",\"kills\":" << kills << ",\"coins\":" << coins << ",\"unlock\":" << unlock
+        << ",\"seconds\":" << static_cast<int>(std::lround(seconds)) << ",\"wall_ms\":" << wallMs << "}";
     return out.str();
 }
 
@@ -62,7 +63,9 @@ Bot::Bot(Engine& engine, BotOptions options, FrontendUi* screen)
     }
 }
 
-bool Bot::Visible(const std::string& path) const { return engine_.Find(path) != nullptr; }
+bool Bot::Visible(const std::string& path) const {
+    return engine_.Find(path) != nullptr;
+}
 
 bool Bot::Press(const std::string& name) {
     if (wait_ > 0 || !screen_) return false;
@@ -86,7 +89,8 @@ int Bot::NextMission() const {
 
 void Bot::Lift(int64_t finger) {
     PointerRouter& router = screen_->router();
-    if (router.Holds(finger)) router.Up(finger, finger == kLookFinger ? lookFinger_ : router.PositionOf(finger));
+    if (router.Holds(finger))
+        router.Up(finger, finger == kLookFinger ? lookFinger_ : router.PositionOf(finger));
 }
 
 void Bot::ReleaseControls() {
@@ -121,7 +125,8 @@ void Bot::Turn(Vec2 axes) {
     // drags have taken it far off, as a thumb lifts and lands again.
     const PixelRect whole = screen_->view().Whole();
     const Vec2 rest = whole.center() - Vec2{0, whole.size.y * 0.2f};
-    if (router.Holds(kLookFinger) && glm::distance(lookFinger_, rest) > whole.size.y * 0.3f) router.Up(kLookFinger, lookFinger_);
+    if (router.Holds(kLookFinger) && glm::distance(lookFinger_, rest) > whole.size.y * 0.3f)
+        router.Up(kLookFinger, lookFinger_);
     if (!router.Holds(kLookFinger)) {
         lookFinger_ = rest;
         router.Down(kLookFinger, rest);
@@ -175,7 +180,8 @@ void Bot::ThinkOnScreen() {
             return;
         }
         case Phase::Loading:
-            if (scene == scenes::kGameplayScene && engine_.FindObjectOfType<Level_Manager>()) phase_ = Phase::Briefing;
+            if (scene == scenes::kGameplayScene && engine_.FindObjectOfType<Level_Manager>())
+                phase_ = Phase::Briefing;
             return;
         case Phase::Briefing: {
             GameObject* ok = engine_.Find("Canvas/InstructionPanel/BriefingOK");
@@ -287,7 +293,8 @@ void Bot::Finish(bool won) {
     result.coins = engine_.settings().GetInt(save::kCoin) - coinsAtStart_;
     result.unlock = engine_.settings().GetInt(save::kUnlock);
     result.seconds = engine_.time.time - startedAt_;
-    result.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAtWall_)
+    result.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          startedAtWall_)
                         .count();
     if (!won) {
         // What the fail panel says.
@@ -301,7 +308,8 @@ void Bot::Finish(bool won) {
         tries_ = 0;
         ++mission_;
         // Rich enough for the rifle it saw in the shop: home to the shop first.
-        nextPanel_ = wantedPrice_ > 0 && engine_.settings().GetInt(save::kCoin) >= wantedPrice_ ? "Home" : "Next";
+        nextPanel_ =
+            wantedPrice_ > 0 && engine_.settings().GetInt(save::kCoin) >= wantedPrice_ ? "Home" : "Next";
     } else if (++tries_ > options_.retries) {
         tries_ = 0;
         ++mission_;
@@ -382,11 +390,13 @@ void Bot::Fight() {
     Vec3 moveTo = goal->transform().position();
     if (auto* navigation = engine_.Get<NavigationSystem>(); navigation && navigation->navMesh()) {
         NavMeshPath path;
-        if (navigation->navMesh()->FindPath(feet, moveTo, path) && path.corners.size() > 1) moveTo = path.corners[1];
+        if (navigation->navMesh()->FindPath(feet, moveTo, path) && path.corners.size() > 1)
+            moveTo = path.corners[1];
     }
 
     // Aim: turn the view towards the seen enemy's chest, or along the way while none is in sight.
-    const Vec3 aimPoint = seen ? seen->transform().position() + Vec3{0, 1.2f, 0} : Vec3{moveTo.x, eye.y, moveTo.z};
+    const Vec3 aimPoint =
+        seen ? seen->transform().position() + Vec3{0, 1.2f, 0} : Vec3{moveTo.x, eye.y, moveTo.z};
     const Vec3 toTarget = aimPoint - eye;
     const Vec3 look = camera->transform.forward();
     const float yawError = Mathf::DeltaAngle(YawOf(look), YawOf(toTarget));
@@ -428,7 +438,8 @@ void Bot::Fight() {
     lastPosition_ = feet;
     Steer(move);
 
-    const bool onTarget = std::fabs(yawError) < kFireAngle && std::fabs(wantedPitch - pitch) < kFireAngle * 1.5f;
+    const bool onTarget =
+        std::fabs(yawError) < kFireAngle && std::fabs(wantedPitch - pitch) < kFireAngle * 1.5f;
     HoldFire(!options_.holdFire && seen && onTarget);
 }
 

@@ -27,7 +27,7 @@ struct BotOptions {
     bool holdFire = false;       // aims and moves but never presses fire (auto-fire shoots alone)
     bool thirdPerson = false;    // presses the camera toggle once as each fight starts
     uint64_t seed = 1;
-    int retries = 2;             // tries again after a failed mission, this many times
+    int retries = 2;  // tries again after a failed mission, this many times
 };
 
 // One finished mission, as the runner prints it.
@@ -46,7 +46,7 @@ struct MissionResult {
 };
 
 class Bot {
-public:
+  public:
     // Without `screen` the bot keeps a picture of its own without a window (headless runs and
     // tests); with one (the window's), it plays on what that screen shows.
     Bot(Engine& engine, BotOptions options, FrontendUi* screen = nullptr);
@@ -61,7 +61,7 @@ public:
     // Each mission the bot finishes is reported here.
     std::function<void(const MissionResult&)> onMissionFinished;
 
-private:
+  private:
     enum class Phase { Menu, Shop, MissionSelect, Loading, Briefing, Fighting, Ending, Done };
     void ThinkOnScreen();
     bool Press(const std::string& name);
@@ -96,14 +96,14 @@ private:
     std::string nextPanel_;  // the end panel's button the bot presses next
     bool browsedToEnd_ = false;
     int wantedPrice_ = 0;  // the price of the best weapon, while the bot cannot afford it
-    int wait_ = 0;  // frames to wait before the next press, as a player's reaction
+    int wait_ = 0;         // frames to wait before the next press, as a player's reaction
     // What the mission's screen holds, found once when the mission starts.
     Ref<GameObject> canvas_, player_, camera_;
     Ref<NpcRegistry> registry_;
     Ref<PlayerController> body_;
     std::vector<std::pair<float, NpcState*>> nearby_;  // the live enemies by distance, this frame
-    Ref<NpcState> seen_;  // the enemy in the bot's sights
-    int lookRoundIn_ = 0;  // frames until it looks round for enemies again
+    Ref<NpcState> seen_;                               // the enemy in the bot's sights
+    int lookRoundIn_ = 0;                              // frames until it looks round for enemies again
     double startedAt_ = 0;
     std::chrono::steady_clock::time_point startedAtWall_;
     int coinsAtStart_ = 0;

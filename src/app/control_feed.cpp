@@ -42,7 +42,8 @@ void ControlFeed::ReleaseAll() {
 
 void ControlFeed::ReleaseTouch() {
     for (auto& [name, f] : buttons_)
-        std::erase_if(f.holders, [](uint64_t source) { return (source & (0xFFFFull << 48)) == kTouchSourceTag; });
+        std::erase_if(f.holders,
+                      [](uint64_t source) { return (source & (0xFFFFull << 48)) == kTouchSourceTag; });
     stick_ = Vec2{0, 0};
 }
 
@@ -69,11 +70,13 @@ float ControlFeed::CurveGain(PlayerSettings::LookCurve curve, float units) {
 void ControlFeed::Apply(Input& input, const PlayerSettings& settings, bool zoomed) {
     for (auto& [name, f] : buttons_) {
         const std::string& n = name;
-        ApplyOne(f, [&](bool h) { input.SetButton(n, h); }, [&] { input.TapButton(n); });
+        ApplyOne(
+            f, [&](bool h) { input.SetButton(n, h); }, [&] { input.TapButton(n); });
     }
     for (auto& [key, f] : keys_) {
         const KeyCode k = key;
-        ApplyOne(f, [&](bool h) { input.SetKey(k, h); }, [&] { input.TapKey(k); });
+        ApplyOne(
+            f, [&](bool h) { input.SetKey(k, h); }, [&] { input.TapKey(k); });
     }
     const Vec2 move = glm::clamp(stick_ + keyMove_, Vec2{-1, -1}, Vec2{1, 1});
     // The axes are only written once a control has moved, so that a game fed by other means

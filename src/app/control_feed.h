@@ -29,10 +29,12 @@ inline constexpr float kLookAcceleration = 0.75f;
 inline constexpr uint64_t kKeyboardSource = 1;
 inline constexpr uint64_t kMouseSource = 2;
 inline constexpr uint64_t kTouchSourceTag = 0x5A5Aull << 48;
-inline uint64_t TouchSource(int64_t pointer) { return kTouchSourceTag | (static_cast<uint64_t>(pointer) & 0xFFFFFFFFFFFFull); }
+inline uint64_t TouchSource(int64_t pointer) {
+    return kTouchSourceTag | (static_cast<uint64_t>(pointer) & 0xFFFFFFFFFFFFull);
+}
 
 class ControlFeed {
-public:
+  public:
     // A named button ("Fire", "Aim", "Jump", ...) is held while any of its sources holds it (two
     // fingers, a finger and a key).
     void Hold(std::string_view button, uint64_t source, bool held);
@@ -58,7 +60,7 @@ public:
     bool IsHeld(std::string_view button) const;
     Vec2 stick() const { return stick_; }
 
-private:
+  private:
     struct Feed {
         std::set<uint64_t> holders;
         bool pressedSinceApply = false;

@@ -9,7 +9,9 @@ namespace {
 
 constexpr float kFringe = 1.0f;  // pixels over which an edge fades out
 
-uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f)); }
+uint8_t Channel(float v) {
+    return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
+}
 
 float SignedArea(const std::vector<Vec2>& p) {
     float a = 0;
@@ -56,9 +58,13 @@ Color Lighten(Color c, float amount) {
     return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount, c.a};
 }
 
-Color Darken(Color c, float amount) { return {c.r * (1 - amount), c.g * (1 - amount), c.b * (1 - amount), c.a}; }
+Color Darken(Color c, float amount) {
+    return {c.r * (1 - amount), c.g * (1 - amount), c.b * (1 - amount), c.a};
+}
 
-Color WithAlpha(Color c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+Color WithAlpha(Color c, float alpha) {
+    return {c.r, c.g, c.b, alpha};
+}
 
 void DrawList::Clear() {
     vertices_.clear();
@@ -68,7 +74,9 @@ void DrawList::Clear() {
     clips_.clear();
 }
 
-PixelRect DrawList::CurrentClip() const { return clips_.empty() ? PixelRect{} : clips_.back(); }
+PixelRect DrawList::CurrentClip() const {
+    return clips_.empty() ? PixelRect{} : clips_.back();
+}
 
 void DrawList::PushClip(PixelRect rect) {
     if (!clips_.empty()) {
@@ -87,7 +95,8 @@ void DrawList::PopClip() {
 
 DrawCommand& DrawList::Triangles() {
     const PixelRect clip = CurrentClip();
-    if (commands_.empty() || commands_.back().kind != DrawCommand::Kind::Triangles || !(commands_.back().clip == clip)) {
+    if (commands_.empty() || commands_.back().kind != DrawCommand::Kind::Triangles ||
+        !(commands_.back().clip == clip)) {
         DrawCommand c;
         c.firstIndex = static_cast<uint32_t>(indices_.size());
         c.clip = clip;
@@ -110,15 +119,18 @@ std::vector<Vec2> DrawList::RoundRectPath(PixelRect r, float radius) const {
     radius = std::clamp(radius, 0.0f, std::min(r.size.x, r.size.y) * 0.5f);
     const Vec2 lo = r.min, hi = r.max();
     if (radius < 0.5f) return {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
-    const Vec2 centres[4] = {{lo.x + radius, lo.y + radius}, {hi.x - radius, lo.y + radius},
-                             {hi.x - radius, hi.y - radius}, {lo.x + radius, hi.y - radius}};
+    const Vec2 centres[4] = {{lo.x + radius, lo.y + radius},
+                             {hi.x - radius, lo.y + radius},
+                             {hi.x - radius, hi.y - radius},
+                             {lo.x + radius, hi.y - radius}};
     const int segments = SegmentsFor(radius, 90);
     std::vector<Vec2> path;
     path.reserve(4 * static_cast<size_t>(segments + 1));
     for (int corner = 0; corner < 4; ++corner) {
         const float start = 180.0f + 90.0f * static_cast<float>(corner);
         for (int s = 0; s <= segments; ++s) {
-            const float a = (start + 90.0f * static_cast<float>(s) / static_cast<float>(segments)) * Mathf::Deg2Rad;
+            const float a =
+                (start + 90.0f * static_cast<float>(s) / static_cast<float>(segments)) * Mathf::Deg2Rad;
             path.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * radius);
         }
     }
@@ -182,7 +194,9 @@ void DrawList::StrokePolyline(const std::vector<Vec2>& points, bool closed, floa
     cmd.indexCount = static_cast<uint32_t>(indices_.size()) - cmd.firstIndex;
 }
 
-void DrawList::FillRect(PixelRect r, Color c) { FillRectGradient(r, c, c); }
+void DrawList::FillRect(PixelRect r, Color c) {
+    FillRectGradient(r, c, c);
+}
 
 void DrawList::FillRectGradient(PixelRect r, Color top, Color bottom) {
     if (r.size.x <= 0 || r.size.y <= 0) return;
@@ -203,8 +217,9 @@ void DrawList::FillRoundRect(PixelRect r, float radius, Color top, Color bottom)
         colors.reserve(path.size());
         for (const Vec2& p : path) {
             const float t = Mathf::Clamp01((p.y - r.min.y) / r.size.y);
-            colors.push_back({Mathf::LerpUnclamped(top.r, bottom.r, t), Mathf::LerpUnclamped(top.g, bottom.g, t),
-                              Mathf::LerpUnclamped(top.b, bottom.b, t), Mathf::LerpUnclamped(top.a, bottom.a, t)});
+            colors.push_back(
+                {Mathf::LerpUnclamped(top.r, bottom.r, t), Mathf::LerpUnclamped(top.g, bottom.g, t),
+                 Mathf::LerpUnclamped(top.b, bottom.b, t), Mathf::LerpUnclamped(top.a, bottom.a, t)});
         }
     }
     FillConvex(path, top, colors);
@@ -222,7 +237,8 @@ void DrawList::FillCircle(Vec2 centre, float radius, Color c) {
 }
 
 void DrawList::StrokeCircle(Vec2 centre, float radius, float thickness, Color c) {
-    if (radius > thickness * 0.5f) StrokePolyline(CirclePath(centre, radius - thickness * 0.5f), true, thickness, c);
+    if (radius > thickness * 0.5f)
+        StrokePolyline(CirclePath(centre, radius - thickness * 0.5f), true, thickness, c);
 }
 
 void DrawList::FillPie(Vec2 centre, float radius, float startDegrees, float fraction, Color c) {
@@ -233,8 +249,9 @@ void DrawList::FillPie(Vec2 centre, float radius, float startDegrees, float frac
     const int segments = std::max(2, SegmentsFor(radius, 360.0f * fraction));
     const uint32_t hub = AddVertex(centre, c);
     for (int s = 0; s <= segments; ++s) {
-        const float a = (startDegrees + 360.0f * fraction * static_cast<float>(s) / static_cast<float>(segments)) *
-                        Mathf::Deg2Rad;
+        const float a =
+            (startDegrees + 360.0f * fraction * static_cast<float>(s) / static_cast<float>(segments)) *
+            Mathf::Deg2Rad;
         const uint32_t v = AddVertex(centre + Vec2{std::cos(a), std::sin(a)} * radius, c);
         if (s > 0) indices_.insert(indices_.end(), {hub, v - 1, v});
     }

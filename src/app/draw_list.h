@@ -20,19 +20,19 @@ struct DrawVertex {
 
 // A 3D model drawn into a rectangle of the screen (the shop's turning weapon).
 struct ModelDraw {
-    std::string model;   // name the model library knows ("MP5", "SHOTGUN", ...)
-    PixelRect target;    // framebuffer pixels
+    std::string model;  // name the model library knows ("MP5", "SHOTGUN", ...)
+    PixelRect target;   // framebuffer pixels
     Quat rotation{1, 0, 0, 0};
     Color tint = Color::White();
-    bool lit = true;     // lighting with highlights; flat colours when off
+    bool lit = true;  // lighting with highlights; flat colours when off
 };
 
 struct DrawCommand {
     enum class Kind { Triangles, Model } kind = Kind::Triangles;
     uint32_t firstIndex = 0;
     uint32_t indexCount = 0;
-    PixelRect clip;      // framebuffer pixels; empty size: no clipping
-    size_t model = 0;    // index into models() for Kind::Model
+    PixelRect clip;    // framebuffer pixels; empty size: no clipping
+    size_t model = 0;  // index into models() for Kind::Model
 };
 
 uint32_t PackColor(Color c);
@@ -41,7 +41,7 @@ Color Darken(Color c, float amount);   // towards black by `amount` (0..1), alph
 Color WithAlpha(Color c, float alpha);
 
 class DrawList {
-public:
+  public:
     void Clear();
     // The atlas texel that is fully covered: shapes sample it so that one texture serves all.
     void SetWhiteUv(Vec2 uv) { white_ = uv; }
@@ -77,7 +77,7 @@ public:
     std::vector<Vec2> RoundRectPath(PixelRect r, float radius) const;
     std::vector<Vec2> CirclePath(Vec2 centre, float radius) const;
 
-private:
+  private:
     uint32_t AddVertex(Vec2 p, Color c);
     DrawCommand& Triangles();
     PixelRect CurrentClip() const;

@@ -12,7 +12,9 @@ namespace velmora::app {
 
 // ---- atlas ----
 
-GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kSize) * kSize, 0) { Reset(); }
+GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kSize) * kSize, 0) {
+    Reset();
+}
 
 void GlyphAtlas::Reset() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
@@ -60,7 +62,10 @@ struct Font::Face {
 };
 
 Font::Font(std::vector<unsigned char> data, GlyphAtlas& atlas)
-    : data_(std::move(data)), face_(std::make_unique<Face>()), atlas_(atlas), atlasGeneration_(atlas.generation()) {}
+    : data_(std::move(data)),
+      face_(std::make_unique<Face>()),
+      atlas_(atlas),
+      atlasGeneration_(atlas.generation()) {}
 
 Font::~Font() = default;
 
@@ -80,7 +85,9 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, GlyphAtlas& 
     return font;
 }
 
-float Font::Scale(int pixels) const { return stbtt_ScaleForMappingEmToPixels(&face_->info, static_cast<float>(pixels)); }
+float Font::Scale(int pixels) const {
+    return stbtt_ScaleForMappingEmToPixels(&face_->info, static_cast<float>(pixels));
+}
 
 float Font::Ascent(int pixels) const {
     int ascent = 0, descent = 0, gap = 0;
@@ -101,7 +108,8 @@ float Font::LineHeight(int pixels) const {
 }
 
 float Font::Kerning(uint32_t left, uint32_t right, int pixels) const {
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(left), static_cast<int>(right))) *
+    return static_cast<float>(
+               stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(left), static_cast<int>(right))) *
            Scale(pixels);
 }
 
@@ -124,7 +132,8 @@ const Glyph& Font::Get(uint32_t codepoint, int pixels) {
     const int w = x1 - x0, h = y1 - y0;
     if (w > 0 && h > 0) {
         if (auto at = atlas_.Allocate(w, h)) {
-            stbtt_MakeGlyphBitmap(&face_->info, atlas_.Row(at->y) + at->x, w, h, GlyphAtlas::kSize, scale, scale, index);
+            stbtt_MakeGlyphBitmap(&face_->info, atlas_.Row(at->y) + at->x, w, h, GlyphAtlas::kSize, scale,
+                                  scale, index);
             atlas_.MarkDirty(at->y, at->y + h);
             g.offset = {x0, y0};
             g.size = {w, h};
@@ -211,7 +220,8 @@ float WidthOf(Font& font, const std::vector<Letter>& letters, size_t begin, size
 }
 
 // Breaks one paragraph into lines no wider than `maxWidth` at blanks (a longer word keeps its line).
-void WrapParagraph(Font& font, const std::vector<Letter>& p, float maxWidth, bool wrap, int pixels, std::vector<Line>& out) {
+void WrapParagraph(Font& font, const std::vector<Letter>& p, float maxWidth, bool wrap, int pixels,
+                   std::vector<Line>& out) {
     size_t start = 0;
     while (true) {
         size_t end = p.size();
@@ -226,7 +236,8 @@ void WrapParagraph(Font& font, const std::vector<Letter>& p, float maxWidth, boo
             if (lastBreak > start) end = lastBreak;
         }
         Line line;
-        line.letters.assign(p.begin() + static_cast<std::ptrdiff_t>(start), p.begin() + static_cast<std::ptrdiff_t>(end));
+        line.letters.assign(p.begin() + static_cast<std::ptrdiff_t>(start),
+                            p.begin() + static_cast<std::ptrdiff_t>(end));
         while (!line.letters.empty() && line.letters.back().cp == ' ') line.letters.pop_back();
         line.width = WidthOf(font, line.letters, 0, line.letters.size(), pixels);
         out.push_back(std::move(line));
@@ -239,8 +250,8 @@ void WrapParagraph(Font& font, const std::vector<Letter>& p, float maxWidth, boo
 
 }  // namespace
 
-TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels, TextAlignment alignment,
-                      bool wrap) {
+TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels,
+                      TextAlignment alignment, bool wrap) {
     TextLayout layout;
     pixels = std::max(pixels, 1);
     std::vector<std::vector<Letter>> paragraphs(1);
@@ -282,7 +293,8 @@ TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect b
             if (i > 0) x += font.Kerning(line.letters[i - 1].cp, line.letters[i].cp, pixels);
             const Glyph& g = font.Get(line.letters[i].cp, pixels);
             if (g.size.x > 0) {
-                const Vec2 at{std::round(x) + static_cast<float>(g.offset.x), baseline + static_cast<float>(g.offset.y)};
+                const Vec2 at{std::round(x) + static_cast<float>(g.offset.x),
+                              baseline + static_cast<float>(g.offset.y)};
                 layout.glyphs.push_back({{at, Vec2{g.size}}, g.uv0, g.uv1, line.letters[i].color});
             }
             x += g.advance;

@@ -18,7 +18,7 @@ namespace velmora::app {
 // A one-channel coverage bitmap that glyphs are packed into in rows. Texel (0,0)..(1,1) is fully
 // covered, for the shapes that share the texture.
 class GlyphAtlas {
-public:
+  public:
     static constexpr int kSize = 2048;
 
     GlyphAtlas();
@@ -38,7 +38,7 @@ public:
     bool overflowed() const { return overflowed_; }
     void MarkDirty(int y0, int y1);
 
-private:
+  private:
     std::vector<uint8_t> pixels_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     uint32_t generation_ = 0;
@@ -53,9 +53,10 @@ struct Glyph {
 };
 
 class Font {
-public:
+  public:
     // Reads a TrueType file; null (and `error` set) when it cannot be read or parsed.
-    static std::unique_ptr<Font> Load(const std::filesystem::path& file, GlyphAtlas& atlas, std::string* error);
+    static std::unique_ptr<Font> Load(const std::filesystem::path& file, GlyphAtlas& atlas,
+                                      std::string* error);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -67,7 +68,7 @@ public:
     float Descent(int pixels) const;  // negative: below the baseline
     float LineHeight(int pixels) const;
 
-private:
+  private:
     Font(std::vector<unsigned char> data, GlyphAtlas& atlas);
     float Scale(int pixels) const;
 
@@ -94,8 +95,8 @@ struct TextLayout {
 
 // Lays `runs` out in `box` (pixels): words wrap at the box's width when `wrap`, lines break at
 // '\n', and the block sits in the box as `alignment` says. Text that does not fit spills over.
-TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels, TextAlignment alignment,
-                      bool wrap = true);
+TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels,
+                      TextAlignment alignment, bool wrap = true);
 // Width in pixels of one line of plain text.
 float MeasureText(Font& font, std::string_view text, int pixels);
 

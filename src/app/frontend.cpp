@@ -27,13 +27,13 @@ using Clock = std::chrono::steady_clock;
 // before the leak checker runs, so that it cannot tell them from ours: in sanitizer builds what
 // they allocate while setting up is left out of the leak report.
 class DriverAllocations {
-public:
+  public:
     DriverAllocations() { Ignore(true); }
     ~DriverAllocations() { Ignore(false); }
     DriverAllocations(const DriverAllocations&) = delete;
     DriverAllocations& operator=(const DriverAllocations&) = delete;
 
-private:
+  private:
     static void Ignore(bool ignore) {
 #if defined(__SANITIZE_ADDRESS__)
         if (ignore)
@@ -53,34 +53,60 @@ double MsSince(Clock::time_point start) {
 // The keys the game reads by code.
 std::optional<KeyCode> GameKey(SDL_Scancode code) {
     switch (code) {
-    case SDL_SCANCODE_RETURN: return KeyCode::Return;
-    case SDL_SCANCODE_SPACE: return KeyCode::Space;
-    case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
-    case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
-    case SDL_SCANCODE_C: return KeyCode::C;
-    case SDL_SCANCODE_Z: return KeyCode::Z;
-    case SDL_SCANCODE_E: return KeyCode::E;
-    case SDL_SCANCODE_R: return KeyCode::R;
-    case SDL_SCANCODE_F: return KeyCode::F;
-    case SDL_SCANCODE_G: return KeyCode::G;
-    case SDL_SCANCODE_Q: return KeyCode::Q;
-    case SDL_SCANCODE_TAB: return KeyCode::Tab;
-    case SDL_SCANCODE_1: return KeyCode::Alpha1;
-    case SDL_SCANCODE_2: return KeyCode::Alpha2;
-    case SDL_SCANCODE_3: return KeyCode::Alpha3;
-    case SDL_SCANCODE_4: return KeyCode::Alpha4;
-    default: return std::nullopt;
+        case SDL_SCANCODE_RETURN:
+            return KeyCode::Return;
+        case SDL_SCANCODE_SPACE:
+            return KeyCode::Space;
+        case SDL_SCANCODE_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDL_SCANCODE_LCTRL:
+            return KeyCode::LeftControl;
+        case SDL_SCANCODE_C:
+            return KeyCode::C;
+        case SDL_SCANCODE_Z:
+            return KeyCode::Z;
+        case SDL_SCANCODE_E:
+            return KeyCode::E;
+        case SDL_SCANCODE_R:
+            return KeyCode::R;
+        case SDL_SCANCODE_F:
+            return KeyCode::F;
+        case SDL_SCANCODE_G:
+            return KeyCode::G;
+        case SDL_SCANCODE_Q:
+            return KeyCode::Q;
+        case SDL_SCANCODE_TAB:
+            return KeyCode::Tab;
+        case SDL_SCANCODE_1:
+            return KeyCode::Alpha1;
+        case SDL_SCANCODE_2:
+            return KeyCode::Alpha2;
+        case SDL_SCANCODE_3:
+            return KeyCode::Alpha3;
+        case SDL_SCANCODE_4:
+            return KeyCode::Alpha4;
+        default:
+            return std::nullopt;
     }
 }
 
 // The move keys: WASD and the arrows, as left, right, back, forward.
 int MoveKey(SDL_Scancode code) {
     switch (code) {
-    case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: return 0;
-    case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: return 1;
-    case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: return 2;
-    case SDL_SCANCODE_W: case SDL_SCANCODE_UP: return 3;
-    default: return -1;
+        case SDL_SCANCODE_A:
+        case SDL_SCANCODE_LEFT:
+            return 0;
+        case SDL_SCANCODE_D:
+        case SDL_SCANCODE_RIGHT:
+            return 1;
+        case SDL_SCANCODE_S:
+        case SDL_SCANCODE_DOWN:
+            return 2;
+        case SDL_SCANCODE_W:
+        case SDL_SCANCODE_UP:
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -101,15 +127,16 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
         SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("DISPLAY") ? "x11,offscreen" : "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video: ") + SDL_GetError());
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, flags);
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!window) {
         const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -121,7 +148,8 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
         const std::string why = SDL_GetError();
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail(std::string(options.gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + why);
+        return fail(
+            std::string(options.gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + why);
     }
     SDL_GL_SetSwapInterval(0);  // the frame loop keeps the pace
 
@@ -154,7 +182,8 @@ std::unique_ptr<Frontend> Frontend::Open(Engine& engine, const FrontendOptions& 
     return frontend;
 }
 
-Frontend::Frontend(Engine& engine, SDL_Window* window, void* context) : engine_(engine), window_(window), context_(context) {}
+Frontend::Frontend(Engine& engine, SDL_Window* window, void* context)
+    : engine_(engine), window_(window), context_(context) {}
 
 Frontend::~Frontend() {
     const DriverAllocations drivers;
@@ -181,7 +210,8 @@ Vec2 Frontend::CanvasToWindow(Vec2 canvas) const {
     SDL_GetWindowSize(window_, &ww, &wh);
     const glm::ivec2 fb = DrawableSize();
     const CanvasView view = CanvasView::Fit(fb.x, fb.y);
-    return view.ToPixels(canvas) * Vec2{static_cast<float>(ww) / static_cast<float>(fb.x), static_cast<float>(wh) / static_cast<float>(fb.y)};
+    return view.ToPixels(canvas) * Vec2{static_cast<float>(ww) / static_cast<float>(fb.x),
+                                        static_cast<float>(wh) / static_cast<float>(fb.y)};
 }
 
 Vec2 Frontend::WindowToCanvas(Vec2 window) const {
@@ -199,7 +229,8 @@ void Frontend::SetMouseCaptured(bool captured) {
         // Without relative mode (SDL's offscreen driver) the window still holds the pointer and
         // the motion events still carry their relative moves.
         if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_SetWindowGrab(window_, SDL_TRUE);
-        if (!engine_.settings().GetInt(save::kMouseHintSeen)) engine_.settings().SetInt(save::kMouseHintSeen, 1);
+        if (!engine_.settings().GetInt(save::kMouseHintSeen))
+            engine_.settings().SetInt(save::kMouseHintSeen, 1);
     } else {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         SDL_SetWindowGrab(window_, SDL_FALSE);
@@ -270,7 +301,9 @@ void Frontend::KeyEvent(const SDL_Event& event, bool down) {
     if (auto key = GameKey(code)) controls.HoldKey(*key, down);
 }
 
-bool Frontend::TogglePause() { return TapWidget(kPauseWidget) || TapWidget(kResumeWidget); }
+bool Frontend::TogglePause() {
+    return TapWidget(kPauseWidget) || TapWidget(kResumeWidget);
+}
 
 bool Frontend::LookAreaReachable() const {
     if (!ui_->TouchControlsShown()) return false;
@@ -301,99 +334,104 @@ void Frontend::HandleEvent(const SDL_Event& e) {
     PointerRouter& router = ui_->router();
     ControlFeed& controls = ui_->controls();
     switch (e.type) {
-    case SDL_QUIT:
-        closeRequested_ = true;
-        break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            router.CancelAll();
-            fingers_.clear();
-            controls.ReleaseAll();
-            for (bool& k : moveKeys_) k = false;
-            SetMouseCaptured(false);
-            recapture_ = false;
-        }
-        if (e.window.event == SDL_WINDOWEVENT_LEAVE) router.SetHover(std::nullopt);
-        break;
-    case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        if (mouseCaptured_) {
-            ui_->NoteInput(InputKind::Desktop);
-            controls.AddLook(Vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)} * kMouseLookPerPixel);
+        case SDL_QUIT:
+            closeRequested_ = true;
             break;
-        }
-        const Vec2 p = WindowToCanvas({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-        router.SetHover(p);
-        router.Move(kMousePointer, p);
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        ui_->NoteInput(InputKind::Desktop);
-        if (mouseCaptured_) {
-            if (e.button.button == SDL_BUTTON_LEFT) controls.Hold("Fire", kMouseSource, down);
-            if (e.button.button == SDL_BUTTON_RIGHT) controls.Hold("Aim", kMouseSource, down);
-            break;
-        }
-        if (e.button.button != SDL_BUTTON_LEFT) break;
-        const Vec2 p = WindowToCanvas({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-        if (down) {
-            // A click on the look area takes the mouse for looking; Escape gives it back.
-            const HitRegion* top = router.TopmostAt(p);
-            if (top && top->name == kLookArea) {
-                SetMouseCaptured(true);
-                if (mouseCaptured_) break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                router.CancelAll();
+                fingers_.clear();
+                controls.ReleaseAll();
+                for (bool& k : moveKeys_) k = false;
+                SetMouseCaptured(false);
+                recapture_ = false;
             }
-            router.Down(kMousePointer, p);
-        } else {
-            router.Up(kMousePointer, p);
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) router.SetHover(std::nullopt);
+            break;
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (mouseCaptured_) {
+                ui_->NoteInput(InputKind::Desktop);
+                controls.AddLook(Vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)} *
+                                 kMouseLookPerPixel);
+                break;
+            }
+            const Vec2 p = WindowToCanvas({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            router.SetHover(p);
+            router.Move(kMousePointer, p);
+            break;
         }
-        break;
-    }
-    case SDL_MOUSEWHEEL:
-        controls.AddScroll(0.1f * (e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y)));
-        break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        const Vec2 p = WindowToCanvas({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
-        // Finger ids are only unique per touch device: each finger on the screen gets a number
-        // of its own for as long as it stays down.
-        const auto id = std::make_pair(static_cast<int64_t>(e.tfinger.touchId), static_cast<int64_t>(e.tfinger.fingerId));
-        auto it = fingers_.find(id);
-        if (e.type == SDL_FINGERDOWN && it == fingers_.end()) it = fingers_.emplace(id, nextFinger_++).first;
-        if (it == fingers_.end()) break;
-        const int64_t pointer = it->second;
-        ui_->NoteInput(InputKind::Touch);
-        if (e.type == SDL_FINGERDOWN) router.Down(pointer, p);
-        if (e.type == SDL_FINGERMOTION) router.Move(pointer, p);
-        if (e.type == SDL_FINGERUP) {
-            router.Up(pointer, p);
-            fingers_.erase(it);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            ui_->NoteInput(InputKind::Desktop);
+            if (mouseCaptured_) {
+                if (e.button.button == SDL_BUTTON_LEFT) controls.Hold("Fire", kMouseSource, down);
+                if (e.button.button == SDL_BUTTON_RIGHT) controls.Hold("Aim", kMouseSource, down);
+                break;
+            }
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            const Vec2 p = WindowToCanvas({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            if (down) {
+                // A click on the look area takes the mouse for looking; Escape gives it back.
+                const HitRegion* top = router.TopmostAt(p);
+                if (top && top->name == kLookArea) {
+                    SetMouseCaptured(true);
+                    if (mouseCaptured_) break;
+                }
+                router.Down(kMousePointer, p);
+            } else {
+                router.Up(kMousePointer, p);
+            }
+            break;
         }
-        break;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        KeyEvent(e, e.type == SDL_KEYDOWN);
-        break;
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
-    case SDL_CONTROLLERAXISMOTION:
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-        GamepadEvent(e);
-        break;
-    case SDL_TEXTINPUT:
-        if (ui_->FocusedField()) ui_->TypeText(e.text.text);
-        break;
-    default:
-        break;
+        case SDL_MOUSEWHEEL:
+            controls.AddScroll(0.1f *
+                               (e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            const Vec2 p =
+                WindowToCanvas({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
+            // Finger ids are only unique per touch device: each finger on the screen gets a number
+            // of its own for as long as it stays down.
+            const auto id = std::make_pair(static_cast<int64_t>(e.tfinger.touchId),
+                                           static_cast<int64_t>(e.tfinger.fingerId));
+            auto it = fingers_.find(id);
+            if (e.type == SDL_FINGERDOWN && it == fingers_.end())
+                it = fingers_.emplace(id, nextFinger_++).first;
+            if (it == fingers_.end()) break;
+            const int64_t pointer = it->second;
+            ui_->NoteInput(InputKind::Touch);
+            if (e.type == SDL_FINGERDOWN) router.Down(pointer, p);
+            if (e.type == SDL_FINGERMOTION) router.Move(pointer, p);
+            if (e.type == SDL_FINGERUP) {
+                router.Up(pointer, p);
+                fingers_.erase(it);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            KeyEvent(e, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            GamepadEvent(e);
+            break;
+        case SDL_TEXTINPUT:
+            if (ui_->FocusedField()) ui_->TypeText(e.text.text);
+            break;
+        default:
+            break;
     }
 }
 
@@ -433,8 +471,8 @@ float Frontend::PixelsPerMm() const {
     // A touch screen's display knows its density; a desktop window (or a virtual display) is
     // taken as a phone's screen, so that the controls look as they will on one.
     float ddpi = 0;
-    if (SDL_GetNumTouchDevices() > 0 && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
-        ddpi > 0)
+    if (SDL_GetNumTouchDevices() > 0 &&
+        SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
         return ddpi * pixelsPerPoint / 25.4f;
     return 0;
 }
@@ -465,14 +503,17 @@ void Frontend::Draw(FrameImage* capture) {
     SyncTextInput();
 }
 
-bool Frontend::TapWidget(std::string_view name) { return ui_->TapWidget(name).empty(); }
+bool Frontend::TapWidget(std::string_view name) {
+    return ui_->TapWidget(name).empty();
+}
 
 bool IsOpenableLink(std::string_view url) {
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos) return false;
     std::string scheme(url.substr(0, colon));
     for (char& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    const bool web = (scheme == "http" || scheme == "https") && url.substr(colon, 3) == "://" && url.size() > colon + 3;
+    const bool web =
+        (scheme == "http" || scheme == "https") && url.substr(colon, 3) == "://" && url.size() > colon + 3;
     const bool market = scheme == "market" && url.size() > colon + 1;
     // Blanks and control characters have no place in a link handed to the desktop.
     for (char ch : url)

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <map>
-#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/draw_list.h"
 #include "app/frontend_ui.h"
@@ -23,7 +22,7 @@ struct _SDL_GameController;
 namespace velmora::app {
 
 struct FrontendOptions {
-    int width = 1280;   // window size in screen points
+    int width = 1280;  // window size in screen points
     int height = 720;
     bool fullscreen = false;
     // OpenGL ES 3.0 instead of OpenGL 3.3 core: the phone's renderer, the same shaders and draws.
@@ -45,7 +44,7 @@ struct FrameTimes {
 };
 
 class Frontend {
-public:
+  public:
     // Opens the window on SDL's video driver (x11 with a display, else offscreen); null (and
     // `error` set) when there is no video, no OpenGL 3.3 or no font.
     static std::unique_ptr<Frontend> Open(Engine& engine, const FrontendOptions& options, std::string* error);
@@ -85,7 +84,7 @@ public:
     // frame is cleared and before the UI is drawn over it, with the framebuffer's size.
     std::function<void(int width, int height)> worldView;
 
-private:
+  private:
     Frontend(Engine& engine, SDL_Window* window, void* context);
     void KeyEvent(const SDL_Event& event, bool down);
     // The gamepad (frontend_gamepad.cpp).
@@ -114,14 +113,14 @@ private:
     FrameTimes times_;
     bool closeRequested_ = false;
     bool mouseCaptured_ = false;
-    bool recapture_ = false;  // a panel took the mouse from the view: it goes back when uncovered
+    bool recapture_ = false;     // a panel took the mouse from the view: it goes back when uncovered
     std::string capturedScene_;  // the scene in which the view last held the mouse
     bool textInputOn_ = false;
     bool escapeTaken_ = false;  // the front end took the back key's press, so its release too
     bool moveKeys_[4] = {};     // left, right, back, forward held
     std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
     bool padsOn_ = false;
-    Vec2 padLeft_{0, 0}, padRight_{0, 0};           // the sticks, right and up positive
+    Vec2 padLeft_{0, 0}, padRight_{0, 0};                     // the sticks, right and up positive
     std::map<std::pair<int64_t, int64_t>, int64_t> fingers_;  // (device, finger) -> pointer number
     int64_t nextFinger_ = 1;
 };

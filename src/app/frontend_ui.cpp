@@ -7,8 +7,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "scenes/scene_builder.h"
-#include "shooter/player_controller.h"
 #include "scenes/scenes.h"
+#include "shooter/player_controller.h"
 
 namespace velmora::app {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // The main menu's button page: the gear sits beside it while it is up.
 constexpr const char* kMenuPage = "Main_Menu";
 constexpr Vec2 kGearCentre{62, 52};
-constexpr int64_t kPadPointer = -3;  // the pointer by which the gamepad presses the focused button
+constexpr int64_t kPadPointer = -3;         // the pointer by which the gamepad presses the focused button
 constexpr float kDesktopTouchFade = 0.25f;  // of the touch controls' opacity while the desktop plays
 constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
 constexpr const char* kPausePanel = "PausePanel";
@@ -56,7 +56,9 @@ void FrontendUi::SettingsChanged(const PlayerSettings& before) {
     if (before.musicVolume != settings_.musicVolume && onMusicVolume) onMusicVolume(settings_.musicVolume);
 }
 
-void FrontendUi::FieldFocused(InputField& field) { focused_ = &field; }
+void FrontendUi::FieldFocused(InputField& field) {
+    focused_ = &field;
+}
 
 void FrontendUi::TypeText(std::string_view text) {
     if (InputField* f = focused_.Get()) f->Type(text);
@@ -135,7 +137,8 @@ void FrontendUi::BeforeFrame() {
     services_.Update(engine_);
     // Aiming held or toggled is the player's choice; the look's sensitivity follows the zoom.
     PlayerController* player = player_.Get();
-    if (!player || !player->gameObject().activeInHierarchy()) player_ = player = engine_.FindObjectOfType<PlayerController>();
+    if (!player || !player->gameObject().activeInHierarchy())
+        player_ = player = engine_.FindObjectOfType<PlayerController>();
     if (player) player->holdToZoom = settings_.aimHold;
     controls_.Apply(engine_.input, settings_, Zoomed());
 }
@@ -188,7 +191,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     if (mouseHint_ && touchShown_) {
         const PixelRect pill{{view_.size.x / 2 - 190, 150}, {380, 46}};
         painter.RoundRect(pill, 23, Color{0, 0, 0, 0.6f}, Color{0, 0, 0, 0.6f});
-        painter.PlainText(kMouseHintText, pill, 22, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "MouseHint", true, false);
+        painter.PlainText(kMouseHintText, pill, 22, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter,
+                          "MouseHint", true, false);
     }
     services_.PaintBanners(painter, engine_);
     // The gear belongs to the menu's button page: it goes when a dialog covers the page, that is
@@ -201,7 +205,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     gearShown_ = !covered && engine_.activeScene().name == scenes::kMainMenuScene && engine_.Find(kMenuPage);
     if (gearShown_) settingsPanel_.PaintGear(painter, kGearCentre);
     // In a mission the pause panel has the gear too, in its dialog's top left corner.
-    if (!settingsPanel_.isOpen() && engine_.activeScene().name == scenes::kGameplayScene && engine_.Find(kPausePanel)) {
+    if (!settingsPanel_.isOpen() && engine_.activeScene().name == scenes::kGameplayScene &&
+        engine_.Find(kPausePanel)) {
         gearShown_ = true;
         settingsPanel_.PaintGear(painter, view_.size * 0.5f + kPauseGearOffset);
     }
@@ -216,7 +221,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     for (const HitRegion& r : painter.regions()) {
         if (padFocus_ == 0 || r.key != padFocus_ || !r.interactable) continue;
         const PixelRect ring{r.rect.min - Vec2{5, 5}, r.rect.size + Vec2{10, 10}};
-        list.StrokeRoundRect(view_.ToPixels(ring), 12 * view_.scale, std::max(2.0f, 4 * view_.scale), theme::kGold);
+        list.StrokeRoundRect(view_.ToPixels(ring), 12 * view_.scale, std::max(2.0f, 4 * view_.scale),
+                             theme::kGold);
         focusShown = true;
     }
     if (!focusShown) padFocus_ = 0;
@@ -245,7 +251,9 @@ void FrontendUi::MoveFocus(Vec2 direction) {
         // The first press of the d-pad lands on the button nearest the top left.
         const HitRegion* first = targets.front();
         for (const HitRegion* r : targets)
-            if (r->rect.center().y + r->rect.center().x * 0.25f < first->rect.center().y + first->rect.center().x * 0.25f) first = r;
+            if (r->rect.center().y + r->rect.center().x * 0.25f <
+                first->rect.center().y + first->rect.center().x * 0.25f)
+                first = r;
         padFocus_ = first->key;
         return;
     }

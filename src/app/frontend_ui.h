@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/canvas_renderer.h"
-#include "app/layout_editor.h"
 #include "app/control_feed.h"
+#include "app/layout_editor.h"
 #include "app/mini_map.h"
 #include "app/player_settings.h"
 #include "app/pointer_router.h"
@@ -30,7 +30,7 @@ namespace velmora::app {
 enum class InputKind { Touch, Desktop };
 
 class FrontendUi {
-public:
+  public:
     // `fonts` must not be null. The player's settings are read from the engine's store.
     FrontendUi(Engine& engine, std::unique_ptr<Fonts> fonts);
 
@@ -101,7 +101,7 @@ public:
     std::function<void(float)> onSoundVolume;
     std::function<void(float)> onMusicVolume;
 
-private:
+  private:
     void SettingsChanged(const PlayerSettings& before);
     void FieldFocused(InputField& field);
     bool Zoomed() const;

@@ -10,8 +10,8 @@
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
-#include "services/gpgs_ids.h"
 #include "scenes/scenes.h"
+#include "services/gpgs_ids.h"
 
 namespace velmora::app {
 
@@ -21,7 +21,8 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     config_->LoadFile(configFile);
     if (options.earningsUrl) config_->Set("earnings_url", *options.earningsUrl);
 
-    const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     EngineOptions engineOptions;
     engineOptions.settings = SettingsStore::Open(dataDir / "settings.db");
     engineOptions.seed = options.seed;
@@ -49,6 +50,8 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
 
 GameHost::~GameHost() = default;
 
-void GameHost::Boot() { engine_->LoadScene(0); }
+void GameHost::Boot() {
+    engine_->LoadScene(0);
+}
 
 }  // namespace velmora::app

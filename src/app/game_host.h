@@ -11,7 +11,7 @@
 namespace velmora::app {
 
 class GameHost {
-public:
+  public:
     explicit GameHost(const Options& options);
     ~GameHost();
 
@@ -21,7 +21,7 @@ public:
     // Where the settings panel's sound volume goes; null headless.
     PlayerVolumeBackend* playerVolume() const { return playerVolume_.get(); }
 
-private:
+  private:
     std::shared_ptr<PlayerVolumeBackend> playerVolume_;
     std::shared_ptr<Config> config_;
     std::unique_ptr<Engine> engine_;

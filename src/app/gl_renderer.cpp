@@ -74,7 +74,6 @@ void main() {
 }
 )";
 
-
 // A framebuffer rectangle as GL's scissor/viewport wants it (origin bottom-left), clamped to the frame.
 void ToGlBox(const PixelRect& r, int height, GLint box[4]) {
     box[0] = static_cast<GLint>(std::floor(r.min.x));
@@ -116,9 +115,11 @@ bool GlRenderer::Init(std::string* error) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                          reinterpret_cast<void*>(offsetof(DrawVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex),
+                          reinterpret_cast<void*>(offsetof(DrawVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DrawVertex),
                           reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
@@ -130,7 +131,8 @@ bool GlRenderer::Init(std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 nullptr);
     if (glGetError() != GL_NO_ERROR) {
         if (error) *error = "OpenGL reported an error while setting up the renderer";
         return false;
@@ -142,8 +144,9 @@ void GlRenderer::UploadAtlas(GlyphAtlas& atlas) {
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     if (atlas.dirtyBegin < atlas.dirtyEnd) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, atlas.dirtyBegin, GlyphAtlas::kSize, atlas.dirtyEnd - atlas.dirtyBegin, GL_RED,
-                        GL_UNSIGNED_BYTE, atlas.Row(atlas.dirtyBegin));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, atlas.dirtyBegin, GlyphAtlas::kSize,
+                        atlas.dirtyEnd - atlas.dirtyBegin, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas.Row(atlas.dirtyBegin));
         atlas.dirtyBegin = atlas.dirtyEnd = 0;
     }
 }
@@ -277,7 +280,8 @@ FrameImage GlRenderer::ReadPixels(int width, int height) const {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::copy_n(upsideDown.data() + static_cast<size_t>(height - 1 - y) * row, row, image.rgba.data() + static_cast<size_t>(y) * row);
+        std::copy_n(upsideDown.data() + static_cast<size_t>(height - 1 - y) * row, row,
+                    image.rgba.data() + static_cast<size_t>(y) * row);
     return image;
 }
 

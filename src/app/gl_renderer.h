@@ -24,7 +24,7 @@ struct FrameImage {
 };
 
 class GlRenderer {
-public:
+  public:
     GlRenderer() = default;
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
@@ -39,7 +39,7 @@ public:
     // The back buffer as drawn (call before the buffers are swapped).
     FrameImage ReadPixels(int width, int height) const;
 
-private:
+  private:
     struct Mesh {
         unsigned vao = 0, vbo = 0;
         int count = 0;

@@ -33,7 +33,8 @@ std::string TryScreenAction(FrontendUi& ui, const ScreenAction& action) {
 std::unique_ptr<HeadlessScreen> HeadlessScreen::Open(Engine& engine, std::string* error) {
     auto fonts = Fonts::Load(engine.Get<Config>(), error);
     if (!fonts) return nullptr;
-    std::unique_ptr<HeadlessScreen> screen(new HeadlessScreen(engine, std::make_unique<FrontendUi>(engine, std::move(fonts))));
+    std::unique_ptr<HeadlessScreen> screen(
+        new HeadlessScreen(engine, std::make_unique<FrontendUi>(engine, std::move(fonts))));
     screen->Layout();
     return screen;
 }
@@ -55,7 +56,8 @@ std::string HeadlessScreen::Act(const ScreenAction& action) {
     // A scene load or a transfer under way (the mission's first navigation build on a fresh store)
     // takes real time, however fast the frames run: a player waits it out without losing patience.
     const auto started = std::chrono::steady_clock::now();
-    for (float waited = 0; !why.empty() && waited < kPressPatienceSeconds && !engine_.application.QuitRequested() &&
+    for (float waited = 0; !why.empty() && waited < kPressPatienceSeconds &&
+                           !engine_.application.QuitRequested() &&
                            std::chrono::steady_clock::now() - started < kBackgroundPatience;) {
         if (BackgroundWorkPending(engine_))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

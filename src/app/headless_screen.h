@@ -32,7 +32,7 @@ bool BackgroundWorkPending(Engine& engine);
 bool TransferPending(Engine& engine);
 
 class HeadlessScreen {
-public:
+  public:
     static constexpr float kFrame = 1.0f / 60;
 
     // Null (and `error` set) when no font can be read.
@@ -52,7 +52,7 @@ public:
         return Act({std::string(field), std::string(text)});
     }
 
-private:
+  private:
     HeadlessScreen(Engine& engine, std::unique_ptr<FrontendUi> ui) : engine_(engine), ui_(std::move(ui)) {}
 
     Engine& engine_;

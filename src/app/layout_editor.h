@@ -14,7 +14,7 @@
 namespace velmora::app {
 
 class LayoutEditor {
-public:
+  public:
     // `changed` is called with the settings as they were before each change, once it is made
     // (a drag or pinch let go, a slider let go, a button tapped).
     LayoutEditor(PlayerSettings& settings, std::function<void(const PlayerSettings& before)> changed)
@@ -28,16 +28,18 @@ public:
 
     void Paint(UiPainter& painter);
 
-private:
-    PlayerSettings::ControlTweak& Tweak(const std::string& control) { return settings_.controlTweaks[control]; }
+  private:
+    PlayerSettings::ControlTweak& Tweak(const std::string& control) {
+        return settings_.controlTweaks[control];
+    }
     void ControlEvent(const std::string& control, const PointerEvent& e);
     void PinchEvent(const PointerEvent& e);
     void Begin();
     void Commit();
     void Slider(UiPainter& painter, const PixelRect& r, const std::string& name, const std::string& label,
                 float PlayerSettings::ControlTweak::*member, float min, float max);
-    void Button(UiPainter& painter, const PixelRect& r, const std::string& name, const std::string& label, Color color,
-                std::function<void()> onTap);
+    void Button(UiPainter& painter, const PixelRect& r, const std::string& name, const std::string& label,
+                Color color, std::function<void()> onTap);
 
     PlayerSettings& settings_;
     std::function<void(const PlayerSettings&)> changed_;

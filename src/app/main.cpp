@@ -6,14 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/bot_runner.h"
 #include "app/game_host.h"
 #include "app/headless_screen.h"
-#include "app/bot_runner.h"
 #include "app/options.h"
 #include "app/screen_dump.h"
 #include "app/windowed_runner.h"
-#include "scenes/scenes.h"
 #include "platform/core/log.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -52,16 +52,22 @@ int RunHeadless(velmora::app::GameHost& host, const velmora::app::Options& optio
         for (const velmora::app::ScreenAction& action : options.actions) {
             const std::string why = screen->Act(action);
             if (!why.empty()) {
-                std::cout << velmora::app::NotPressableLine(action, why) << "\n" << velmora::app::DumpScreen(engine);
+                std::cout << velmora::app::NotPressableLine(action, why) << "\n"
+                          << velmora::app::DumpScreen(engine);
                 return 3;
             }
             for (int i = 0; i < kFramesAfterPress && !engine.application.QuitRequested(); ++i) frame();
-            std::cout << "--- after " << (action.text ? "typing into " : action.backKey ? "" : "pressing ") << action.name << "\n"
+            std::cout << "--- after "
+                      << (action.text      ? "typing into "
+                          : action.backKey ? ""
+                                           : "pressing ")
+                      << action.name << "\n"
                       << velmora::app::DumpScreen(engine);
         }
         while (running()) frame();
     }
-    std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount << " frames\n";
+    std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount
+              << " frames\n";
     return 0;
 }
 

@@ -18,7 +18,9 @@ constexpr Color kBuilding{0.46f, 0.48f, 0.53f, 0.95f};
 constexpr Color kWall{0.3f, 0.31f, 0.34f, 0.95f};
 constexpr Color kEnemy{0.95f, 0.22f, 0.16f, 1};
 
-float Scale(const PixelRect& r) { return std::min(r.size.x, r.size.y) * 0.5f / MiniMap::kRangeMetres; }
+float Scale(const PixelRect& r) {
+    return std::min(r.size.x, r.size.y) * 0.5f / MiniMap::kRangeMetres;
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ void MiniMap::Collect(Engine& engine) {
         const auto* prop = o.GetComponent<scenes::Prop>();
         const auto* box = o.GetComponent<BoxCollider>();
         if (!prop || !box || prop->kind == "ground") continue;
-        blocks_.push_back({o.transform.position() + box->center, box->size, o.transform.rotation(), prop->kind == "building"});
+        blocks_.push_back({o.transform.position() + box->center, box->size, o.transform.rotation(),
+                           prop->kind == "building"});
     }
 }
 
@@ -60,10 +63,13 @@ void MiniMap::Paint(UiPainter& painter, Engine& engine, const PixelRect& rect, C
         painter.PushClip(rect);
         for (const Block& b : blocks_) {
             const float half = std::max(b.size.x, b.size.z) * 0.5f;
-            if (std::fabs(b.centre.x - at.x) > reach + half || std::fabs(b.centre.z - at.z) > reach + half) continue;
-            const Vec3 ax = b.rotation * Vec3{b.size.x * 0.5f, 0, 0}, az = b.rotation * Vec3{0, 0, b.size.z * 0.5f};
+            if (std::fabs(b.centre.x - at.x) > reach + half || std::fabs(b.centre.z - at.z) > reach + half)
+                continue;
+            const Vec3 ax = b.rotation * Vec3{b.size.x * 0.5f, 0, 0},
+                       az = b.rotation * Vec3{0, 0, b.size.z * 0.5f};
             std::vector<Vec2> corners;
-            for (const Vec3 c : {b.centre - ax - az, b.centre + ax - az, b.centre + ax + az, b.centre - ax + az})
+            for (const Vec3 c :
+                 {b.centre - ax - az, b.centre + ax - az, b.centre + ax + az, b.centre - ax + az})
                 corners.push_back(painter.view().ToPixels(ToMap(c, at, yaw, rect)));
             painter.list().FillConvex(corners, b.building ? kBuilding : kWall);
         }
@@ -75,7 +81,8 @@ void MiniMap::Paint(UiPainter& painter, Engine& engine, const PixelRect& rect, C
             for (const auto& ref : registry->Npcs) {
                 const NpcState* npc = ref.Get();
                 if (!npc || !npc->gameObject().activeInHierarchy()) continue;
-                if (const auto* body = npc->gameObject().GetComponent<NpcDamage>(); body && body->dead) continue;
+                if (const auto* body = npc->gameObject().GetComponent<NpcDamage>(); body && body->dead)
+                    continue;
                 const Vec3 p = npc->transform().position();
                 const float d = glm::length(Vec2{p.x - at.x, p.z - at.z});
                 if (d <= kRangeMetres) {
@@ -95,19 +102,21 @@ void MiniMap::Paint(UiPainter& painter, Engine& engine, const PixelRect& rect, C
             const Vec2 dir = to / std::max(glm::length(to), 1e-3f);
             const Vec2 tip = rect.center() + dir * (std::min(rect.size.x, rect.size.y) * 0.5f - 6);
             const Vec2 side{-dir.y, dir.x};
-            painter.list().FillConvex({painter.view().ToPixels(tip), painter.view().ToPixels(tip - dir * 16.0f + side * 9.0f),
-                                       painter.view().ToPixels(tip - dir * 16.0f - side * 9.0f)},
-                                      kEnemy);
+            painter.list().FillConvex(
+                {painter.view().ToPixels(tip), painter.view().ToPixels(tip - dir * 16.0f + side * 9.0f),
+                 painter.view().ToPixels(tip - dir * 16.0f - side * 9.0f)},
+                kEnemy);
         }
     }
-    painter.list().StrokeRoundRect(painter.view().ToPixels(rect), 14 * painter.view().scale, std::max(1.5f, 2 * painter.view().scale),
-                                   WithAlpha(theme::kGold, 0.7f));
+    painter.list().StrokeRoundRect(painter.view().ToPixels(rect), 14 * painter.view().scale,
+                                   std::max(1.5f, 2 * painter.view().scale), WithAlpha(theme::kGold, 0.7f));
     // The player in the middle, looking up the map.
     const Vec2 m = rect.center();
     const float s = std::min(rect.size.x, rect.size.y) * 0.05f;
-    painter.list().FillConvex({painter.view().ToPixels(m + Vec2{0, -s * 1.5f}), painter.view().ToPixels(m + Vec2{s, s}),
-                               painter.view().ToPixels(m + Vec2{-s, s})},
-                              theme::kGold);
+    painter.list().FillConvex(
+        {painter.view().ToPixels(m + Vec2{0, -s * 1.5f}), painter.view().ToPixels(m + Vec2{s, s}),
+         painter.view().ToPixels(m + Vec2{-s, s})},
+        theme::kGold);
 }
 
 }  // namespace velmora::app

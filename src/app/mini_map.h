@@ -11,7 +11,7 @@
 namespace velmora::app {
 
 class MiniMap {
-public:
+  public:
     static constexpr float kRangeMetres = 60;  // from the player to the map's rim
 
     void Paint(UiPainter& painter, Engine& engine, const PixelRect& rect, Color background);
@@ -20,7 +20,7 @@ public:
     // degrees (0 along +Z, turning toward +X): ahead is up.
     static Vec2 ToMap(Vec3 world, Vec3 player, float yaw, const PixelRect& rect);
 
-private:
+  private:
     struct Block {
         Vec3 centre, size;
         Quat rotation;

@@ -21,7 +21,8 @@ std::string Usage() {
            "               [--type FIELD=TEXT]... [--back]...\n"
            "               [--window WxH] [--fullscreen] [--gles] [--dpi N] [--safe-area L,T,R,B]\n"
            "               [--screenshot FILE] [--frame-stats]\n"
-           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] [--third-person]\n"
+           "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] "
+           "[--third-person]\n"
            "               [--retries N]]\n"
            "  --headless          run without a window\n"
            "  --frames N          quit after N frames (a frame is 1/60 s headless)\n"
@@ -91,7 +92,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
                 return ParseError{"--retries needs a whole number, 0 to 100"};
         } else if (a == "--mission") {
             int n = 0;
-            if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 20) return ParseError{"--mission needs a mission number, 1 to 20"};
+            if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 20)
+                return ParseError{"--mission needs a mission number, 1 to 20"};
             o.mission = n;
         } else if (a == "--missions") {
             if (!value(v) || v != "all") return ParseError{"--missions takes 'all'"};
@@ -120,8 +122,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
         } else if (a == "--window") {
             const size_t x = value(v) ? v.find('x') : std::string::npos;
             int w = 0, h = 0;
-            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
-                w < 320 || h < 180 || w > 16384 || h > 16384)
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w < 320 || h < 180 || w > 16384 || h > 16384)
                 return ParseError{"--window needs a size such as 1280x720 (at least 320x180)"};
             o.windowWidth = w;
             o.windowHeight = h;
@@ -153,7 +155,8 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
         }
     }
     if (o.soakLoops > 0 && !(o.bot && o.allMissions)) return ParseError{"--soak needs --bot --missions all"};
-    if (o.headless && o.screenshot) return ParseError{"--screenshot needs the window; it cannot be used with --headless"};
+    if (o.headless && o.screenshot)
+        return ParseError{"--screenshot needs the window; it cannot be used with --headless"};
     return o;
 }
 

@@ -1,8 +1,8 @@
 // The command line of the velmora executable.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,11 +20,11 @@ struct ScreenAction {
 
 struct Options {
     bool headless = false;
-    std::optional<int64_t> frames;      // quit after this many frames
-    std::string dataDir;                // the player's data folder; empty: the default one
-    std::string configFile;             // the settings file; empty: the default one
+    std::optional<int64_t> frames;  // quit after this many frames
+    std::string dataDir;            // the player's data folder; empty: the default one
+    std::string configFile;         // the settings file; empty: the default one
     std::optional<std::string> earningsUrl;
-    bool offline = false;               // the network reads as not reachable
+    bool offline = false;  // the network reads as not reachable
     uint64_t seed = 1;
     std::vector<ScreenAction> actions;  // presses and typing, in order, once the main menu is up
     bool help = false;

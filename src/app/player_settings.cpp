@@ -9,7 +9,9 @@
 namespace velmora::app {
 namespace {
 
-float Within(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? Mathf::Clamp(v, lo, hi) : fallback; }
+float Within(float v, float lo, float hi, float fallback) {
+    return std::isfinite(v) ? Mathf::Clamp(v, lo, hi) : fallback;
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ void PlayerSettings::Constrain() {
     if (q < 0 || q > 2) quality = d.quality;
     frameRateCap = frameRateCap <= 30 ? 30 : 60;
     if (lookCurve != LookCurve::Linear && lookCurve != LookCurve::Accelerated) lookCurve = d.lookCurve;
-    screenDpi = std::isfinite(screenDpi) && screenDpi >= kMinScreenDpi ? std::min(screenDpi, kMaxScreenDpi) : 0.0f;
+    screenDpi =
+        std::isfinite(screenDpi) && screenDpi >= kMinScreenDpi ? std::min(screenDpi, kMaxScreenDpi) : 0.0f;
     for (auto& [name, t] : controlTweaks) {
         t.moveMm.x = Within(t.moveMm.x, -kMaxControlMoveMm, kMaxControlMoveMm, 0);
         t.moveMm.y = Within(t.moveMm.y, -kMaxControlMoveMm, kMaxControlMoveMm, 0);
@@ -43,7 +46,8 @@ std::string PlayerSettings::FormatTweaks(const std::map<std::string, ControlTwea
     return out.str();
 }
 
-std::map<std::string, PlayerSettings::ControlTweak, std::less<>> PlayerSettings::ParseTweaks(std::string_view text) {
+std::map<std::string, PlayerSettings::ControlTweak, std::less<>> PlayerSettings::ParseTweaks(
+    std::string_view text) {
     // An entry that does not read whole is dropped: that control keeps its place in the layout.
     std::map<std::string, ControlTweak, std::less<>> tweaks;
     std::istringstream entries{std::string(text)};
@@ -73,7 +77,8 @@ PlayerSettings PlayerSettings::Load(const SettingsStore& store) {
     number(kControlOpacityKey, s.controlOpacity);
     number(kSoundVolumeKey, s.soundVolume);
     if (store.HasKey(kGraphicsQualityKey))
-        s.quality = static_cast<GraphicsQuality>(store.GetInt(kGraphicsQualityKey, static_cast<int>(s.quality)));
+        s.quality =
+            static_cast<GraphicsQuality>(store.GetInt(kGraphicsQualityKey, static_cast<int>(s.quality)));
     if (store.HasKey(kFrameRateCapKey)) s.frameRateCap = store.GetInt(kFrameRateCapKey, s.frameRateCap);
     flag(kAimHoldKey, s.aimHold);
     flag(kSecondFireKey, s.secondFire);
@@ -102,7 +107,8 @@ void PlayerSettings::Save(SettingsStore& store, const PlayerSettings* previous) 
     if (changed(&PlayerSettings::secondFire)) store.SetInt(kSecondFireKey, secondFire ? 1 : 0);
     if (changed(&PlayerSettings::lookCurve)) store.SetInt(kLookCurveKey, static_cast<int>(lookCurve));
     if (changed(&PlayerSettings::screenDpi)) store.SetFloat(kScreenDpiKey, screenDpi);
-    if (changed(&PlayerSettings::controlTweaks)) store.SetString(kTouchLayoutKey, FormatTweaks(controlTweaks));
+    if (changed(&PlayerSettings::controlTweaks))
+        store.SetString(kTouchLayoutKey, FormatTweaks(controlTweaks));
     if (changed(&PlayerSettings::musicVolume)) store.SetFloat(save::kMusicVolume, musicVolume);
     if (changed(&PlayerSettings::padSensitivity)) store.SetFloat(save::kPadSensitivity, padSensitivity);
     if (changed(&PlayerSettings::padInvert)) store.SetInt(save::kPadInvert, padInvert ? 1 : 0);

@@ -33,37 +33,37 @@ struct PlayerSettings {
     static constexpr float kMinSensitivity = 0.2f, kMaxSensitivity = 3.0f;
     static constexpr float kMinOpacity = 0.2f, kMaxOpacity = 1.0f;
 
-    float lookSensitivity = 1.0f;   // times the look axes, kMinSensitivity..kMaxSensitivity
-    float aimSensitivity = 0.5f;    // the same while aiming
-    bool invertLook = false;        // dragging up looks down
-    bool autoFire = true;           // the weapon fires by itself while the sights are on an enemy
-    bool leftHanded = false;        // the touch controls mirrored: stick on the right
-    float controlOpacity = 0.6f;    // of the touch controls, kMinOpacity..kMaxOpacity
-    float soundVolume = 1.0f;       // 0..1, on top of the game's own volume
+    float lookSensitivity = 1.0f;  // times the look axes, kMinSensitivity..kMaxSensitivity
+    float aimSensitivity = 0.5f;   // the same while aiming
+    bool invertLook = false;       // dragging up looks down
+    bool autoFire = true;          // the weapon fires by itself while the sights are on an enemy
+    bool leftHanded = false;       // the touch controls mirrored: stick on the right
+    float controlOpacity = 0.6f;   // of the touch controls, kMinOpacity..kMaxOpacity
+    float soundVolume = 1.0f;      // 0..1, on top of the game's own volume
     GraphicsQuality quality = GraphicsQuality::High;
-    int frameRateCap = 60;          // 30 or 60 frames a second
+    int frameRateCap = 60;  // 30 or 60 frames a second
     // Music and the gamepad.
-    float musicVolume = 0.6f;       // 0..1, the music's own
-    float padSensitivity = 1.0f;    // the gamepad's right stick, kMinSensitivity..kMaxSensitivity
-    bool padInvert = false;         // pushing the right stick up looks down
+    float musicVolume = 0.6f;     // 0..1, the music's own
+    float padSensitivity = 1.0f;  // the gamepad's right stick, kMinSensitivity..kMaxSensitivity
+    bool padInvert = false;       // pushing the right stick up looks down
 
     // Touch controls.
     enum class LookCurve { Linear = 0, Accelerated = 1 };
     // How a player has moved, sized and faded one control in the layout editor.
     struct ControlTweak {
-        Vec2 moveMm{0, 0};   // from its place in the layout, millimetres
-        float scale = 1;     // of its size, kMinControlScale..kMaxControlScale
-        float opacity = 1;   // times the controls' opacity, kMinOpacity..1
+        Vec2 moveMm{0, 0};  // from its place in the layout, millimetres
+        float scale = 1;    // of its size, kMinControlScale..kMaxControlScale
+        float opacity = 1;  // times the controls' opacity, kMinOpacity..1
         bool operator==(const ControlTweak&) const = default;
     };
     static constexpr float kMinControlScale = 0.75f, kMaxControlScale = 1.8f;
     static constexpr float kMaxControlMoveMm = 120;
     static constexpr float kMinScreenDpi = 60, kMaxScreenDpi = 1200;
 
-    bool aimHold = false;           // aiming lasts while AIM is held (else each tap toggles it)
-    bool secondFire = false;        // a second FIRE button on the stick's side
+    bool aimHold = false;     // aiming lasts while AIM is held (else each tap toggles it)
+    bool secondFire = false;  // a second FIRE button on the stick's side
     LookCurve lookCurve = LookCurve::Linear;
-    float screenDpi = 0;            // the screen's density as the player gives it; 0: the display's own
+    float screenDpi = 0;  // the screen's density as the player gives it; 0: the display's own
     std::map<std::string, ControlTweak, std::less<>> controlTweaks;  // by control ("Fire", "Stick", ...)
 
     // The tweaks as stored: "Name dx dy scale opacity" entries separated by ';'.

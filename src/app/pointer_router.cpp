@@ -36,7 +36,9 @@ uint64_t KeyOf(std::string_view overlayName) {
     return h | (1ull << 63);  // never the address of a widget
 }
 
-uint64_t KeyOf(const void* widget) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(widget)) & ~(1ull << 63); }
+uint64_t KeyOf(const void* widget) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(widget)) & ~(1ull << 63);
+}
 
 const HitRegion* PointerRouter::TopmostAt(Vec2 position) const {
     const HitRegion* area = nullptr;
@@ -80,7 +82,8 @@ bool PointerRouter::IsPressed(uint64_t key) const {
     return false;
 }
 
-PointerEvent PointerRouter::EventFor(PointerPhase phase, int64_t pointer, const Capture& c, Vec2 position) const {
+PointerEvent PointerRouter::EventFor(PointerPhase phase, int64_t pointer, const Capture& c,
+                                     Vec2 position) const {
     PointerEvent e;
     e.phase = phase;
     e.pointer = pointer;
@@ -104,13 +107,15 @@ void PointerRouter::Down(int64_t pointer, Vec2 position) {
     if (!top) return;
     Capture c{*top, position, position};
     auto [it, added] = captures_.emplace(pointer, std::move(c));
-    if (it->second.region.handler) it->second.region.handler(EventFor(PointerPhase::Down, pointer, it->second, position));
+    if (it->second.region.handler)
+        it->second.region.handler(EventFor(PointerPhase::Down, pointer, it->second, position));
 }
 
 void PointerRouter::Move(int64_t pointer, Vec2 position) {
     auto it = captures_.find(pointer);
     if (it == captures_.end()) return;
-    if (it->second.region.handler) it->second.region.handler(EventFor(PointerPhase::Move, pointer, it->second, position));
+    if (it->second.region.handler)
+        it->second.region.handler(EventFor(PointerPhase::Move, pointer, it->second, position));
     it->second.last = position;
 }
 

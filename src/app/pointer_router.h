@@ -18,12 +18,12 @@ enum class PointerPhase { Down, Move, Up, Cancel };
 // Positions are in pixels of the 1280x720 reference canvas.
 struct PointerEvent {
     PointerPhase phase = PointerPhase::Down;
-    int64_t pointer = 0;     // kMousePointer, or a finger
+    int64_t pointer = 0;  // kMousePointer, or a finger
     Vec2 position{0, 0};
-    Vec2 delta{0, 0};        // since the pointer's previous event
-    Vec2 start{0, 0};        // where it went down
-    bool inside = false;     // the point lies in the region that took the pointer
-    Vec2 local{0, 0};        // the point in that region's rectangle, 0..1 each way (not clamped)
+    Vec2 delta{0, 0};     // since the pointer's previous event
+    Vec2 start{0, 0};     // where it went down
+    bool inside = false;  // the point lies in the region that took the pointer
+    Vec2 local{0, 0};     // the point in that region's rectangle, 0..1 each way (not clamped)
 };
 
 using PointerHandler = std::function<void(const PointerEvent&)>;
@@ -56,7 +56,7 @@ uint64_t KeyOf(std::string_view overlayName);
 uint64_t KeyOf(const void* widget);
 
 class PointerRouter {
-public:
+  public:
     // The regions of the frame now on screen, from the bottom up.
     void SetRegions(std::vector<HitRegion> regions) { regions_ = std::move(regions); }
     const std::vector<HitRegion>& regions() const { return regions_; }
@@ -90,7 +90,7 @@ public:
     // before that region's handler: the front end ends text editing on a tap elsewhere.
     std::function<void(uint64_t)> onAnyDown;
 
-private:
+  private:
     struct Capture {
         HitRegion region;
         Vec2 start{0, 0};

@@ -22,7 +22,8 @@ void DumpObject(const GameObject& o, std::ostringstream& out) {
         } else if (const auto* b = dynamic_cast<const Button*>(c.get())) {
             out << "button " << (b->IsInteractable() ? "" : "(disabled) ") << o.name << "\n";
         } else if (const auto* f = dynamic_cast<const InputField*>(c.get())) {
-            out << "input " << (f->IsInteractable() ? "" : "(locked) ") << o.name << " \"" << f->text << "\"\n";
+            out << "input " << (f->IsInteractable() ? "" : "(locked) ") << o.name << " \"" << f->text
+                << "\"\n";
         }
     }
     for (const Transform* child : o.transform.children()) DumpObject(child->gameObject(), out);

@@ -30,8 +30,12 @@ bool UsableAsFileName(const std::string& name) {
     });
 }
 
-int ToMixVolume(float gain) { return static_cast<int>(std::lround(Mathf::Clamp01(gain) * MIX_MAX_VOLUME)); }
-Uint8 ToPanning(float share) { return static_cast<Uint8>(std::lround(Mathf::Clamp01(share) * 255)); }
+int ToMixVolume(float gain) {
+    return static_cast<int>(std::lround(Mathf::Clamp01(gain) * MIX_MAX_VOLUME));
+}
+Uint8 ToPanning(float share) {
+    return static_cast<Uint8>(std::lround(Mathf::Clamp01(share) * 255));
+}
 
 }  // namespace
 
@@ -77,8 +81,9 @@ SdlMixerBackend::SdlMixerBackend(SdlMixerOptions options) : options_(std::move(o
     if (askDriver) SDL_SetHint(SDL_HINT_AUDIODRIVER, options_.driver.c_str());
     const bool audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (askDriver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (!audioUp || Mix_OpenAudioDevice(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024, nullptr,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
+    if (!audioUp ||
+        Mix_OpenAudioDevice(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
         Debug::LogWarning(std::string("No sound device could be opened (") + SDL_GetError() +
                           "); the game runs silent");
         if (audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -142,7 +147,8 @@ void SdlMixerBackend::UpdateMusic(float dt) {
     for (MusicSlot& slot : music_) {
         if (slot.clip.empty()) continue;
         const float step = dt / musicFade_;
-        slot.share = slot.share < slot.target ? std::min(slot.target, slot.share + step) : std::max(slot.target, slot.share - step);
+        slot.share = slot.share < slot.target ? std::min(slot.target, slot.share + step)
+                                              : std::max(slot.target, slot.share - step);
         ApplyMusic(slot);
         if (slot.share <= 0 && slot.target <= 0) {
             Mix_HaltChannel(slot.channel);
@@ -189,10 +195,11 @@ Mix_Chunk* SdlMixerBackend::Load(const AudioClip& clip) {
     if (auto it = chunks_.find(clip.name); it != chunks_.end()) return it->second;
     Mix_Chunk* chunk = nullptr;
     if (clip.file.empty() && !UsableAsFileName(clip.name)) {
-        Debug::LogWarning("The clip name \"" + clip.name + "\" cannot name a sound file; the clip stays silent");
+        Debug::LogWarning("The clip name \"" + clip.name +
+                          "\" cannot name a sound file; the clip stays silent");
     } else if (const std::filesystem::path file = FileOf(clip); file.empty()) {
-        Debug::LogWarning("No sound file for the clip \"" + clip.name + "\" (" + clip.name + ".wav or .ogg in " +
-                          options_.soundDir.string() + "); the clip stays silent");
+        Debug::LogWarning("No sound file for the clip \"" + clip.name + "\" (" + clip.name +
+                          ".wav or .ogg in " + options_.soundDir.string() + "); the clip stays silent");
     } else if (chunk = LoadChunk(file); !chunk) {
         Debug::LogWarning("The sound file " + file.string() + " of the clip \"" + clip.name +
                           "\" cannot be read (" + SDL_GetError() + "); the clip stays silent");
@@ -282,10 +289,13 @@ void SdlMixerBackend::SetListener(Vec3 position, Quat rotation) {
     listenerRotation_ = rotation;
     if (!open_) return;
     for (size_t i = 0; i < channels_.size(); ++i)
-        if (channels_[i].params.spatialBlend > 0 && ChannelOf(channels_[i].voice) >= 0) Apply(static_cast<int>(i));
+        if (channels_[i].params.spatialBlend > 0 && ChannelOf(channels_[i].voice) >= 0)
+            Apply(static_cast<int>(i));
 }
 
-bool SdlMixerBackend::IsPlaying(VoiceId voice) const { return open_ && ChannelOf(voice) >= 0; }
+bool SdlMixerBackend::IsPlaying(VoiceId voice) const {
+    return open_ && ChannelOf(voice) >= 0;
+}
 
 std::optional<StereoGain> SdlMixerBackend::GainOf(VoiceId voice) const {
     const int channel = open_ ? ChannelOf(voice) : -1;
@@ -297,14 +307,17 @@ float SdlMixerBackend::ClipSeconds(const AudioClip& clip) {
     if (!open_ || frequency_ <= 0 || bytesPerFrame_ <= 0) return 0;
     const Mix_Chunk* chunk = Load(clip);
     if (!chunk) return 0;
-    return static_cast<float>(chunk->alen) / static_cast<float>(bytesPerFrame_) / static_cast<float>(frequency_);
+    return static_cast<float>(chunk->alen) / static_cast<float>(bytesPerFrame_) /
+           static_cast<float>(frequency_);
 }
 
 int SdlMixerBackend::LoadedClipCount() const {
-    return static_cast<int>(
-        std::count_if(chunks_.begin(), chunks_.end(), [](const auto& entry) { return entry.second != nullptr; }));
+    return static_cast<int>(std::count_if(chunks_.begin(), chunks_.end(),
+                                          [](const auto& entry) { return entry.second != nullptr; }));
 }
 
-std::filesystem::path DefaultSoundDir() { return VELMORA_SOUND_DIR; }
+std::filesystem::path DefaultSoundDir() {
+    return VELMORA_SOUND_DIR;
+}
 
 }  // namespace velmora::app

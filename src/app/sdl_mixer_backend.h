@@ -44,7 +44,7 @@ struct SdlMixerOptions {
 // process holds it) it logs one warning and plays nothing. Pitch is not applied: the game's
 // pitches are small variations of voices. Main thread only, like every backend.
 class SdlMixerBackend final : public AudioBackend {
-public:
+  public:
     explicit SdlMixerBackend(SdlMixerOptions options);
     ~SdlMixerBackend() override;
     SdlMixerBackend(const SdlMixerBackend&) = delete;
@@ -79,7 +79,7 @@ public:
     // The share (0..1) of its full volume at which the music clip plays now; 0 when it does not.
     float MusicShare(const std::string& clipName) const;
 
-private:
+  private:
     struct Channel {
         VoiceId voice = 0;  // 0: free
         uint64_t startOrder = 0;

@@ -15,9 +15,9 @@
 namespace velmora::app {
 namespace {
 
-
 // A square button with a cross, for closing what covers the game.
-void CloseButton(UiPainter& painter, const PixelRect& r, const std::string& name, std::function<void()> onTap) {
+void CloseButton(UiPainter& painter, const PixelRect& r, const std::string& name,
+                 std::function<void()> onTap) {
     const uint64_t key = KeyOf(name);
     painter.AddRegion({r, key, name, TapHandler(std::move(onTap))});
     painter.ButtonFace(r, Color{0.2f, 0.21f, 0.25f, 0.95f}, key, true);
@@ -25,12 +25,14 @@ void CloseButton(UiPainter& painter, const PixelRect& r, const std::string& name
     const float s = std::min(r.size.x, r.size.y) * 0.2f;
     const CanvasView& v = painter.view();
     const float width = std::max(2.0f, 4.0f * v.scale);
-    painter.list().StrokePolyline({v.ToPixels(c + Vec2{-s, -s}), v.ToPixels(c + Vec2{s, s})}, false, width, Color{1, 1, 1, 1});
-    painter.list().StrokePolyline({v.ToPixels(c + Vec2{s, -s}), v.ToPixels(c + Vec2{-s, s})}, false, width, Color{1, 1, 1, 1});
+    painter.list().StrokePolyline({v.ToPixels(c + Vec2{-s, -s}), v.ToPixels(c + Vec2{s, s})}, false, width,
+                                  Color{1, 1, 1, 1});
+    painter.list().StrokePolyline({v.ToPixels(c + Vec2{s, -s}), v.ToPixels(c + Vec2{-s, s})}, false, width,
+                                  Color{1, 1, 1, 1});
 }
 
-void TextButton(UiPainter& painter, const PixelRect& r, const std::string& name, const std::string& label, Color color,
-                std::function<void()> onTap) {
+void TextButton(UiPainter& painter, const PixelRect& r, const std::string& name, const std::string& label,
+                Color color, std::function<void()> onTap) {
     const uint64_t key = KeyOf(name);
     painter.AddRegion({r, key, name, TapHandler(std::move(onTap))});
     painter.ButtonFace(r, color, key, true);
@@ -81,16 +83,31 @@ bool ServiceOverlays::Back(Engine& engine) {
 
 PixelRect ServiceOverlays::BannerRect(const ShownBanner& banner, Vec2 canvas) {
     const Vec2 size = banner.size.fullWidth ? Vec2{canvas.x, 32 * kPixelsPerDp}
-                                            : Vec2{static_cast<float>(banner.size.width), static_cast<float>(banner.size.height)} * kPixelsPerDp;
+                                            : Vec2{static_cast<float>(banner.size.width),
+                                                   static_cast<float>(banner.size.height)} *
+                                                  kPixelsPerDp;
     Vec2 at{(canvas.x - size.x) / 2, 0};
     switch (banner.position) {
-    case AdPosition::Top: break;
-    case AdPosition::Bottom: at.y = canvas.y - size.y; break;
-    case AdPosition::TopLeft: at.x = 0; break;
-    case AdPosition::TopRight: at.x = canvas.x - size.x; break;
-    case AdPosition::BottomLeft: at = {0, canvas.y - size.y}; break;
-    case AdPosition::BottomRight: at = canvas - size; break;
-    case AdPosition::Center: at = (canvas - size) / 2.0f; break;
+        case AdPosition::Top:
+            break;
+        case AdPosition::Bottom:
+            at.y = canvas.y - size.y;
+            break;
+        case AdPosition::TopLeft:
+            at.x = 0;
+            break;
+        case AdPosition::TopRight:
+            at.x = canvas.x - size.x;
+            break;
+        case AdPosition::BottomLeft:
+            at = {0, canvas.y - size.y};
+            break;
+        case AdPosition::BottomRight:
+            at = canvas - size;
+            break;
+        case AdPosition::Center:
+            at = (canvas - size) / 2.0f;
+            break;
     }
     return {at, size};
 }
@@ -101,8 +118,10 @@ SafeArea ServiceOverlays::BannerStrips(Engine& engine, Vec2 canvas) {
     if (!ads) return strips;
     for (const ShownBanner& banner : ads->VisibleBanners()) {
         const PixelRect r = BannerRect(banner, canvas);
-        if (r.min.y <= 0) strips.top = std::max(strips.top, r.max().y);
-        else if (r.max().y >= canvas.y) strips.bottom = std::max(strips.bottom, canvas.y - r.min.y);
+        if (r.min.y <= 0)
+            strips.top = std::max(strips.top, r.max().y);
+        else if (r.max().y >= canvas.y)
+            strips.bottom = std::max(strips.bottom, canvas.y - r.min.y);
     }
     return strips;
 }
@@ -120,8 +139,8 @@ void ServiceOverlays::PaintBanners(UiPainter& painter, Engine& engine) {
         const PixelRect badge{r.min + Vec2{12, (size.y - 30) / 2}, {44, 30}};
         painter.RoundRect(badge, 6, theme::kGold, theme::kGoldDeep);
         painter.PlainText("Ad", badge, 18, theme::kInk, TextAlignment::MiddleCenter, "Banner", true, false);
-        painter.PlainText("Sponsored - " + banner.unitId, {r.min + Vec2{70, 0}, {size.x - 80, size.y}}, 20, theme::kInk,
-                          TextAlignment::MiddleLeft, "Banner", false, false);
+        painter.PlainText("Sponsored - " + banner.unitId, {r.min + Vec2{70, 0}, {size.x - 80, size.y}}, 20,
+                          theme::kInk, TextAlignment::MiddleLeft, "Banner", false, false);
     }
 }
 
@@ -145,21 +164,23 @@ bool ServiceOverlays::PaintGamesScreen(UiPainter& painter, Engine& engine) {
         for (const AchievementInfo& a : list->achievements) rows.emplace_back(a.name, "");
         if (rows.empty()) rows.emplace_back("No achievements yet", "");
     }
-    painter.PlainText(title, {frame.min + Vec2{0, 24}, {frame.size.x, 50}}, 38, theme::kGold, TextAlignment::MiddleCenter,
-                      "GamesTitle", true, false);
+    painter.PlainText(title, {frame.min + Vec2{0, 24}, {frame.size.x, 50}}, 38, theme::kGold,
+                      TextAlignment::MiddleCenter, "GamesTitle", true, false);
     painter.PlainText(subtitle, {frame.min + Vec2{0, 74}, {frame.size.x, 26}}, 16, theme::kMuted,
                       TextAlignment::MiddleCenter, "GamesSubtitle", false, false);
     painter.PushClip({frame.min + Vec2{30, 110}, {frame.size.x - 60, 380}});
     for (size_t i = 0; i < rows.size() && i < 10; ++i) {
-        const PixelRect row{frame.min + Vec2{40, 112 + 38.0f * static_cast<float>(i)}, {frame.size.x - 80, 34}};
+        const PixelRect row{frame.min + Vec2{40, 112 + 38.0f * static_cast<float>(i)},
+                            {frame.size.x - 80, 34}};
         if (i % 2 == 0) painter.RoundRect(row, 6, Color{1, 1, 1, 0.05f}, Color{1, 1, 1, 0.05f});
-        painter.PlainText(rows[i].first, {row.min + Vec2{14, 0}, {row.size.x - 28, row.size.y}}, 22, Color{1, 1, 1, 1},
-                          TextAlignment::MiddleLeft, "GamesRow", false, false);
-        painter.PlainText(rows[i].second, {row.min + Vec2{14, 0}, {row.size.x - 28, row.size.y}}, 22, theme::kGold,
-                          TextAlignment::MiddleRight, "GamesRow", true, false);
+        painter.PlainText(rows[i].first, {row.min + Vec2{14, 0}, {row.size.x - 28, row.size.y}}, 22,
+                          Color{1, 1, 1, 1}, TextAlignment::MiddleLeft, "GamesRow", false, false);
+        painter.PlainText(rows[i].second, {row.min + Vec2{14, 0}, {row.size.x - 28, row.size.y}}, 22,
+                          theme::kGold, TextAlignment::MiddleRight, "GamesRow", true, false);
     }
     painter.PopClip();
-    TextButton(painter, {{frame.center().x - 120, frame.max().y - 84}, {240, 60}}, "GamesClose", "CLOSE", theme::kRed, close);
+    TextButton(painter, {{frame.center().x - 120, frame.max().y - 84}, {240, 60}}, "GamesClose", "CLOSE",
+               theme::kRed, close);
     return true;
 }
 
@@ -176,10 +197,11 @@ bool ServiceOverlays::PaintAdvert(UiPainter& painter, Engine& engine) {
     painter.PushClip(screen);
     painter.CityBackdrop(screen, Color{1, 1, 1, 1});
     painter.PopClip();
-    painter.PlainText(video ? "REWARDED VIDEO" : "ADVERTISEMENT", {card.min + Vec2{30, 18}, {500, 40}}, 24, theme::kGold,
-                      TextAlignment::MiddleLeft, "AdKind", true, false);
-    painter.PlainText("Sponsored - " + overlay->unitId, {screen.min + Vec2{0, screen.size.y - 70}, {screen.size.x, 60}}, 30,
-                      Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "AdText", true, false);
+    painter.PlainText(video ? "REWARDED VIDEO" : "ADVERTISEMENT", {card.min + Vec2{30, 18}, {500, 40}}, 24,
+                      theme::kGold, TextAlignment::MiddleLeft, "AdKind", true, false);
+    painter.PlainText("Sponsored - " + overlay->unitId,
+                      {screen.min + Vec2{0, screen.size.y - 70}, {screen.size.x, 60}}, 30, Color{1, 1, 1, 1},
+                      TextAlignment::MiddleCenter, "AdText", true, false);
     const double now = engine.time.realtimeSinceStartup;
     if (video) {
         const double played = std::clamp(now - overlay->shownAt, 0.0, kVideoSeconds);
@@ -187,15 +209,18 @@ bool ServiceOverlays::PaintAdvert(UiPainter& painter, Engine& engine) {
         painter.RoundRect(bar, 7, Color{0.05f, 0.05f, 0.07f, 1}, Color{0.16f, 0.17f, 0.2f, 1});
         painter.FilledBar(bar, theme::kGold, static_cast<float>(played / kVideoSeconds), 0);
         const int left = static_cast<int>(std::ceil(kVideoSeconds - played));
-        painter.PlainText("Reward in " + std::to_string(left) + " s", {{card.min.x, bar.max().y + 14}, {card.size.x, 40}}, 26,
-                          Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, "AdCountdown", true, false);
-        painter.PlainText("Closing early gives no reward", {{card.min.x, bar.max().y + 54}, {card.size.x, 30}}, 18,
-                          theme::kMuted, TextAlignment::MiddleCenter, "AdHint", false, false);
+        painter.PlainText("Reward in " + std::to_string(left) + " s",
+                          {{card.min.x, bar.max().y + 14}, {card.size.x, 40}}, 26, Color{1, 1, 1, 1},
+                          TextAlignment::MiddleCenter, "AdCountdown", true, false);
+        painter.PlainText("Closing early gives no reward",
+                          {{card.min.x, bar.max().y + 54}, {card.size.x, 30}}, 18, theme::kMuted,
+                          TextAlignment::MiddleCenter, "AdHint", false, false);
     } else {
-        TextButton(painter, {{card.center().x - 150, card.max().y - 130}, {300, 64}}, "AdLearnMore", "LEARN MORE",
-                   theme::kRed, [ads] { ads->ClickShownAd(); });
+        TextButton(painter, {{card.center().x - 150, card.max().y - 130}, {300, 64}}, "AdLearnMore",
+                   "LEARN MORE", theme::kRed, [ads] { ads->ClickShownAd(); });
     }
-    CloseButton(painter, {{card.max().x - 76, card.min.y + 14}, {58, 52}}, "AdClose", [ads] { ads->CloseShownAd(); });
+    CloseButton(painter, {{card.max().x - 76, card.min.y + 14}, {58, 52}}, "AdClose",
+                [ads] { ads->CloseShownAd(); });
     return true;
 }
 
@@ -204,14 +229,16 @@ void ServiceOverlays::PaintToasts(UiPainter& painter, double now) {
     for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
         const double age = now - it->shownAt;
         const float slide = static_cast<float>(std::clamp(age / kToastSlideSeconds, 0.0, 1.0));
-        const float fade = static_cast<float>(std::clamp((kToastSeconds - age) / kToastFadeSeconds, 0.0, 1.0));
+        const float fade =
+            static_cast<float>(std::clamp((kToastSeconds - age) / kToastFadeSeconds, 0.0, 1.0));
         const float eased = 1 - (1 - slide) * (1 - slide);
         const PixelRect r{{painter.view().size.x - 450 + (1 - eased) * 470, y}, {430, 88}};
-        painter.RoundRect(r, 14, Color{0.1f, 0.11f, 0.14f, 0.96f * fade}, Color{0.06f, 0.07f, 0.09f, 0.96f * fade});
+        painter.RoundRect(r, 14, Color{0.1f, 0.11f, 0.14f, 0.96f * fade},
+                          Color{0.06f, 0.07f, 0.09f, 0.96f * fade});
         painter.Rect({r.min + Vec2{0, 10}, {5, r.size.y - 20}}, WithAlpha(theme::kGold, fade));
         painter.Bell({r.min + Vec2{38, r.size.y / 2}}, 16, WithAlpha(theme::kGold, fade));
-        painter.PlainText(it->title, {r.min + Vec2{70, 10}, {r.size.x - 84, 30}}, 20, WithAlpha(theme::kGold, fade),
-                          TextAlignment::MiddleLeft, "Toast", true, false);
+        painter.PlainText(it->title, {r.min + Vec2{70, 10}, {r.size.x - 84, 30}}, 20,
+                          WithAlpha(theme::kGold, fade), TextAlignment::MiddleLeft, "Toast", true, false);
         painter.PlainText(it->message, {r.min + Vec2{70, 42}, {r.size.x - 84, 36}}, 16, Color{1, 1, 1, fade},
                           TextAlignment::UpperLeft, "Toast", false, true);
         y += r.size.y + 12;

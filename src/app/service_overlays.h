@@ -18,13 +18,13 @@ namespace velmora::app {
 std::string LeaderboardTitle(std::string_view leaderboardId);
 
 class ServiceOverlays {
-public:
-    static constexpr double kVideoSeconds = 5;       // real time a rewarded video plays
-    static constexpr double kToastSeconds = 4.5;     // real time a toast stays, fading included
+  public:
+    static constexpr double kVideoSeconds = 5;    // real time a rewarded video plays
+    static constexpr double kToastSeconds = 4.5;  // real time a toast stays, fading included
     static constexpr double kToastSlideSeconds = 0.3;
     static constexpr double kToastFadeSeconds = 0.6;
     static constexpr size_t kToastsShown = 3;
-    static constexpr float kPixelsPerDp = 2;         // a phone in landscape is about 360 dp high
+    static constexpr float kPixelsPerDp = 2;  // a phone in landscape is about 360 dp high
 
     // Before each frame: takes delivered notifications as toasts, drops toasts that are done,
     // and finishes a rewarded video that has played to its end.
@@ -50,7 +50,7 @@ public:
     };
     const std::deque<Toast>& toasts() const { return toasts_; }
 
-private:
+  private:
     std::deque<Toast> toasts_;
 };
 

@@ -12,7 +12,7 @@
 namespace velmora::app {
 
 class SettingsPanel {
-public:
+  public:
     // `changed` is called with the settings as they were before each change the player made
     // (a toggle tapped, a choice made, a slider let go).
     SettingsPanel(PlayerSettings& settings, std::function<void(const PlayerSettings& before)> changed)
@@ -34,18 +34,20 @@ public:
     // The panel itself, over everything under it, when open.
     void Paint(UiPainter& painter);
 
-private:
+  private:
     static constexpr int kGamePage = 0, kKeysPage = 1, kTouchPage = 2;
     void PaintMain(UiPainter& painter, float y);
     void PaintTouch(UiPainter& painter, float y);
     void SliderRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
                    float PlayerSettings::*member, float min, float max, bool percent,
                    const std::function<std::string(float)>& format = {});
-    void ButtonRow(UiPainter& painter, float y, const std::string& name, const std::string& label, const std::string& caption,
-                   std::function<void()> onTap);
-    void ToggleRow(UiPainter& painter, float y, const std::string& name, const std::string& label, bool PlayerSettings::*member);
+    void ButtonRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                   const std::string& caption, std::function<void()> onTap);
+    void ToggleRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
+                   bool PlayerSettings::*member);
     void ChoiceRow(UiPainter& painter, float y, const std::string& name, const std::string& label,
-                   const std::vector<std::string>& options, int selected, const std::function<void(int)>& choose);
+                   const std::vector<std::string>& options, int selected,
+                   const std::function<void(int)>& choose);
     void Change(const std::function<void(PlayerSettings&)>& change);
     // The second page: music, the gamepad and the desktop's keys.
     void PaintKeysPage(UiPainter& painter, float firstRow);
@@ -54,8 +56,8 @@ private:
     PlayerSettings& settings_;
     std::function<void(const PlayerSettings&)> changed_;
     bool open_ = false;
-    PixelRect frame_;  // the dialog, centred on the screen of the latest frame
-    int page_ = kGamePage;  // the game's settings; music, gamepad and keys; the touch controls
+    PixelRect frame_;           // the dialog, centred on the screen of the latest frame
+    int page_ = kGamePage;      // the game's settings; music, gamepad and keys; the touch controls
     PlayerSettings dragStart_;  // the settings when a slider was taken hold of
     bool dragging_ = false;
 };

@@ -7,7 +7,8 @@
 namespace velmora::app {
 
 std::shared_ptr<AudioBackend> MakeSoundBackend(const Config& config, bool headless) {
-    if (headless && config.GetNumber("headless_sound", 0) == 0) return std::make_shared<NullAudioBackend>(false);
+    if (headless && config.GetNumber("headless_sound", 0) == 0)
+        return std::make_shared<NullAudioBackend>(false);
     SdlMixerOptions options;
     options.soundDir = config.GetString("sound_dir", "");
     if (options.soundDir.empty()) options.soundDir = DefaultSoundDir();

@@ -53,11 +53,13 @@ TouchLayout TouchOverlay::LayoutFor(const CanvasView& view, const PlayerSettings
             offset.x = -offset.x;
         }
         PlayerSettings::ControlTweak tweak;
-        if (auto it = settings.controlTweaks.find(spec.control); it != settings.controlTweaks.end()) tweak = it->second;
+        if (auto it = settings.controlTweaks.find(spec.control); it != settings.controlTweaks.end())
+            tweak = it->second;
         const float radius = std::max(spec.diameterMm * tweak.scale, kMinControlMm) * 0.5f * mm;
         Vec2 centre = safe.min + anchor * safe.size + (offset + tweak.moveMm) * mm;
         // Kept whole inside the safe area, however it was moved.
-        centre = glm::clamp(centre, safe.min + Vec2{radius, radius}, glm::max(safe.max() - Vec2{radius, radius}, safe.min + Vec2{radius, radius}));
+        centre = glm::clamp(centre, safe.min + Vec2{radius, radius},
+                            glm::max(safe.max() - Vec2{radius, radius}, safe.min + Vec2{radius, radius}));
         if (spec.control == "Stick") {
             l.stickHome = centre;
             l.stickRadius = radius;
@@ -94,7 +96,8 @@ void TouchOverlay::Release() {
 }
 
 void TouchOverlay::LookEvent(const PointerEvent& e) {
-    if (e.phase == PointerPhase::Move) feed_.AddLook(Vec2{e.delta.x, -e.delta.y} / layout_.unitsPerMm * kTouchLookPerMm);
+    if (e.phase == PointerPhase::Move)
+        feed_.AddLook(Vec2{e.delta.x, -e.delta.y} / layout_.unitsPerMm * kTouchLookPerMm);
 }
 
 void TouchOverlay::StickEvent(const PointerEvent& e) {
@@ -109,30 +112,32 @@ void TouchOverlay::StickEvent(const PointerEvent& e) {
     if (!stickCentre_ && e.phase != PointerPhase::Down) {
         if (lookPointers_.count(e.pointer)) {
             LookEvent(e);
-            if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) lookPointers_.erase(e.pointer);
+            if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel)
+                lookPointers_.erase(e.pointer);
         }
         return;
     }
     switch (e.phase) {
-    case PointerPhase::Down: {
-        // The stick comes to the thumb, kept whole inside its zone.
-        const float r = layout_.stickRadius;
-        const PixelRect& zone = layout_.stickZone;
-        stickCentre_ = glm::clamp(e.position, zone.min + Vec2{r, r}, glm::max(zone.max() - Vec2{r, r}, zone.min + Vec2{r, r}));
-        stickPointer_ = e.pointer;
-        knob_ = e.position - *stickCentre_;
-        break;
-    }
-    case PointerPhase::Move:
-        knob_ = e.position - *stickCentre_;
-        break;
-    case PointerPhase::Up:
-    case PointerPhase::Cancel:
-        stickCentre_.reset();
-        knob_ = {0, 0};
-        feed_.SetStick({0, 0});
-        feed_.Hold("Sprint", TouchSource(e.pointer), false);
-        return;
+        case PointerPhase::Down: {
+            // The stick comes to the thumb, kept whole inside its zone.
+            const float r = layout_.stickRadius;
+            const PixelRect& zone = layout_.stickZone;
+            stickCentre_ = glm::clamp(e.position, zone.min + Vec2{r, r},
+                                      glm::max(zone.max() - Vec2{r, r}, zone.min + Vec2{r, r}));
+            stickPointer_ = e.pointer;
+            knob_ = e.position - *stickCentre_;
+            break;
+        }
+        case PointerPhase::Move:
+            knob_ = e.position - *stickCentre_;
+            break;
+        case PointerPhase::Up:
+        case PointerPhase::Cancel:
+            stickCentre_.reset();
+            knob_ = {0, 0};
+            feed_.SetStick({0, 0});
+            feed_.Hold("Sprint", TouchSource(e.pointer), false);
+            return;
     }
     feed_.SetStick(StickAxes(knob_, layout_.stickRadius));
     feed_.Hold("Sprint", TouchSource(e.pointer), StickSprints(knob_, layout_.stickRadius));
@@ -147,10 +152,12 @@ void TouchOverlay::Paint(UiPainter& painter, const PlayerSettings& settings, boo
     const float mm = layout_.unitsPerMm;
     const float alpha = settings.controlOpacity;
 
-    HitRegion look{layout_.lookArea, KeyOf("TouchLook"), "TouchLook", [this](const PointerEvent& e) { LookEvent(e); }};
+    HitRegion look{layout_.lookArea, KeyOf("TouchLook"), "TouchLook",
+                   [this](const PointerEvent& e) { LookEvent(e); }};
     look.yieldsToControls = true;
     painter.AddRegion(std::move(look));
-    HitRegion stick{layout_.stickZone, KeyOf("TouchStick"), "TouchStick", [this](const PointerEvent& e) { StickEvent(e); }};
+    HitRegion stick{layout_.stickZone, KeyOf("TouchStick"), "TouchStick",
+                    [this](const PointerEvent& e) { StickEvent(e); }};
     stick.yieldsToControls = true;
     painter.AddRegion(std::move(stick));
 
@@ -176,7 +183,8 @@ void TouchOverlay::Paint(UiPainter& painter, const PlayerSettings& settings, boo
         // A button is held by the finger on it, whether or not the finger slides off; a finger
         // on FIRE turns the view as it slides, so that one thumb shoots and aims.
         painter.AddRegion({box, KeyOf(region), region, [this, button, fire](const PointerEvent& e) {
-                               if (e.phase == PointerPhase::Down) feed_.Hold(button, TouchSource(e.pointer), true);
+                               if (e.phase == PointerPhase::Down)
+                                   feed_.Hold(button, TouchSource(e.pointer), true);
                                if (fire) LookEvent(e);
                                if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel)
                                    feed_.Hold(button, TouchSource(e.pointer), false);
@@ -185,8 +193,10 @@ void TouchOverlay::Paint(UiPainter& painter, const PlayerSettings& settings, boo
         // AIM shows whether the view is zoomed in, whichever way aiming was started.
         const bool lit = feed_.IsHeld(b.button) || (button == "Aim" && zoomed);
         const Color ring = fire || (button == "Aim" && zoomed) ? theme::kGold : Color{1, 1, 1, 1};
-        painter.Circle(b.centre, b.radius, lit ? WithAlpha(theme::kGold, 0.6f * a) : Color{0, 0, 0, 0.45f * a});
-        painter.Ring(b.centre, b.radius, std::max(2.0f, (fire ? 0.6f : 0.35f) * mm), WithAlpha(ring, 0.8f * a));
+        painter.Circle(b.centre, b.radius,
+                       lit ? WithAlpha(theme::kGold, 0.6f * a) : Color{0, 0, 0, 0.45f * a});
+        painter.Ring(b.centre, b.radius, std::max(2.0f, (fire ? 0.6f : 0.35f) * mm),
+                     WithAlpha(ring, 0.8f * a));
         // The label as large as reads well, and never wider than the button.
         int size = static_cast<int>(kLabelMm * mm * (b.radius * 2 > 15 * mm ? 1.3f : 1.0f));
         while (size > 8 && painter.TextWidth(b.label, size, true) > b.radius * 1.8f) --size;

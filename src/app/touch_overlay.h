@@ -21,8 +21,8 @@ struct TouchControlSpec {
     std::string control;  // the name its tweaks and region go by: "Fire", "Fire2", "Stick", ...
     std::string button;   // the Input layer's name ("Fire", "Aim", ...); empty for the stick
     std::string label;
-    Vec2 anchor;          // corner or edge of the safe area, 0..1
-    Vec2 offsetMm;        // of the centre from that point
+    Vec2 anchor;    // corner or edge of the safe area, 0..1
+    Vec2 offsetMm;  // of the centre from that point
     float diameterMm;
 };
 
@@ -30,9 +30,9 @@ struct TouchButton {
     std::string control;  // region "Touch" + control
     std::string button;
     std::string label;
-    Vec2 centre;          // canvas units
+    Vec2 centre;  // canvas units
     float radius;
-    float opacity;        // times the player's control opacity
+    float opacity;  // times the player's control opacity
 };
 
 struct TouchLayout {
@@ -55,7 +55,7 @@ inline constexpr float kStickDeadZone = 0.15f;
 inline constexpr float kStickTravel = 0.8f;
 
 class TouchOverlay {
-public:
+  public:
     explicit TouchOverlay(ControlFeed& feed) : feed_(feed) {}
 
     // The controls of the default layout, right-handed.
@@ -80,7 +80,7 @@ public:
     static Vec2 StickAxes(Vec2 offset, float radius);
     static bool StickSprints(Vec2 offset, float radius);
 
-private:
+  private:
     void StickEvent(const PointerEvent& e);
     void LookEvent(const PointerEvent& e);
 

@@ -15,11 +15,13 @@ Color Mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Color Scaled(Color c, float alphaScale) { return WithAlpha(c, c.a * alphaScale); }
+Color Scaled(Color c, float alphaScale) {
+    return WithAlpha(c, c.a * alphaScale);
+}
 
 // A small fixed sequence, so that the city looks the same in every frame and every run.
 class Dice {
-public:
+  public:
     explicit Dice(uint32_t seed) : state_(seed) {}
     float Next() {
         state_ = state_ * 1664525u + 1013904223u;
@@ -27,7 +29,7 @@ public:
     }
     float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -53,7 +55,8 @@ CanvasView CanvasView::Fit(int width, int height, float pixelsPerMm, SafeArea sa
     v.size = v.framebuffer / v.scale;
     const float perMm = pixelsPerMm > 0 ? pixelsPerMm : PixelsPerMmOf(width, height, kPhoneDiagonalInches);
     v.unitsPerMm = perMm / v.scale;
-    v.safeArea = {safePixels.left / v.scale, safePixels.top / v.scale, safePixels.right / v.scale, safePixels.bottom / v.scale};
+    v.safeArea = {safePixels.left / v.scale, safePixels.top / v.scale, safePixels.right / v.scale,
+                  safePixels.bottom / v.scale};
     return v;
 }
 
@@ -70,20 +73,26 @@ std::unique_ptr<Fonts> Fonts::Load(const Config* config, std::string* error) {
     return fonts;
 }
 
-UiPainter::UiPainter(DrawList& list, Fonts& fonts, CanvasView view, GraphicsQuality quality, const PointerRouter& router,
-                     double realTime)
+UiPainter::UiPainter(DrawList& list, Fonts& fonts, CanvasView view, GraphicsQuality quality,
+                     const PointerRouter& router, double realTime)
     : list_(list), fonts_(fonts), view_(view), quality_(quality), router_(router), realTime_(realTime) {
     list_.SetWhiteUv(fonts_.atlas.WhiteUv());
-    list_.SetCurveDetail(quality == GraphicsQuality::Low ? 0.5f : quality == GraphicsQuality::Medium ? 0.8f : 1.2f);
+    list_.SetCurveDetail(quality == GraphicsQuality::Low      ? 0.5f
+                         : quality == GraphicsQuality::Medium ? 0.8f
+                                                              : 1.2f);
 }
 
-void UiPainter::Rect(const PixelRect& r, Color c) { list_.FillRect(view_.ToPixels(r), c); }
+void UiPainter::Rect(const PixelRect& r, Color c) {
+    list_.FillRect(view_.ToPixels(r), c);
+}
 
 void UiPainter::RoundRect(const PixelRect& r, float radius, Color top, Color bottom) {
     list_.FillRoundRect(view_.ToPixels(r), Px(radius), top, bottom);
 }
 
-void UiPainter::Circle(Vec2 centre, float radius, Color c) { list_.FillCircle(view_.ToPixels(centre), Px(radius), c); }
+void UiPainter::Circle(Vec2 centre, float radius, Color c) {
+    list_.FillCircle(view_.ToPixels(centre), Px(radius), c);
+}
 
 void UiPainter::Ring(Vec2 centre, float radius, float thickness, Color c) {
     list_.StrokeCircle(view_.ToPixels(centre), Px(radius), std::max(Px(thickness), 1.0f), c);
@@ -117,14 +126,16 @@ PixelRect UiPainter::Text(std::string_view markup, const PixelRect& box, int fon
 }
 
 PixelRect UiPainter::PlainText(std::string_view text, const PixelRect& box, int fontSize, Color color,
-                               TextAlignment alignment, std::string_view object, bool bold, bool wrap, bool shadow) {
+                               TextAlignment alignment, std::string_view object, bool bold, bool wrap,
+                               bool shadow) {
     std::vector<ColorRun> runs;
     if (!text.empty()) runs.push_back({std::string(text), color});
     return Runs(runs, std::string(text), box, fontSize, color, alignment, object, bold, wrap, shadow);
 }
 
-PixelRect UiPainter::Runs(const std::vector<ColorRun>& runs, std::string visible, const PixelRect& box, int fontSize,
-                          Color color, TextAlignment alignment, std::string_view object, bool bold, bool wrap, bool shadow) {
+PixelRect UiPainter::Runs(const std::vector<ColorRun>& runs, std::string visible, const PixelRect& box,
+                          int fontSize, Color color, TextAlignment alignment, std::string_view object,
+                          bool bold, bool wrap, bool shadow) {
     const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * view_.scale)));
     Font& font = (bold || fontSize >= 24) ? *fonts_.bold : *fonts_.regular;
     const TextLayout layout = LayoutText(font, runs, view_.ToPixels(box), px, alignment, wrap);
@@ -133,7 +144,8 @@ PixelRect UiPainter::Runs(const std::vector<ColorRun>& runs, std::string visible
     if (shadow && Fancy() && fontSize >= 18 && light > 0.4f) {
         const Vec2 drop{std::max(1.0f, Px(1.5f)), std::max(1.0f, Px(2.0f))};
         for (const PlacedGlyph& g : layout.glyphs)
-            list_.AddTexturedQuad({g.rect.min + drop, g.rect.size}, g.uv0, g.uv1, Color{0, 0, 0, 0.55f * g.color.a});
+            list_.AddTexturedQuad({g.rect.min + drop, g.rect.size}, g.uv0, g.uv1,
+                                  Color{0, 0, 0, 0.55f * g.color.a});
     }
     for (const PlacedGlyph& g : layout.glyphs) list_.AddTexturedQuad(g.rect, g.uv0, g.uv1, g.color);
     const PixelRect covered = view_.ToCanvas(layout.bounds);
@@ -155,8 +167,8 @@ void UiPainter::DialogFrame(const PixelRect& r, Color c) {
     const float radius = Px(16);
     if (Fancy()) {
         const float spread = Px(10);
-        list_.FillRoundRect({p.min + Vec2{-spread * 0.5f, spread * 0.2f}, p.size + Vec2{spread, spread}}, radius + spread,
-                            Color{0, 0, 0, 0.35f * c.a});
+        list_.FillRoundRect({p.min + Vec2{-spread * 0.5f, spread * 0.2f}, p.size + Vec2{spread, spread}},
+                            radius + spread, Color{0, 0, 0, 0.35f * c.a});
     }
     list_.FillRoundRect(p, radius, Lighten(c, 0.06f), Darken(c, 0.25f));
     list_.StrokeRoundRect(p, radius, std::max(1.5f, Px(2.5f)), Scaled(theme::kGold, 0.8f * c.a));
@@ -186,7 +198,8 @@ void UiPainter::ButtonFace(const PixelRect& r, Color c, uint64_t key, bool inter
                             Color{1, 1, 1, 0.02f * base.a});
     }
     const Color border = (hovered || pressed) ? theme::kGold : Scaled(Lighten(base, 0.4f), 0.5f);
-    list_.StrokeRoundRect(p, radius, std::max(1.5f, Px(hovered || pressed ? 3.0f : 2.0f)), Scaled(border, base.a));
+    list_.StrokeRoundRect(p, radius, std::max(1.5f, Px(hovered || pressed ? 3.0f : 2.0f)),
+                          Scaled(border, base.a));
 }
 
 void UiPainter::FieldFace(const PixelRect& r, Color c, bool focused) {
@@ -198,7 +211,9 @@ void UiPainter::FieldFace(const PixelRect& r, Color c, bool focused) {
 }
 
 namespace {
-float KnobRadius(const PixelRect& r) { return std::min(16.0f, std::min(r.size.y * 0.45f, r.size.x * 0.25f)); }
+float KnobRadius(const PixelRect& r) {
+    return std::min(16.0f, std::min(r.size.y * 0.45f, r.size.x * 0.25f));
+}
 }  // namespace
 
 float UiPainter::SliderValueAt(const PixelRect& r, float localX) {
@@ -214,7 +229,8 @@ void UiPainter::SliderFace(const PixelRect& r, float value, uint64_t key, bool i
     const PixelRect track{{r.min.x + knob, r.center().y - h / 2}, {r.size.x - 2 * knob, h}};
     RoundRect(track, h / 2, Color{0.05f, 0.05f, 0.07f, 1}, Color{0.16f, 0.17f, 0.2f, 1});
     const Color fill = interactable ? theme::kGold : theme::kMuted;
-    if (value > 0) RoundRect({track.min, {track.size.x * value, h}}, h / 2, Lighten(fill, 0.2f), Darken(fill, 0.15f));
+    if (value > 0)
+        RoundRect({track.min, {track.size.x * value, h}}, h / 2, Lighten(fill, 0.2f), Darken(fill, 0.15f));
     const Vec2 at{track.min.x + track.size.x * value, r.center().y};
     const bool active = Pressed(key) || Hovered(key);
     if (Fancy()) Circle(at + Vec2{0, 3}, knob, Color{0, 0, 0, 0.35f});
@@ -227,7 +243,8 @@ void UiPainter::ToggleFace(const PixelRect& r, bool on, uint64_t key, bool inter
     const PixelRect pill{{r.max().x - h * 1.9f, r.center().y - h / 2}, {h * 1.9f, h}};
     const Color track = on ? (interactable ? theme::kGold : theme::kMuted) : Color{0.2f, 0.21f, 0.25f, 1};
     RoundRect(pill, h / 2, Lighten(track, 0.1f), Darken(track, 0.2f));
-    if (Hovered(key)) list_.StrokeRoundRect(view_.ToPixels(pill), Px(h / 2), std::max(1.5f, Px(2)), theme::kGold);
+    if (Hovered(key))
+        list_.StrokeRoundRect(view_.ToPixels(pill), Px(h / 2), std::max(1.5f, Px(2)), theme::kGold);
     const float knob = h * 0.4f;
     const Vec2 at{on ? pill.max().x - h / 2 : pill.min.x + h / 2, pill.center().y};
     Circle(at, knob, Color{0.96f, 0.96f, 0.97f, 1});
@@ -250,8 +267,8 @@ void UiPainter::FilledBar(const PixelRect& r, Color c, float amount, int method)
     const float radius = std::min(10.0f, std::min(part.size.x, part.size.y) * 0.5f);
     RoundRect(part, radius, Lighten(c, 0.25f), Darken(c, 0.12f));
     if (Fancy() && part.size.y >= 8)
-        RoundRect({part.min + Vec2{2, 2}, {std::max(part.size.x - 4, 0.0f), part.size.y * 0.35f}}, radius * 0.6f,
-                  Color{1, 1, 1, 0.25f * c.a}, Color{1, 1, 1, 0.05f * c.a});
+        RoundRect({part.min + Vec2{2, 2}, {std::max(part.size.x - 4, 0.0f), part.size.y * 0.35f}},
+                  radius * 0.6f, Color{1, 1, 1, 0.25f * c.a}, Color{1, 1, 1, 0.05f * c.a});
 }
 
 void UiPainter::CityBackdrop(const PixelRect& r, Color tint) {
@@ -271,7 +288,8 @@ void UiPainter::CityBackdrop(const PixelRect& r, Color tint) {
     for (float x = r.min.x - 10; x < r.max().x;) {
         const float w = far.Range(34, 90), h = far.Range(70, 250);
         Rect({{x, horizon - h}, {w - 2, h}}, Color{0.08f, 0.085f, 0.12f, a});
-        if (far.Next() < 0.3f) Rect({{x + w * 0.45f, horizon - h - 24}, {3, 24}}, Color{0.08f, 0.085f, 0.12f, a});
+        if (far.Next() < 0.3f)
+            Rect({{x + w * 0.45f, horizon - h - 24}, {3, 24}}, Color{0.08f, 0.085f, 0.12f, a});
         x += w;
     }
     Dice near(29);
@@ -284,16 +302,18 @@ void UiPainter::CityBackdrop(const PixelRect& r, Color tint) {
                 for (float wx = b.min.x + 8; wx < b.max().x - 8; wx += 13) {
                     const float lit = near.Next();
                     if (lit < 0.22f)
-                        Rect({{wx, wy}, {5, 7}}, Color{1.0f, 0.72f + 0.2f * lit, 0.3f, (0.35f + 1.5f * lit) * a});
+                        Rect({{wx, wy}, {5, 7}},
+                             Color{1.0f, 0.72f + 0.2f * lit, 0.3f, (0.35f + 1.5f * lit) * a});
                 }
             }
         }
         x += w;
     }
-    list_.FillRectGradient(view_.ToPixels(PixelRect{{r.min.x, horizon + 30}, {r.size.x, r.max().y - horizon - 30}}),
-                           Color{0.02f, 0.02f, 0.03f, a}, Color{0.01f, 0.01f, 0.015f, a});
-    list_.FillRectGradient(view_.ToPixels(PixelRect{r.min, {r.size.x, r.size.y * 0.25f}}), Color{0, 0, 0, 0.55f * a},
-                           Color{0, 0, 0, 0});
+    list_.FillRectGradient(
+        view_.ToPixels(PixelRect{{r.min.x, horizon + 30}, {r.size.x, r.max().y - horizon - 30}}),
+        Color{0.02f, 0.02f, 0.03f, a}, Color{0.01f, 0.01f, 0.015f, a});
+    list_.FillRectGradient(view_.ToPixels(PixelRect{r.min, {r.size.x, r.size.y * 0.25f}}),
+                           Color{0, 0, 0, 0.55f * a}, Color{0, 0, 0, 0});
 }
 
 void UiPainter::Coin(const PixelRect& r, Color c) {
@@ -328,7 +348,8 @@ void UiPainter::Padlock(const PixelRect& r, Color shade) {
     list_.StrokePolyline(arc, false, std::max(1.5f, Px(s * 0.12f)), Darken(metal, 0.15f));
     RoundRect(body, s * 0.1f, metal, Darken(metal, 0.3f));
     Circle({c.x, body.min.y + body.size.y * 0.42f}, s * 0.08f, Color{0.15f, 0.15f, 0.18f, 1});
-    Rect({{c.x - s * 0.03f, body.min.y + body.size.y * 0.45f}, {s * 0.06f, s * 0.16f}}, Color{0.15f, 0.15f, 0.18f, 1});
+    Rect({{c.x - s * 0.03f, body.min.y + body.size.y * 0.45f}, {s * 0.06f, s * 0.16f}},
+         Color{0.15f, 0.15f, 0.18f, 1});
 }
 
 void UiPainter::Gear(Vec2 centre, float radius, Color c) {
@@ -336,8 +357,9 @@ void UiPainter::Gear(Vec2 centre, float radius, Color c) {
         const float a = glm::pi<float>() * 2 * static_cast<float>(i) / 8.0f;
         const Vec2 dir{std::cos(a), std::sin(a)}, side{-dir.y, dir.x};
         const float w = radius * 0.22f;
-        std::vector<Vec2> tooth{centre + dir * (radius * 0.6f) - side * w, centre + dir * radius - side * w * 0.75f,
-                                centre + dir * radius + side * w * 0.75f, centre + dir * (radius * 0.6f) + side * w};
+        std::vector<Vec2> tooth{
+            centre + dir * (radius * 0.6f) - side * w, centre + dir * radius - side * w * 0.75f,
+            centre + dir * radius + side * w * 0.75f, centre + dir * (radius * 0.6f) + side * w};
         for (Vec2& p : tooth) p = view_.ToPixels(p);
         list_.FillConvex(tooth, c);
     }
@@ -348,8 +370,8 @@ void UiPainter::Gear(Vec2 centre, float radius, Color c) {
 void UiPainter::Horn(const PixelRect& r, Color c) {
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.5f;
-    std::vector<Vec2> bell{m + Vec2{-s * 0.55f, -s * 0.2f}, m + Vec2{s * 0.25f, -s * 0.6f}, m + Vec2{s * 0.25f, s * 0.6f},
-                           m + Vec2{-s * 0.55f, s * 0.2f}};
+    std::vector<Vec2> bell{m + Vec2{-s * 0.55f, -s * 0.2f}, m + Vec2{s * 0.25f, -s * 0.6f},
+                           m + Vec2{s * 0.25f, s * 0.6f}, m + Vec2{-s * 0.55f, s * 0.2f}};
     for (Vec2& p : bell) p = view_.ToPixels(p);
     list_.FillConvex(bell, c);
     Rect({m + Vec2{-s * 0.8f, -s * 0.16f}, {s * 0.3f, s * 0.32f}}, c);
@@ -368,7 +390,8 @@ void UiPainter::Bell(Vec2 centre, float radius, Color c) {
     std::vector<Vec2> dome;
     for (int i = 0; i <= 12; ++i) {
         const float t = glm::pi<float>() * (1.0f + static_cast<float>(i) / 12.0f);
-        dome.push_back(view_.ToPixels(centre + Vec2{std::cos(t) * radius * 0.62f, -radius * 0.25f + std::sin(t) * radius * 0.6f}));
+        dome.push_back(view_.ToPixels(
+            centre + Vec2{std::cos(t) * radius * 0.62f, -radius * 0.25f + std::sin(t) * radius * 0.6f}));
     }
     dome.push_back(view_.ToPixels(centre + Vec2{radius * 0.8f, radius * 0.55f}));
     dome.push_back(view_.ToPixels(centre + Vec2{-radius * 0.8f, radius * 0.55f}));
@@ -403,7 +426,8 @@ void UiPainter::HitMark(const PixelRect& r, Color c) {
 void UiPainter::Skull(const PixelRect& r, Color c) {
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.5f;
-    list_.FillConvex(Ellipse(list_, view_.ToPixels(m + Vec2{0, -s * 0.15f}), Vec2{Px(s * 0.8f), Px(s * 0.7f)}), c);
+    list_.FillConvex(
+        Ellipse(list_, view_.ToPixels(m + Vec2{0, -s * 0.15f}), Vec2{Px(s * 0.8f), Px(s * 0.7f)}), c);
     RoundRect({m + Vec2{-s * 0.45f, s * 0.25f}, {s * 0.9f, s * 0.55f}}, s * 0.12f, c, c);
     const Color hole{0.05f, 0.05f, 0.06f, c.a};
     Circle(m + Vec2{-s * 0.3f, -s * 0.1f}, s * 0.2f, hole);
@@ -411,16 +435,20 @@ void UiPainter::Skull(const PixelRect& r, Color c) {
     list_.FillConvex({view_.ToPixels(m + Vec2{0, s * 0.12f}), view_.ToPixels(m + Vec2{s * 0.1f, s * 0.3f}),
                       view_.ToPixels(m + Vec2{-s * 0.1f, s * 0.3f})},
                      hole);
-    for (int i = -1; i <= 1; ++i) Rect({m + Vec2{s * 0.2f * static_cast<float>(i) - s * 0.03f, s * 0.58f}, {s * 0.06f, s * 0.22f}}, hole);
+    for (int i = -1; i <= 1; ++i)
+        Rect({m + Vec2{s * 0.2f * static_cast<float>(i) - s * 0.03f, s * 0.58f}, {s * 0.06f, s * 0.22f}},
+             hole);
 }
 
 void UiPainter::GrenadeIcon(const PixelRect& r, Color c) {
     const float s = std::min(r.size.x, r.size.y) * 0.5f;
     const Vec2 m{r.min.x + s, r.center().y};
-    list_.FillConvex(Ellipse(list_, view_.ToPixels(m + Vec2{0, s * 0.15f}), Vec2{Px(s * 0.55f), Px(s * 0.7f)}), c);
+    list_.FillConvex(
+        Ellipse(list_, view_.ToPixels(m + Vec2{0, s * 0.15f}), Vec2{Px(s * 0.55f), Px(s * 0.7f)}), c);
     Rect({m + Vec2{-s * 0.25f, -s * 0.75f}, {s * 0.5f, s * 0.25f}}, c);
-    list_.StrokePolyline({view_.ToPixels(m + Vec2{s * 0.25f, -s * 0.65f}), view_.ToPixels(m + Vec2{s * 0.75f, -s * 0.2f})},
-                         false, std::max(1.5f, Px(s * 0.12f)), c);
+    list_.StrokePolyline(
+        {view_.ToPixels(m + Vec2{s * 0.25f, -s * 0.65f}), view_.ToPixels(m + Vec2{s * 0.75f, -s * 0.2f})},
+        false, std::max(1.5f, Px(s * 0.12f)), c);
 }
 
 void UiPainter::MiniMap(const PixelRect& r, Color c) {
@@ -433,7 +461,8 @@ void UiPainter::MiniMap(const PixelRect& r, Color c) {
     }
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.08f;
-    list_.FillConvex({view_.ToPixels(m + Vec2{0, -s * 1.4f}), view_.ToPixels(m + Vec2{s, s}), view_.ToPixels(m + Vec2{-s, s})},
+    list_.FillConvex({view_.ToPixels(m + Vec2{0, -s * 1.4f}), view_.ToPixels(m + Vec2{s, s}),
+                      view_.ToPixels(m + Vec2{-s, s})},
                      theme::kGold);
 }
 
@@ -441,9 +470,11 @@ void UiPainter::EdgeGlow(const PixelRect& r, Color c) {
     const float depth = std::min(r.size.x, r.size.y) * 0.28f;
     const Color clear = WithAlpha(c, 0);
     const Vec2 a = r.min, b{r.max().x, r.min.y}, d{r.min.x, r.max().y}, e = r.max();
-    const Vec2 ia = a + Vec2{depth, depth}, ib = b + Vec2{-depth, depth}, id = d + Vec2{depth, -depth}, ie = e - Vec2{depth, depth};
+    const Vec2 ia = a + Vec2{depth, depth}, ib = b + Vec2{-depth, depth}, id = d + Vec2{depth, -depth},
+               ie = e - Vec2{depth, depth};
     auto band = [&](Vec2 o1, Vec2 o2, Vec2 i2, Vec2 i1) {
-        list_.FillConvex({view_.ToPixels(o1), view_.ToPixels(o2), view_.ToPixels(i2), view_.ToPixels(i1)}, c, {c, c, clear, clear});
+        list_.FillConvex({view_.ToPixels(o1), view_.ToPixels(o2), view_.ToPixels(i2), view_.ToPixels(i1)}, c,
+                         {c, c, clear, clear});
     };
     band(a, b, ib, ia);
     band(b, e, ie, ib);

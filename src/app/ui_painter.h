@@ -19,12 +19,12 @@ namespace velmora::app {
 // The canvas over the whole framebuffer: the reference canvas scaled to fit, then lengthened along
 // the longer axis to the framebuffer's shape (no bars), with the screen's density and safe area.
 struct CanvasView {
-    float scale = 1;            // framebuffer pixels per canvas unit
+    float scale = 1;  // framebuffer pixels per canvas unit
     Vec2 offset{0, 0};
     Vec2 framebuffer{1280, 720};
     Vec2 size = kReferenceCanvasSize;  // canvas units the framebuffer covers
     float unitsPerMm = kPhoneUnitsPerMm;
-    SafeArea safeArea;                 // canvas units
+    SafeArea safeArea;  // canvas units
 
     // `pixelsPerMm` of the framebuffer, 0 when unknown: then the framebuffer stands for a
     // 6.4-inch phone screen. `safePixels`: the safe-area insets in framebuffer pixels.
@@ -38,7 +38,8 @@ struct CanvasView {
     Vec2 Centred() const { return (size - kReferenceCanvasSize) * 0.5f; }
     // The canvas inside the safe area.
     PixelRect Safe() const {
-        return {{safeArea.left, safeArea.top}, size - Vec2{safeArea.left + safeArea.right, safeArea.top + safeArea.bottom}};
+        return {{safeArea.left, safeArea.top},
+                size - Vec2{safeArea.left + safeArea.right, safeArea.top + safeArea.bottom}};
     }
 };
 
@@ -60,7 +61,7 @@ struct DrawnText {
 
 // The UI's two faces (bold for titles and buttons, regular for the rest) sharing one atlas.
 class Fonts {
-public:
+  public:
     // From the settings file's `ui_font` and `ui_font_bold`, else the DejaVu faces of Debian's
     // fonts-dejavu-core. Null (and `error` set) when no face can be read.
     static std::unique_ptr<Fonts> Load(const Config* config, std::string* error);
@@ -84,9 +85,9 @@ inline constexpr Color kShadow{0, 0, 0, 0.4f};
 Color LegibleOnDark(Color c);
 
 class UiPainter {
-public:
-    UiPainter(DrawList& list, Fonts& fonts, CanvasView view, GraphicsQuality quality, const PointerRouter& router,
-              double realTime);
+  public:
+    UiPainter(DrawList& list, Fonts& fonts, CanvasView view, GraphicsQuality quality,
+              const PointerRouter& router, double realTime);
 
     DrawList& list() { return list_; }
     const CanvasView& view() const { return view_; }
@@ -108,12 +109,13 @@ public:
     void PopClip() { list_.PopClip(); }
 
     // A text in its colour runs; returns the canvas rectangle its lines cover.
-    PixelRect Text(std::string_view markup, const PixelRect& box, int fontSize, Color color, TextAlignment alignment,
-                   std::string_view object, bool bold = false, bool wrap = true);
+    PixelRect Text(std::string_view markup, const PixelRect& box, int fontSize, Color color,
+                   TextAlignment alignment, std::string_view object, bool bold = false, bool wrap = true);
     // The same without mark-up: what a player typed is shown as typed.
     // `shadow` false for text on a light ground (what is typed into a field).
-    PixelRect PlainText(std::string_view text, const PixelRect& box, int fontSize, Color color, TextAlignment alignment,
-                        std::string_view object, bool bold = false, bool wrap = true, bool shadow = true);
+    PixelRect PlainText(std::string_view text, const PixelRect& box, int fontSize, Color color,
+                        TextAlignment alignment, std::string_view object, bool bold = false, bool wrap = true,
+                        bool shadow = true);
     float TextWidth(std::string_view text, int fontSize, bool bold);
 
     // A plain image of the scenes: a rounded tile, a dialog frame when large and opaque.
@@ -150,10 +152,11 @@ public:
     void DamageMarker(const PixelRect& r, float degrees, Color c);
     void Model(std::string model, const PixelRect& r, Quat rotation, Color tint);
 
-private:
+  private:
     float Px(float canvasLength) const { return canvasLength * view_.scale; }
-    PixelRect Runs(const std::vector<ColorRun>& runs, std::string visible, const PixelRect& box, int fontSize, Color color,
-                   TextAlignment alignment, std::string_view object, bool bold, bool wrap, bool shadow);
+    PixelRect Runs(const std::vector<ColorRun>& runs, std::string visible, const PixelRect& box, int fontSize,
+                   Color color, TextAlignment alignment, std::string_view object, bool bold, bool wrap,
+                   bool shadow);
     bool Fancy() const { return quality_ != GraphicsQuality::Low; }
 
     DrawList& list_;

@@ -17,9 +17,10 @@ const Vec3 kOlive{0.3f, 0.34f, 0.23f};
 const Vec3 kBrass{0.85f, 0.66f, 0.25f};
 
 class Builder {
-public:
+  public:
     void Triangle(const Mat4& m, Vec3 a, Vec3 b, Vec3 c, Vec3 color) {
-        const Vec3 pa = Vec3(m * glm::vec4(a, 1)), pb = Vec3(m * glm::vec4(b, 1)), pc = Vec3(m * glm::vec4(c, 1));
+        const Vec3 pa = Vec3(m * glm::vec4(a, 1)), pb = Vec3(m * glm::vec4(b, 1)),
+                   pc = Vec3(m * glm::vec4(c, 1));
         Vec3 n = glm::cross(pb - pa, pc - pa);
         n = glm::length(n) > 0 ? glm::normalize(n) : Vec3{0, 1, 0};
         for (const Vec3& p : {pa, pb, pc}) mesh.vertices.push_back({p, n, color});
@@ -31,9 +32,11 @@ public:
 
     // A box of `size` centred at `at`, turned `tilt` degrees about Z (the side view's plane).
     void Box(Vec3 at, Vec3 size, Vec3 color, float tilt = 0) {
-        const Mat4 m = glm::scale(glm::rotate(glm::translate(Mat4(1), at), glm::radians(tilt), Vec3{0, 0, 1}), size);
+        const Mat4 m =
+            glm::scale(glm::rotate(glm::translate(Mat4(1), at), glm::radians(tilt), Vec3{0, 0, 1}), size);
         const float h = 0.5f;
-        const Vec3 p[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}};
+        const Vec3 p[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
+                           {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
         Quad(m, p[4], p[5], p[6], p[7], color);  // +z
         Quad(m, p[1], p[0], p[3], p[2], color);  // -z
         Quad(m, p[5], p[1], p[2], p[6], color);  // +x
@@ -58,7 +61,8 @@ public:
             const float a0 = 2 * glm::pi<float>() * static_cast<float>(s) / static_cast<float>(sides);
             const float a1 = 2 * glm::pi<float>() * static_cast<float>(s + 1) / static_cast<float>(sides);
             const Vec3 r0 = (u * std::cos(a0) + v * std::sin(a0)), r1 = (u * std::cos(a1) + v * std::sin(a1));
-            const Vec3 b0 = from + r0 * radius, b1 = from + r1 * radius, t0 = to + r0 * radius, t1 = to + r1 * radius;
+            const Vec3 b0 = from + r0 * radius, b1 = from + r1 * radius, t0 = to + r0 * radius,
+                       t1 = to + r1 * radius;
             // Smooth sides: each corner takes its own radial normal.
             mesh.vertices.push_back({b0, r0, color});
             mesh.vertices.push_back({b1, r1, color});
@@ -83,8 +87,10 @@ public:
         };
         for (int r = 0; r < rings; ++r) {
             for (int s = 0; s < sides; ++s) {
-                const Vec3 n00 = point(r, s), n01 = point(r, s + 1), n10 = point(r + 1, s), n11 = point(r + 1, s + 1);
-                for (const Vec3& n : {n00, n11, n10, n00, n01, n11}) mesh.vertices.push_back({at + n * radius, n, color});
+                const Vec3 n00 = point(r, s), n01 = point(r, s + 1), n10 = point(r + 1, s),
+                           n11 = point(r + 1, s + 1);
+                for (const Vec3& n : {n00, n11, n10, n00, n01, n11})
+                    mesh.vertices.push_back({at + n * radius, n, color});
             }
         }
     }

@@ -38,7 +38,8 @@ struct Totals {
 // The frame time that `share` of the frames stay within (0.95: the 95th percentile).
 double Percentile(std::vector<float> samples, double share) {
     if (samples.empty()) return 0;
-    const size_t at = std::min(samples.size() - 1, static_cast<size_t>(share * static_cast<double>(samples.size())));
+    const size_t at =
+        std::min(samples.size() - 1, static_cast<size_t>(share * static_cast<double>(samples.size())));
     std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
     return samples[at];
 }
@@ -59,8 +60,9 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     frontendOptions.fullscreen = options.fullscreen;
     frontendOptions.gles = options.gles;
     frontendOptions.dpi = options.dpi;
-    frontendOptions.safeArea = {static_cast<float>(options.safeArea[0]), static_cast<float>(options.safeArea[1]),
-                                static_cast<float>(options.safeArea[2]), static_cast<float>(options.safeArea[3])};
+    frontendOptions.safeArea = {
+        static_cast<float>(options.safeArea[0]), static_cast<float>(options.safeArea[1]),
+        static_cast<float>(options.safeArea[2]), static_cast<float>(options.safeArea[3])};
     frontendOptions.openLinks = true;
     std::string error;
     std::unique_ptr<Frontend> frontend = Frontend::Open(engine, frontendOptions, &error);
@@ -112,13 +114,15 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     host.Boot();
     size_t nextPress = 0;
     int framesToNextPress = -1;  // counting down once the main menu is up
-    int backKeyFrames = 0;     // frames the back key is still held
-    float waitedForPress = 0;  // seconds of frames the next press has waited for its widget
+    int backKeyFrames = 0;       // frames the back key is still held
+    float waitedForPress = 0;    // seconds of frames the next press has waited for its widget
     bool notPressable = false;
     FrameImage last;
     std::vector<SceneTotals> stats;
     auto previous = Clock::now();
-    const auto frameLimitReached = [&] { return options.frames && engine.time.frameCount >= *options.frames; };
+    const auto frameLimitReached = [&] {
+        return options.frames && engine.time.frameCount >= *options.frames;
+    };
 
     while (!engine.application.QuitRequested() && !frameLimitReached()) {
         const auto start = Clock::now();
@@ -131,7 +135,8 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         if (bot && bot->Finished()) break;
         if (bot) bot->Think();
         if (nextPress < options.actions.size()) {
-            if (framesToNextPress < 0 && engine.activeScene().name == scenes::kMainMenuScene) framesToNextPress = 1;
+            if (framesToNextPress < 0 && engine.activeScene().name == scenes::kMainMenuScene)
+                framesToNextPress = 1;
             if (framesToNextPress == 0) {
                 // Each press waits for its widget as a player does, then ends the run if it never comes.
                 const ScreenAction& action = options.actions[nextPress];
@@ -154,7 +159,8 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
         // (in slow motion) as on a fast one, and its screenshots show the same moments.
         const float wallDt = std::chrono::duration<float>(start - previous).count();
         float dt = wallDt;
-        if (bot || engine.time.frameCount == 0) dt = 1.0f / static_cast<float>(std::max(ui.settings().frameRateCap, 1));
+        if (bot || engine.time.frameCount == 0)
+            dt = 1.0f / static_cast<float>(std::max(ui.settings().frameRateCap, 1));
         previous = start;
         const std::string scene = engine.activeScene().name;
         // The fight's loop in missions, the calm one everywhere else, crossfading between them.
@@ -188,24 +194,28 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     if (bot && bot->Finished() && missionsReported == 0) code = 1;  // it found no mission to play
     if (options.screenshot) {
         if (last.width == 0 || !SavePng(last, *options.screenshot, &error)) {
-            std::cerr << "velmora: no screenshot written: " << (last.width == 0 ? "no frame was drawn" : error) << "\n";
+            std::cerr << "velmora: no screenshot written: "
+                      << (last.width == 0 ? "no frame was drawn" : error) << "\n";
             code = 1;
         } else {
             // What the picture shows, as text, for the checks made on screenshots.
             std::cout << "velmora: screen in " << *options.screenshot << ":\n" << DumpScreen(engine);
         }
     }
-    std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount << " frames\n";
+    std::cout << "velmora: scene " << engine.activeScene().name << " after " << engine.time.frameCount
+              << " frames\n";
     if (options.frameStats) {
         const glm::ivec2 size = frontend->DrawableSize();
         for (const SceneTotals& s : stats) {
             const Totals& totals = s.totals;
             const double n = static_cast<double>(totals.frames);
-            std::printf("velmora: %s: %lld frames at %dx%d; mean %.2f ms (game %.2f, layout %.2f, draw %.2f), "
-                        "p95 %.2f ms, worst %.2f ms, %.1f fps uncapped; cap %d fps\n",
-                        s.scene.c_str(), static_cast<long long>(totals.frames), size.x, size.y, totals.frameMs / n,
-                        totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n, Percentile(totals.samples, 0.95),
-                        totals.worstMs, totals.frameMs > 0 ? 1000.0 * n / totals.frameMs : 0.0, ui.settings().frameRateCap);
+            std::printf(
+                "velmora: %s: %lld frames at %dx%d; mean %.2f ms (game %.2f, layout %.2f, draw %.2f), "
+                "p95 %.2f ms, worst %.2f ms, %.1f fps uncapped; cap %d fps\n",
+                s.scene.c_str(), static_cast<long long>(totals.frames), size.x, size.y, totals.frameMs / n,
+                totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n, Percentile(totals.samples, 0.95),
+                totals.worstMs, totals.frameMs > 0 ? 1000.0 * n / totals.frameMs : 0.0,
+                ui.settings().frameRateCap);
         }
     }
     frontend->worldView = nullptr;

@@ -27,7 +27,8 @@ Mat4 WorldCamera::ProjectionMatrix(float aspect, float nearPlane, float farPlane
 }
 
 std::optional<Vec2> WorldCamera::Project(Vec3 world, Vec2 size) const {
-    const glm::vec4 clip = ProjectionMatrix(size.x / size.y, 0.05f, 1000.0f) * ViewMatrix() * glm::vec4(world, 1);
+    const glm::vec4 clip =
+        ProjectionMatrix(size.x / size.y, 0.05f, 1000.0f) * ViewMatrix() * glm::vec4(world, 1);
     if (clip.w <= 0) return std::nullopt;
     const Vec2 ndc = Vec2{clip.x, clip.y} / clip.w;
     return Vec2{(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
@@ -39,8 +40,9 @@ std::optional<WorldCamera> CameraReader::Read(const Engine& engine) {
         camera = engine.FindWithTag("MainCamera");
         camera_ = camera;
         rig_ = camera ? camera->GetComponent<CameraControl>() : nullptr;
-        look_ = camera && camera->transform.parent() ? camera->transform.parent()->gameObject().GetComponent<MouseLook>()
-                                                    : nullptr;
+        look_ = camera && camera->transform.parent()
+                    ? camera->transform.parent()->gameObject().GetComponent<MouseLook>()
+                    : nullptr;
         sights_ = nullptr;
     }
     if (!camera) return std::nullopt;

@@ -35,11 +35,11 @@ struct WorldCamera {
 // of view of the player's sights, and whether the view rig is in third person. Looks are cached
 // and taken afresh once their objects are gone.
 class CameraReader {
-public:
+  public:
     // Nothing when the scene has no active main camera (the menus).
     std::optional<WorldCamera> Read(const Engine& engine);
 
-private:
+  private:
     Ref<GameObject> camera_;
     Ref<SightsAndBob> sights_;
     Ref<CameraControl> rig_;

@@ -8,12 +8,15 @@
 namespace velmora::app {
 namespace {
 
-Color Shade(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+Color Shade(Color c, float f) {
+    return {c.r * f, c.g * f, c.b * f, c.a};
+}
 Color Mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-void PlacedBox(MeshBuilder& mesh, const Mat4& frame, Vec3 centre, Vec3 size, Color color, Surface surface = Surface::Lit) {
+void PlacedBox(MeshBuilder& mesh, const Mat4& frame, Vec3 centre, Vec3 size, Color color,
+               Surface surface = Surface::Lit) {
     mesh.Box(frame * glm::scale(glm::translate(Mat4(1), centre), size), color, surface);
 }
 
@@ -31,7 +34,8 @@ Mat4 AlongLength(const Mat4& toWorld, Vec3 centre, Vec3& size) {
 void Building(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size, Color color) {
     PlacedBox(mesh, toWorld, centre, size, color, Surface::Facade);
     const float top = centre.y + size.y * 0.5f;
-    PlacedBox(mesh, toWorld, {centre.x, top + 0.2f, centre.z}, {size.x + 0.3f, 0.4f, size.z + 0.3f}, Shade(color, 0.72f));
+    PlacedBox(mesh, toWorld, {centre.x, top + 0.2f, centre.z}, {size.x + 0.3f, 0.4f, size.z + 0.3f},
+              Shade(color, 0.72f));
     // A plant room on the roof breaks the skyline of the plain blocks.
     if (size.x > 6 && size.z > 6)
         PlacedBox(mesh, toWorld, {centre.x + size.x * 0.18f, top + 1.0f, centre.z - size.z * 0.15f},
@@ -46,12 +50,14 @@ void Car(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size, Color c
     const Color tyre{0.05f, 0.05f, 0.055f, 1};
     for (float x : {-1.0f, 1.0f})
         for (float z : {-1.0f, 1.0f})
-            PlacedBox(mesh, f, {x * (w * 0.5f - 0.12f), bottom + wheel * 0.5f, z * l * 0.31f}, {0.24f, wheel, wheel}, tyre);
+            PlacedBox(mesh, f, {x * (w * 0.5f - 0.12f), bottom + wheel * 0.5f, z * l * 0.31f},
+                      {0.24f, wheel, wheel}, tyre);
     const float bodyLow = bottom + wheel * 0.4f, bodyHeight = h * 0.42f;
     PlacedBox(mesh, f, {0, bodyLow + bodyHeight * 0.5f, 0}, {w, bodyHeight, l}, color);
     const float cabinHeight = h * 0.5f - (bodyLow + bodyHeight);
     const Color glass = Mix(color, Color{0.16f, 0.2f, 0.25f, 1}, 0.7f);
-    PlacedBox(mesh, f, {0, bodyLow + bodyHeight + cabinHeight * 0.5f, -l * 0.04f}, {w * 0.86f, cabinHeight, l * 0.5f}, glass);
+    PlacedBox(mesh, f, {0, bodyLow + bodyHeight + cabinHeight * 0.5f, -l * 0.04f},
+              {w * 0.86f, cabinHeight, l * 0.5f}, glass);
     PlacedBox(mesh, f, {0, h * 0.5f - 0.03f, -l * 0.04f}, {w * 0.8f, 0.06f, l * 0.44f}, color);
     for (float x : {-1.0f, 1.0f}) {
         PlacedBox(mesh, f, {x * w * 0.33f, bodyLow + bodyHeight * 0.7f, l * 0.5f}, {w * 0.2f, 0.1f, 0.04f},
@@ -71,7 +77,8 @@ void Container(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size, C
         for (float x : {-1.0f, 1.0f})
             PlacedBox(mesh, f, {x * (size.x * 0.5f + 0.025f), 0, z}, {0.05f, size.y * 0.94f, 0.12f}, rib);
     }
-    PlacedBox(mesh, f, {0, 0, size.z * 0.5f + 0.02f}, {size.x * 0.96f, size.y * 0.96f, 0.04f}, Shade(color, 0.88f));
+    PlacedBox(mesh, f, {0, 0, size.z * 0.5f + 0.02f}, {size.x * 0.96f, size.y * 0.96f, 0.04f},
+              Shade(color, 0.88f));
 }
 
 void Crate(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size, Color color) {
@@ -91,9 +98,12 @@ void Crate(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size, Color
 
 }  // namespace
 
-bool IsSolidProp(std::string_view kind) { return kind != "zone" && kind != "marker"; }
+bool IsSolidProp(std::string_view kind) {
+    return kind != "zone" && kind != "marker";
+}
 
-void BuildProp(MeshBuilder& mesh, std::string_view kind, const Mat4& toWorld, Vec3 centre, Vec3 size, Color color) {
+void BuildProp(MeshBuilder& mesh, std::string_view kind, const Mat4& toWorld, Vec3 centre, Vec3 size,
+               Color color) {
     color.a = 1;
     if (kind == "building")
         Building(mesh, toWorld, centre, size, color);

@@ -14,6 +14,7 @@ bool IsSolidProp(std::string_view kind);
 
 // Appends the triangles of a prop of `kind` whose box (`centre`, `size` in the object's own
 // space) is placed in the world by `toWorld`.
-void BuildProp(MeshBuilder& mesh, std::string_view kind, const Mat4& toWorld, Vec3 centre, Vec3 size, Color color);
+void BuildProp(MeshBuilder& mesh, std::string_view kind, const Mat4& toWorld, Vec3 centre, Vec3 size,
+               Color color);
 
 }  // namespace velmora::app

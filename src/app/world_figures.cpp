@@ -43,51 +43,51 @@ Angles AnglesOf(const Figure& f) {
     const bool zombie = f.kind == FigureKind::Zombie;
     const bool armed = !zombie;
     switch (f.pose) {
-    case FigurePose::Idle:
-        a.bob = 0.01f * wave;
-        a.leftArm = a.rightArm = zombie ? 70 + 4 * wave : 6;
-        if (armed) a.rightArm = 18;
-        break;
-    case FigurePose::Walk:
-    case FigurePose::Run: {
-        const bool run = f.pose == FigurePose::Run;
-        const float legSwing = run ? 42.0f : 24.0f;
-        a.leftLeg = legSwing * wave;
-        a.rightLeg = -legSwing * wave;
-        a.bob = (run ? 0.05f : 0.025f) * std::fabs(std::cos(f.cycle * kTwoPi));
-        a.lean = run ? 12.0f : 3.0f;
-        if (zombie) {
-            a.leftArm = 75 + 10 * wave;
-            a.rightArm = 75 - 10 * wave;
-        } else {
-            const float armSwing = run ? 38.0f : 18.0f;
-            a.leftArm = -armSwing * wave;
-            a.rightArm = armSwing * wave;
+        case FigurePose::Idle:
+            a.bob = 0.01f * wave;
+            a.leftArm = a.rightArm = zombie ? 70 + 4 * wave : 6;
+            if (armed) a.rightArm = 18;
+            break;
+        case FigurePose::Walk:
+        case FigurePose::Run: {
+            const bool run = f.pose == FigurePose::Run;
+            const float legSwing = run ? 42.0f : 24.0f;
+            a.leftLeg = legSwing * wave;
+            a.rightLeg = -legSwing * wave;
+            a.bob = (run ? 0.05f : 0.025f) * std::fabs(std::cos(f.cycle * kTwoPi));
+            a.lean = run ? 12.0f : 3.0f;
+            if (zombie) {
+                a.leftArm = 75 + 10 * wave;
+                a.rightArm = 75 - 10 * wave;
+            } else {
+                const float armSwing = run ? 38.0f : 18.0f;
+                a.leftArm = -armSwing * wave;
+                a.rightArm = armSwing * wave;
+            }
+            break;
         }
-        break;
-    }
-    case FigurePose::Attack: {
-        const float blow = std::sin(std::clamp(f.cycle, 0.0f, 1.0f) * 3.1415927f);
-        if (zombie) {
-            a.leftArm = a.rightArm = 60 + 55 * blow;
-            a.lean = 18 * blow;
-        } else {
-            // Aiming: the gun arm straight at the target, the other hand under it.
-            a.rightArm = 90;
-            a.leftArm = 80;
-            a.leftArmIn = 35;
-            a.lean = 4;
-            a.leftLeg = 12;
-            a.rightLeg = -8;
+        case FigurePose::Attack: {
+            const float blow = std::sin(std::clamp(f.cycle, 0.0f, 1.0f) * 3.1415927f);
+            if (zombie) {
+                a.leftArm = a.rightArm = 60 + 55 * blow;
+                a.lean = 18 * blow;
+            } else {
+                // Aiming: the gun arm straight at the target, the other hand under it.
+                a.rightArm = 90;
+                a.leftArm = 80;
+                a.leftArmIn = 35;
+                a.lean = 4;
+                a.leftLeg = 12;
+                a.rightLeg = -8;
+            }
+            break;
         }
-        break;
-    }
-    case FigurePose::Dead:
-        // Thrown back: the arms end up flat on the ground beyond the head.
-        a.leftArm = a.rightArm = 175 * f.fall;
-        a.leftLeg = 8 * f.fall;
-        a.rightLeg = -6 * f.fall;
-        break;
+        case FigurePose::Dead:
+            // Thrown back: the arms end up flat on the ground beyond the head.
+            a.leftArm = a.rightArm = 175 * f.fall;
+            a.leftLeg = 8 * f.fall;
+            a.rightLeg = -6 * f.fall;
+            break;
     }
     return a;
 }
@@ -102,7 +102,8 @@ Color Flash(Color c, float hit) {
 Mat4 BodyFrame(const Figure& f, const Build& b, const Angles& a) {
     const float fall = std::clamp(f.fall, 0.0f, 1.0f);
     return f.placement * glm::translate(Mat4(1), Vec3{0, fall * b.torsoDepth * 0.5f, 0}) *
-           glm::rotate(Mat4(1), glm::radians(-90.0f * fall), kRight) * glm::translate(Mat4(1), Vec3{0, a.bob, 0});
+           glm::rotate(Mat4(1), glm::radians(-90.0f * fall), kRight) *
+           glm::translate(Mat4(1), Vec3{0, a.bob, 0});
 }
 
 // A limb hanging from `pivot`, swung forward by `forward` degrees and in by `in` degrees.
@@ -112,28 +113,39 @@ Mat4 LimbFrame(const Mat4& body, Vec3 pivot, float forward, float in, float side
 }
 
 Mat4 UpperBody(const Mat4& body, const Build& b, const Angles& a) {
-    return body * glm::translate(Mat4(1), Vec3{0, b.hip, 0}) * glm::rotate(Mat4(1), glm::radians(a.lean), kRight);
+    return body * glm::translate(Mat4(1), Vec3{0, b.hip, 0}) *
+           glm::rotate(Mat4(1), glm::radians(a.lean), kRight);
 }
 
 // An arm hanging from its shoulder: the right one (+X) for `side` -1, the left one for +1.
 Mat4 ArmFrame(const Mat4& upper, const Build& b, const Angles& a, float side) {
     const Vec3 shoulder{-side * (b.torsoWidth * 0.5f + b.limb * 0.5f), b.shoulder - b.hip - b.limb * 0.4f, 0};
-    return side < 0 ? LimbFrame(upper, shoulder, a.rightArm, a.rightArmIn, side) : LimbFrame(upper, shoulder, a.leftArm, a.leftArmIn, side);
+    return side < 0 ? LimbFrame(upper, shoulder, a.rightArm, a.rightArmIn, side)
+                    : LimbFrame(upper, shoulder, a.leftArm, a.leftArmIn, side);
 }
 
 }  // namespace
 
 FigureColors ColorsOf(FigureKind kind) {
     switch (kind) {
-    case FigureKind::Zombie:
-        return {{0.44f, 0.53f, 0.38f, 1}, {0.36f, 0.38f, 0.31f, 1}, {0.27f, 0.25f, 0.22f, 1}, {0.44f, 0.53f, 0.38f, 1},
-                {0, 0, 0, 1}};
-    case FigureKind::Criminal:
-        return {{0.74f, 0.56f, 0.43f, 1}, {0.09f, 0.09f, 0.11f, 1}, {0.15f, 0.17f, 0.23f, 1}, {0.06f, 0.06f, 0.07f, 1},
-                {0.04f, 0.04f, 0.045f, 1}};
-    case FigureKind::Player:
-        return {{0.74f, 0.56f, 0.43f, 1}, {0.3f, 0.35f, 0.22f, 1}, {0.24f, 0.23f, 0.19f, 1}, {0.22f, 0.26f, 0.16f, 1},
-                {0.1f, 0.1f, 0.1f, 1}};
+        case FigureKind::Zombie:
+            return {{0.44f, 0.53f, 0.38f, 1},
+                    {0.36f, 0.38f, 0.31f, 1},
+                    {0.27f, 0.25f, 0.22f, 1},
+                    {0.44f, 0.53f, 0.38f, 1},
+                    {0, 0, 0, 1}};
+        case FigureKind::Criminal:
+            return {{0.74f, 0.56f, 0.43f, 1},
+                    {0.09f, 0.09f, 0.11f, 1},
+                    {0.15f, 0.17f, 0.23f, 1},
+                    {0.06f, 0.06f, 0.07f, 1},
+                    {0.04f, 0.04f, 0.045f, 1}};
+        case FigureKind::Player:
+            return {{0.74f, 0.56f, 0.43f, 1},
+                    {0.3f, 0.35f, 0.22f, 1},
+                    {0.24f, 0.23f, 0.19f, 1},
+                    {0.22f, 0.26f, 0.16f, 1},
+                    {0.1f, 0.1f, 0.1f, 1}};
     }
     return {};
 }
@@ -161,17 +173,21 @@ void BuildFigure(MeshBuilder& mesh, const Figure& f) {
 
     const Vec3 headCentre{0, f.height - f.headRadius - b.hip, f.kind == FigureKind::Zombie ? 0.05f : 0.0f};
     box(upper, headCentre, Vec3{b.head}, skin);
-    const Color eyes = f.kind == FigureKind::Zombie ? Color{0.75f, 0.85f, 0.2f, 1} : Color{0.08f, 0.06f, 0.05f, 1};
+    const Color eyes =
+        f.kind == FigureKind::Zombie ? Color{0.75f, 0.85f, 0.2f, 1} : Color{0.08f, 0.06f, 0.05f, 1};
     for (float side : {-1.0f, 1.0f})
-        box(upper, headCentre + Vec3{side * b.head * 0.22f, b.head * 0.1f, b.head * 0.5f}, {b.head * 0.16f, b.head * 0.1f, 0.02f},
-            eyes);
+        box(upper, headCentre + Vec3{side * b.head * 0.22f, b.head * 0.1f, b.head * 0.5f},
+            {b.head * 0.16f, b.head * 0.1f, 0.02f}, eyes);
     if (f.kind != FigureKind::Zombie) {
         // A beanie or a helmet, coming down the back of the head, so that a back reads as one.
-        box(upper, headCentre + Vec3{0, b.head * 0.42f, 0}, {b.head * 1.08f, b.head * 0.3f, b.head * 1.08f}, headwear);
-        box(upper, headCentre + Vec3{0, b.head * 0.1f, -b.head * 0.46f}, {b.head * 1.04f, b.head * 0.5f, b.head * 0.14f}, headwear);
+        box(upper, headCentre + Vec3{0, b.head * 0.42f, 0}, {b.head * 1.08f, b.head * 0.3f, b.head * 1.08f},
+            headwear);
+        box(upper, headCentre + Vec3{0, b.head * 0.1f, -b.head * 0.46f},
+            {b.head * 1.04f, b.head * 0.5f, b.head * 0.14f}, headwear);
     }
     if (f.kind == FigureKind::Player)  // the pack on the back
-        box(upper, {0, torsoHeight * 0.55f, -b.torsoDepth * 0.5f - 0.07f}, {b.torsoWidth * 0.7f, torsoHeight * 0.6f, 0.14f},
+        box(upper, {0, torsoHeight * 0.55f, -b.torsoDepth * 0.5f - 0.07f},
+            {b.torsoWidth * 0.7f, torsoHeight * 0.6f, 0.14f},
             Flash(Color{colors.top.r * 0.8f, colors.top.g * 0.8f, colors.top.b * 0.8f, 1}, f.hitFlash));
 
     const Vec3 armSize{b.limb, b.armLength, b.limb};
@@ -191,10 +207,13 @@ void BuildFigure(MeshBuilder& mesh, const Figure& f) {
 Mat4 FigureHand(const Figure& f) {
     const Build b = MeasuresOf(f);
     const Angles a = AnglesOf(f);
-    return ArmFrame(UpperBody(BodyFrame(f, b, a), b, a), b, a, -1) * glm::translate(Mat4(1), Vec3{0, -b.armLength, 0}) *
+    return ArmFrame(UpperBody(BodyFrame(f, b, a), b, a), b, a, -1) *
+           glm::translate(Mat4(1), Vec3{0, -b.armLength, 0}) *
            glm::rotate(Mat4(1), glm::radians(90.0f), kRight);
 }
 
-Vec3 FigureMuzzle(const Figure& f) { return Vec3(FigureHand(f) * glm::vec4(0, 0.03f, 0.2f, 1)); }
+Vec3 FigureMuzzle(const Figure& f) {
+    return Vec3(FigureHand(f) * glm::vec4(0, 0.03f, 0.2f, 1));
+}
 
 }  // namespace velmora::app

@@ -14,13 +14,13 @@ enum class FigurePose { Idle, Walk, Run, Attack, Dead };
 struct Figure {
     FigureKind kind = FigureKind::Zombie;
     FigurePose pose = FigurePose::Idle;
-    Mat4 placement{1};  // the feet, facing +Z, up +Y
+    Mat4 placement{1};         // the feet, facing +Z, up +Y
     float height = 1.8f;       // metres, feet to the top of the head
     float bodyRadius = 0.35f;  // metres
     float headRadius = 0.15f;  // metres
-    float cycle = 0;     // the pose's progress: 0..1 a stride (walk, run, idle breath) or a blow
-    float fall = 0;      // 0 standing .. 1 lying on its back (dead)
-    float hitFlash = 0;  // 1 at the moment of a hit, fading to 0
+    float cycle = 0;           // the pose's progress: 0..1 a stride (walk, run, idle breath) or a blow
+    float fall = 0;            // 0 standing .. 1 lying on its back (dead)
+    float hitFlash = 0;        // 1 at the moment of a hit, fading to 0
 };
 
 // The colours of a figure's parts: clothes, skin and what it wears on its head.

@@ -18,12 +18,18 @@ struct Face {
 
 constexpr float kHalf = 0.5f;
 const Face kCube[6] = {
-    {{1, 0, 0}, {{kHalf, -kHalf, -kHalf}, {kHalf, kHalf, -kHalf}, {kHalf, kHalf, kHalf}, {kHalf, -kHalf, kHalf}}},
-    {{-1, 0, 0}, {{-kHalf, -kHalf, kHalf}, {-kHalf, kHalf, kHalf}, {-kHalf, kHalf, -kHalf}, {-kHalf, -kHalf, -kHalf}}},
-    {{0, 1, 0}, {{-kHalf, kHalf, -kHalf}, {-kHalf, kHalf, kHalf}, {kHalf, kHalf, kHalf}, {kHalf, kHalf, -kHalf}}},
-    {{0, -1, 0}, {{-kHalf, -kHalf, kHalf}, {-kHalf, -kHalf, -kHalf}, {kHalf, -kHalf, -kHalf}, {kHalf, -kHalf, kHalf}}},
-    {{0, 0, 1}, {{kHalf, -kHalf, kHalf}, {kHalf, kHalf, kHalf}, {-kHalf, kHalf, kHalf}, {-kHalf, -kHalf, kHalf}}},
-    {{0, 0, -1}, {{-kHalf, -kHalf, -kHalf}, {-kHalf, kHalf, -kHalf}, {kHalf, kHalf, -kHalf}, {kHalf, -kHalf, -kHalf}}},
+    {{1, 0, 0},
+     {{kHalf, -kHalf, -kHalf}, {kHalf, kHalf, -kHalf}, {kHalf, kHalf, kHalf}, {kHalf, -kHalf, kHalf}}},
+    {{-1, 0, 0},
+     {{-kHalf, -kHalf, kHalf}, {-kHalf, kHalf, kHalf}, {-kHalf, kHalf, -kHalf}, {-kHalf, -kHalf, -kHalf}}},
+    {{0, 1, 0},
+     {{-kHalf, kHalf, -kHalf}, {-kHalf, kHalf, kHalf}, {kHalf, kHalf, kHalf}, {kHalf, kHalf, -kHalf}}},
+    {{0, -1, 0},
+     {{-kHalf, -kHalf, kHalf}, {-kHalf, -kHalf, -kHalf}, {kHalf, -kHalf, -kHalf}, {kHalf, -kHalf, kHalf}}},
+    {{0, 0, 1},
+     {{kHalf, -kHalf, kHalf}, {kHalf, kHalf, kHalf}, {-kHalf, kHalf, kHalf}, {-kHalf, -kHalf, kHalf}}},
+    {{0, 0, -1},
+     {{-kHalf, -kHalf, -kHalf}, {-kHalf, kHalf, -kHalf}, {kHalf, kHalf, -kHalf}, {kHalf, -kHalf, -kHalf}}},
 };
 
 Vec3 SafeNormalize(Vec3 v, Vec3 fallback) {
@@ -35,7 +41,8 @@ Vec3 SafeNormalize(Vec3 v, Vec3 fallback) {
 
 void PackColor(Color color, uint8_t out[4]) {
     const float channels[4] = {color.r, color.g, color.b, color.a};
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(std::lround(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(std::lround(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f));
 }
 
 void MeshBuilder::Push(Vec3 p, Vec3 n, const uint8_t rgba[4], Surface surface) {
@@ -99,7 +106,8 @@ void MeshBuilder::Sprite(Vec3 centre, float halfSize, Vec3 right, Vec3 up, Color
     Quad(centre - r - u, centre + r - u, centre + r + u, centre - r + u, facing, color, Surface::Glow);
 }
 
-void MeshBuilder::Burst(Vec3 centre, float radius, Vec3 right, Vec3 up, int rays, Color color, float turnDegrees) {
+void MeshBuilder::Burst(Vec3 centre, float radius, Vec3 right, Vec3 up, int rays, Color color,
+                        float turnDegrees) {
     rays = std::max(rays, 3);
     const Vec3 facing = SafeNormalize(glm::cross(right, up), kForward);
     uint8_t heart[4], tip[4];
@@ -107,7 +115,8 @@ void MeshBuilder::Burst(Vec3 centre, float radius, Vec3 right, Vec3 up, int rays
     PackColor(Color{color.r, color.g, color.b, 0}, tip);
     for (int i = 0; i < rays; ++i) {
         // Rays of two lengths, so that the star does not read as a regular badge.
-        const float a = glm::radians(turnDegrees) + 6.2831853f * static_cast<float>(i) / static_cast<float>(rays);
+        const float a =
+            glm::radians(turnDegrees) + 6.2831853f * static_cast<float>(i) / static_cast<float>(rays);
         const float length = radius * (i % 2 ? 0.6f : 1.0f);
         const float spread = 3.1415927f / static_cast<float>(rays);
         const Vec3 out = (right * std::cos(a) + up * std::sin(a)) * length;

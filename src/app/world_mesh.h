@@ -31,7 +31,7 @@ static_assert(sizeof(WorldVertex) == 32);
 // Appends triangles to a vertex list (three vertices a triangle); the list keeps its capacity
 // from frame to frame, so that building anew each frame allocates nothing once it has grown.
 class MeshBuilder {
-public:
+  public:
     explicit MeshBuilder(std::vector<WorldVertex>& out) : out_(out) {}
 
     // A unit cube ([-0.5, 0.5] on each axis) placed by `m`.
@@ -55,7 +55,7 @@ public:
 
     size_t size() const { return out_.size(); }
 
-private:
+  private:
     void Triangle(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, Color color, Surface surface);
     void Push(Vec3 p, Vec3 n, const uint8_t rgba[4], Surface surface);
 

@@ -125,16 +125,19 @@ void main() {
 }
 )";
 
-
 void VertexLayout() {
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
+                          reinterpret_cast<void*>(offsetof(WorldVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
+                          reinterpret_cast<void*>(offsetof(WorldVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, rgba)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldVertex),
+                          reinterpret_cast<void*>(offsetof(WorldVertex, rgba)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, surface)));
+    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(WorldVertex),
+                          reinterpret_cast<void*>(offsetof(WorldVertex, surface)));
 }
 
 }  // namespace
@@ -187,8 +190,8 @@ bool WorldRenderer::Init(std::string* error) {
 
 void WorldRenderer::UploadStatic(const std::vector<WorldVertex>& vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, staticVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(WorldVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(WorldVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -196,10 +199,12 @@ void WorldRenderer::UploadDynamic(const std::vector<WorldVertex>& vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo_);
     if (vertices.size() > dynamicCapacity_) {
         dynamicCapacity_ = std::max(vertices.size() + vertices.size() / 2, static_cast<size_t>(4096));
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynamicCapacity_ * sizeof(WorldVertex)), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynamicCapacity_ * sizeof(WorldVertex)),
+                     nullptr, GL_STREAM_DRAW);
     }
     if (!vertices.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(WorldVertex)), vertices.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(WorldVertex)),
+                        vertices.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -250,7 +255,8 @@ void WorldRenderer::SetBlend(Blend blend) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void WorldRenderer::DrawStatic(const std::vector<VertexRange>& ranges, const Mat4& viewProjection, const WorldLook& look) {
+void WorldRenderer::DrawStatic(const std::vector<VertexRange>& ranges, const Mat4& viewProjection,
+                               const WorldLook& look) {
     if (ranges.empty()) return;
     Use(viewProjection, look);
     SetBlend(Blend::Opaque);
@@ -264,7 +270,8 @@ void WorldRenderer::DrawStatic(const std::vector<VertexRange>& ranges, const Mat
     MultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), static_cast<int>(firsts_.size()));
 }
 
-void WorldRenderer::DrawDynamic(VertexRange range, const Mat4& viewProjection, const WorldLook& look, Blend blend) {
+void WorldRenderer::DrawDynamic(VertexRange range, const Mat4& viewProjection, const WorldLook& look,
+                                Blend blend) {
     if (range.count <= 0) return;
     Use(viewProjection, look);
     SetBlend(blend);

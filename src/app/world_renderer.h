@@ -34,7 +34,7 @@ struct VertexRange {
 enum class Blend { Opaque, OpaqueTwoSided, Alpha, Additive };
 
 class WorldRenderer {
-public:
+  public:
     WorldRenderer() = default;
     ~WorldRenderer();
     WorldRenderer(const WorldRenderer&) = delete;
@@ -50,7 +50,8 @@ public:
 
     // Starts drawing into the framebuffer box (x, y from the bottom-left, in pixels).
     void Begin(int x, int y, int width, int height);
-    void DrawStatic(const std::vector<VertexRange>& ranges, const Mat4& viewProjection, const WorldLook& look);
+    void DrawStatic(const std::vector<VertexRange>& ranges, const Mat4& viewProjection,
+                    const WorldLook& look);
     void DrawDynamic(VertexRange range, const Mat4& viewProjection, const WorldLook& look, Blend blend);
     // The sky, where nothing has been drawn (call after the opaque geometry).
     void DrawSky(const Mat4& viewProjection, const WorldLook& look);
@@ -59,7 +60,7 @@ public:
     // Leaves the GL state as the UI renderer expects it.
     void End();
 
-private:
+  private:
     void Use(const Mat4& viewProjection, const WorldLook& look);
     void SetBlend(Blend blend);
 
@@ -69,7 +70,7 @@ private:
     int uViewProj_ = -1, uEye_ = -1, uToSun_ = -1, uFogColor_ = -1, uFogDensity_ = -1, uDetail_ = -1;
     int uFlashAt_ = -1, uFlashPower_ = -1;
     int uSkyInverse_ = -1, uSkyEye_ = -1, uSkyToSun_ = -1, uSkyFog_ = -1;
-    std::vector<int> firsts_;      // glMultiDrawArrays' lists, kept between frames
+    std::vector<int> firsts_;  // glMultiDrawArrays' lists, kept between frames
     std::vector<int> counts_;
 };
 

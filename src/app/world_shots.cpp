@@ -7,7 +7,9 @@ namespace velmora::app {
 namespace {
 
 // 0 at the start of an effect's life, 1 at its end.
-float Age(double now, double time, double seconds) { return static_cast<float>((now - time) / seconds); }
+float Age(double now, double time, double seconds) {
+    return static_cast<float>((now - time) / seconds);
+}
 
 }  // namespace
 
@@ -22,7 +24,9 @@ void ShotEffects::AddShot(Vec3 muzzle, Vec3 end, bool struck, Vec3 normal, bool 
     hit.turn = static_cast<float>(nextHit_ * 47 % 360);
 }
 
-void ShotEffects::AddFlash(Vec3 muzzle, double now) { flashes_[nextFlash_++ % flashes_.size()] = {muzzle, now}; }
+void ShotEffects::AddFlash(Vec3 muzzle, double now) {
+    flashes_[nextFlash_++ % flashes_.size()] = {muzzle, now};
+}
 
 void ShotEffects::AddBlast(Vec3 centre, float radius, double now) {
     blasts_[nextBlast_++ % blasts_.size()] = {centre, radius, now};
@@ -57,7 +61,8 @@ bool ShotEffects::LatestBlast(double now, Vec3* at, float* strength) const {
     return true;
 }
 
-void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 right, Vec3 up, double now) const {
+void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 right, Vec3 up,
+                        double now) const {
     for (const Tracer& t : tracers_) {
         const float age = Age(now, t.time, kTracerSeconds);
         if (age < 0 || age > 1) continue;
@@ -76,7 +81,8 @@ void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 r
         const float puff = Age(now, h.time, kPuffSeconds);
         if (puff <= 1) {
             const Vec3 at = h.point + h.normal * (0.05f + 0.15f * puff);
-            const Color color = h.flesh ? Color{0.75f, 0.05f, 0.03f, 0.9f * (1 - puff)} : Color{0.8f, 0.75f, 0.65f, 0.6f * (1 - puff)};
+            const Color color = h.flesh ? Color{0.75f, 0.05f, 0.03f, 0.9f * (1 - puff)}
+                                        : Color{0.8f, 0.75f, 0.65f, 0.6f * (1 - puff)};
             marks.Burst(at, 0.08f + 0.22f * puff, right, up, 10, color, h.turn);
         }
         if (h.flesh) continue;
@@ -84,7 +90,8 @@ void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 r
         const float alpha = std::min(1.0f, (1 - age) * 6) * 0.85f;
         const Vec3 n = h.normal;
         const Vec3 helper = std::fabs(n.y) < 0.9f ? kUp : kRight;
-        const Vec3 u = glm::normalize(glm::cross(n, helper)) * 0.07f, v = glm::normalize(glm::cross(n, u)) * 0.07f;
+        const Vec3 u = glm::normalize(glm::cross(n, helper)) * 0.07f,
+                   v = glm::normalize(glm::cross(n, u)) * 0.07f;
         const Vec3 c = h.point + n * 0.01f;
         marks.Quad(c - u - v, c + u - v, c + u + v, c - u + v, n, Color{0.05f, 0.05f, 0.05f, alpha});
     }
@@ -105,11 +112,11 @@ void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 r
         }
         const float smoke = Age(now, b.time, kSmokeSeconds);
         if (smoke <= 1)
-            marks.Burst(b.centre + kUp * (0.5f + 2.5f * smoke), b.radius * (0.3f + 0.4f * smoke), right, up, 14,
-                        Color{0.18f, 0.17f, 0.16f, 0.75f * (1 - smoke)}, 10);
+            marks.Burst(b.centre + kUp * (0.5f + 2.5f * smoke), b.radius * (0.3f + 0.4f * smoke), right, up,
+                        14, Color{0.18f, 0.17f, 0.16f, 0.75f * (1 - smoke)}, 10);
         const float alpha = std::min(1.0f, (1 - scorch) * 6) * 0.7f;
-        marks.Disc(Vec3{b.centre.x, b.centre.y + 0.02f, b.centre.z}, kUp, b.radius * 0.3f, 14, Color{0.03f, 0.03f, 0.03f, alpha},
-                   Surface::Glow);
+        marks.Disc(Vec3{b.centre.x, b.centre.y + 0.02f, b.centre.z}, kUp, b.radius * 0.3f, 14,
+                   Color{0.03f, 0.03f, 0.03f, alpha}, Surface::Glow);
     }
     for (const Flash& f : flashes_) {
         const float age = Age(now, f.time, kFlashSeconds);

@@ -12,7 +12,7 @@
 namespace velmora::app {
 
 class ShotEffects {
-public:
+  public:
     static constexpr double kTracerSeconds = 0.06;
     static constexpr double kFlashSeconds = 0.06;
     static constexpr double kPuffSeconds = 0.3;
@@ -38,7 +38,7 @@ public:
     // The newest blast still burning at `now`, and how bright it is (1 at the start).
     bool LatestBlast(double now, Vec3* at, float* strength) const;
 
-private:
+  private:
     struct Tracer {
         Vec3 from{0, 0, 0}, to{0, 0, 0};
         double time = -1e9;

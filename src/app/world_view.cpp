@@ -24,9 +24,9 @@
 namespace velmora::app {
 namespace {
 
-constexpr float kWeaponScale = 0.085f;      // metres per unit of the weapon models
-constexpr float kHitFlashSeconds = 0.2f;    // a hit body glows red this long
-constexpr float kRecoilSeconds = 0.14f;     // the held weapon's kick settles in this long
+constexpr float kWeaponScale = 0.085f;    // metres per unit of the weapon models
+constexpr float kHitFlashSeconds = 0.2f;  // a hit body glows red this long
+constexpr float kRecoilSeconds = 0.14f;   // the held weapon's kick settles in this long
 constexpr float kMuzzleFlashSeconds = 0.05f;
 constexpr float kShotReach = 80;            // metres a tracer of a shot that met nothing runs
 const Vec3 kHipHold{0.14f, -0.15f, 0.3f};   // the weapon in the view's axes, from the hip
@@ -41,9 +41,12 @@ struct QualityLook {
 
 QualityLook LookOf(GraphicsQuality q) {
     switch (q) {
-    case GraphicsQuality::Low: return {110, false, false};
-    case GraphicsQuality::Medium: return {180, true, true};
-    case GraphicsQuality::High: return {260, true, true};
+        case GraphicsQuality::Low:
+            return {110, false, false};
+        case GraphicsQuality::Medium:
+            return {180, true, true};
+        case GraphicsQuality::High:
+            return {260, true, true};
     }
     return {260, true, true};
 }
@@ -57,11 +60,17 @@ int DrawRank(const std::string& kind) {
     return 2;
 }
 
-float Fraction(float t) { return t - std::floor(t); }
+float Fraction(float t) {
+    return t - std::floor(t);
+}
 
-Mat4 Placement(Vec3 position, Quat rotation) { return glm::translate(Mat4(1), position) * glm::mat4_cast(rotation); }
+Mat4 Placement(Vec3 position, Quat rotation) {
+    return glm::translate(Mat4(1), position) * glm::mat4_cast(rotation);
+}
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // The barrel's end of a weapon model: its farthest point along +X, at the height of what is there.
 Vec3 MuzzleOf(const ModelMesh& mesh) {
@@ -85,11 +94,14 @@ void Append(std::vector<WorldVertex>& to, const std::vector<WorldVertex>& from, 
 
 // A flash of a gun's shot at `muzzle` along `forward`: a flame along the barrel and a star
 // facing the view, both fading out at their edges.
-void BuildMuzzleFlash(MeshBuilder& glow, Vec3 muzzle, Vec3 forward, Vec3 right, Vec3 up, float turn, float size) {
-    const Vec3 side = glm::length(glm::cross(forward, up)) > 0.1f ? glm::normalize(glm::cross(forward, up)) : right;
+void BuildMuzzleFlash(MeshBuilder& glow, Vec3 muzzle, Vec3 forward, Vec3 right, Vec3 up, float turn,
+                      float size) {
+    const Vec3 side =
+        glm::length(glm::cross(forward, up)) > 0.1f ? glm::normalize(glm::cross(forward, up)) : right;
     const Vec3 flameUp = glm::normalize(glm::cross(side, forward));
     const Vec3 centre = muzzle + forward * (size * 0.5f);
-    glow.Burst(centre + forward * (size * 0.6f), size * 1.4f, forward, flameUp, 4, Color{1.0f, 0.6f, 0.18f, 0.9f}, 0);
+    glow.Burst(centre + forward * (size * 0.6f), size * 1.4f, forward, flameUp, 4,
+               Color{1.0f, 0.6f, 0.18f, 0.9f}, 0);
     glow.Burst(centre, size, right, up, 8, Color{1.0f, 0.78f, 0.35f, 1.0f}, turn);
     glow.Burst(centre, size * 0.45f, right, up, 6, Color{1.0f, 0.97f, 0.85f, 1.0f}, turn + 30);
 }
@@ -120,7 +132,8 @@ bool WorldView::SceneChanged() const {
 
 void WorldView::Refresh() {
     if (!SceneChanged()) return;
-    const bool newScene = engine_.activeScene().name != sceneName_ || (!props_.empty() && !props_.front().prop);
+    const bool newScene =
+        engine_.activeScene().name != sceneName_ || (!props_.empty() && !props_.front().prop);
     sceneName_ = engine_.activeScene().name;
     objectCount_ = engine_.ObjectCount();
 
@@ -135,12 +148,14 @@ void WorldView::Refresh() {
         if (!box) continue;
         props.push_back({prop, box, prop->transform().localToWorldMatrix(), {}});
     }
-    std::stable_sort(props.begin(), props.end(),
-                     [](const PropEntry& a, const PropEntry& b) { return DrawRank(a.prop->kind) < DrawRank(b.prop->kind); });
-    const bool sameCity = !newScene && props.size() == props_.size() &&
-                          std::equal(props.begin(), props.end(), props_.begin(), [](const PropEntry& a, const PropEntry& b) {
-                              return a.prop.Get() == b.prop.Get() && a.placed == b.placed;
-                          });
+    std::stable_sort(props.begin(), props.end(), [](const PropEntry& a, const PropEntry& b) {
+        return DrawRank(a.prop->kind) < DrawRank(b.prop->kind);
+    });
+    const bool sameCity =
+        !newScene && props.size() == props_.size() &&
+        std::equal(props.begin(), props.end(), props_.begin(), [](const PropEntry& a, const PropEntry& b) {
+            return a.prop.Get() == b.prop.Get() && a.placed == b.placed;
+        });
     if (!sameCity) {
         props_ = std::move(props);
         BuildCity();
@@ -166,11 +181,13 @@ void WorldView::Refresh() {
         else if (StartsWith(root.name, "criminal"))
             e.kind = FigureKind::Criminal;
         else
-            e.kind = e.attack && e.attack->bulletsPerClip == 0 && e.attack->range <= 3 ? FigureKind::Zombie : FigureKind::Criminal;
+            e.kind = e.attack && e.attack->bulletsPerClip == 0 && e.attack->range <= 3 ? FigureKind::Zombie
+                                                                                       : FigureKind::Criminal;
         if (const auto* body = root.GetComponent<CapsuleCollider>()) e.bodyRadius = body->radius;
         if (const auto* head = dynamic_cast<const SphereCollider*>(damage->headCollider.Get())) {
             e.headRadius = head->radius;
-            e.height = std::max(0.6f, root.transform.InverseTransformPoint(head->WorldCenter()).y + head->radius);
+            e.height =
+                std::max(0.6f, root.transform.InverseTransformPoint(head->WorldCenter()).y + head->radius);
         }
         e.lastFire = e.attack ? e.attack->lastFireTime : 0;
         for (const NpcEntry& old : npcs_)
@@ -184,7 +201,8 @@ void WorldView::Refresh() {
     for (const GrenadeEntry& g : grenades_)
         if (!newScene && !g.gone) grenades.push_back(g);
     for (Grenade* grenade : engine_.FindObjectsOfType<Grenade>(true)) {
-        const bool known = std::any_of(grenades.begin(), grenades.end(), [&](const GrenadeEntry& g) { return g.grenade.Get() == grenade; });
+        const bool known = std::any_of(grenades.begin(), grenades.end(),
+                                       [&](const GrenadeEntry& g) { return g.grenade.Get() == grenade; });
         if (!known) grenades.push_back({grenade, grenade->transform().position(), grenade->radius, false});
     }
     grenades_ = std::move(grenades);
@@ -233,7 +251,8 @@ Figure WorldView::PlayerFigure(double now) const {
     if (!player) return f;
     const CapsuleCollider* capsule = capsule_.Get();
     const float height = capsule ? capsule->WorldShape().height : 2.0f;
-    const Vec3 feet = (capsule ? capsule->WorldCenter() : player->transform().position()) - kUp * (height * 0.5f);
+    const Vec3 feet =
+        (capsule ? capsule->WorldCenter() : player->transform().position()) - kUp * (height * 0.5f);
     const float yaw = look_ ? look_->yaw : player->transform().eulerAngles().y;
     f.placement = Placement(feet, Euler(0, yaw, 0));
     f.height = std::min(1.8f, height * 0.92f);
@@ -241,9 +260,11 @@ Figure WorldView::PlayerFigure(double now) const {
     f.headRadius = 0.14f;
     const MovementController* movement = movement_.Get();
     const bool running = movement && movement->sprintActive;
-    f.pose = movement && movement->moving ? (running ? FigurePose::Run : FigurePose::Walk) : FigurePose::Attack;
+    f.pose =
+        movement && movement->moving ? (running ? FigurePose::Run : FigurePose::Walk) : FigurePose::Attack;
     f.cycle = Fraction(static_cast<float>(now) * (running ? 1.5f : 1.0f));
-    f.hitFlash = std::clamp(1 - static_cast<float>(now - player->lastDamageTime) / kHitFlashSeconds, 0.0f, 1.0f);
+    f.hitFlash =
+        std::clamp(1 - static_cast<float>(now - player->lastDamageTime) / kHitFlashSeconds, 0.0f, 1.0f);
     if (player->dead) {
         f.pose = FigurePose::Dead;
         f.fall = 1;
@@ -251,7 +272,8 @@ Figure WorldView::PlayerFigure(double now) const {
     return f;
 }
 
-bool WorldView::WeaponPlacement(const WorldCamera& camera, double now, Mat4* placement, const WeaponModel** model) {
+bool WorldView::WeaponPlacement(const WorldCamera& camera, double now, Mat4* placement,
+                                const WeaponModel** model) {
     const PlayerController* player = player_.Get();
     const WeaponSet* set = weapons_.Get();
     const WeaponBehaviour* weapon = set ? set->CurrentWeaponBehaviour() : nullptr;
@@ -271,7 +293,8 @@ bool WorldView::WeaponPlacement(const WorldCamera& camera, double now, Mat4* pla
                             : Placement(camera.position, camera.rotation);
     const float t = static_cast<float>(now) - weapon->shootStartTime;
     const float kick = t >= 0 && t < kRecoilSeconds ? (1 - t / kRecoilSeconds) * (1 - t / kRecoilSeconds) : 0;
-    const float raise = std::clamp(static_cast<float>(now - set->switchTime) / std::max(weapon->readyTime, 0.05f), 0.0f, 1.0f);
+    const float raise = std::clamp(
+        static_cast<float>(now - set->switchTime) / std::max(weapon->readyTime, 0.05f), 0.0f, 1.0f);
     Vec3 hold = kHipHold + (kSightsHold - kHipHold) * aimBlend_;
     hold.y -= 0.2f * (1 - raise) * (1 - raise) + 0.12f * (1 - readyBlend_);
     hold.z -= 0.05f * kick * (1 - 0.5f * aimBlend_);
@@ -296,7 +319,8 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         const WeaponModel* model = nullptr;
         const PlayerController* player = player_.Get();
         Vec3 muzzle = player ? player->ViewPosition() : camera.position;
-        if (WeaponPlacement(camera, now, &placement, &model)) muzzle = Vec3(placement * glm::vec4(model->muzzle, 1));
+        if (WeaponPlacement(camera, now, &placement, &model))
+            muzzle = Vec3(placement * glm::vec4(model->muzzle, 1));
         lastMuzzle_ = muzzle;
         const ShotResult& shot = weapon->lastShot;
         const Vec3 forward = player ? player->ViewForward() : camera.rotation * kForward;
@@ -312,7 +336,8 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         e.lastFire = attack->lastFireTime;
         const NpcState* brain = e.brain.Get();
         const NpcDamage* damage = e.damage.Get();
-        if (e.kind != FigureKind::Criminal || !brain || !damage || !damage->gameObject().activeInHierarchy()) continue;
+        if (e.kind != FigureKind::Criminal || !brain || !damage || !damage->gameObject().activeInHierarchy())
+            continue;
         const GameObject* model = e.model.Get() ? e.model.Get() : &damage->gameObject();
         Figure f;
         f.kind = e.kind;
@@ -329,11 +354,13 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
     }
 }
 
-void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera, double now) {
+void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera,
+                             double now) {
     const bool drawShadows = LookOf(quality_).shadows;
     auto shadow = [&](const Figure& f) {
         if (!drawShadows || f.fall > 0.5f) return;
-        shadows.Disc(Vec3(f.placement[3]) + kUp * 0.03f, kUp, f.bodyRadius * 1.25f, 12, Color{0, 0, 0, 0.35f}, Surface::Glow);
+        shadows.Disc(Vec3(f.placement[3]) + kUp * 0.03f, kUp, f.bodyRadius * 1.25f, 12, Color{0, 0, 0, 0.35f},
+                     Surface::Glow);
     };
 
     for (const NpcEntry& e : npcs_) {
@@ -348,7 +375,8 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
         f.headRadius = e.headRadius;
 
         const Animator* animator = e.animator.Get();
-        const AnimatorStateInfo state = animator ? animator->GetCurrentAnimatorStateInfo(0) : AnimatorStateInfo{};
+        const AnimatorStateInfo state =
+            animator ? animator->GetCurrentAnimatorStateInfo(0) : AnimatorStateInfo{};
         if (state.IsName("walk"))
             f.pose = FigurePose::Walk;
         else if (state.IsName("run"))
@@ -357,7 +385,8 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
             f.pose = FigurePose::Attack;
         else if (state.IsName("die"))
             f.pose = FigurePose::Dead;
-        f.cycle = f.pose == FigurePose::Attack ? std::clamp(state.normalizedTime, 0.0f, 1.0f) : Fraction(state.normalizedTime);
+        f.cycle = f.pose == FigurePose::Attack ? std::clamp(state.normalizedTime, 0.0f, 1.0f)
+                                               : Fraction(state.normalizedTime);
         if (state.name.empty()) {
             // No animation to follow: walking or standing by how fast the body goes.
             const NavMeshAgent* agent = damage->gameObject().GetComponent<NavMeshAgent>();
@@ -372,7 +401,8 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
             f.fall = t * t;
         }
         if (const NpcState* brain = e.brain.Get())
-            f.hitFlash = std::clamp(1 - static_cast<float>(now - brain->attackedTime) / kHitFlashSeconds, 0.0f, 1.0f);
+            f.hitFlash =
+                std::clamp(1 - static_cast<float>(now - brain->attackedTime) / kHitFlashSeconds, 0.0f, 1.0f);
         BuildFigure(opaque, f);
         shadow(f);
         ++stats_.figures;
@@ -399,7 +429,8 @@ void WorldView::BuildGrenades(MeshBuilder& opaque, double now) {
         }
         g.lastPosition = grenade->transform().position();
         if (!grenade->gameObject().activeInHierarchy()) continue;
-        const float spin = static_cast<float>(std::fmod((now - grenade->thrownTime) * (grenade->resting ? 0 : 720), 360.0));
+        const float spin =
+            static_cast<float>(std::fmod((now - grenade->thrownTime) * (grenade->resting ? 0 : 720), 360.0));
         opaque.Model(ModelFor("GRENADE").mesh, Placement(g.lastPosition, grenade->transform().rotation()) *
                                                    glm::rotate(Mat4(1), glm::radians(spin), kRight) *
                                                    glm::scale(Mat4(1), Vec3{grenade->size / 0.9f}));
@@ -436,7 +467,8 @@ void WorldView::Draw(int width, int height) {
     look.eye = camera->position;
     look.fogDensity = 1.98f / quality.visibility;
     look.detail = quality.detail;
-    const Vec3 right = camera->rotation * kRight, up = camera->rotation * kUp, forward = camera->rotation * kForward;
+    const Vec3 right = camera->rotation * kRight, up = camera->rotation * kUp,
+               forward = camera->rotation * kForward;
 
     frameVertices_.clear();
     shadowVertices_.clear();
@@ -452,7 +484,8 @@ void WorldView::Draw(int width, int height) {
         const scenes::Prop* prop = zone.Get();
         const auto* box = prop ? prop->gameObject().GetComponent<BoxCollider>() : nullptr;
         if (!box || !prop->gameObject().activeInHierarchy()) continue;
-        marks.Box(prop->transform().localToWorldMatrix() * glm::scale(glm::translate(Mat4(1), box->center), box->size),
+        marks.Box(prop->transform().localToWorldMatrix() *
+                      glm::scale(glm::translate(Mat4(1), box->center), box->size),
                   Color{0.3f, 1.0f, 0.45f, 0.2f}, Surface::Glow);
     }
     shots_.Build(marks, glows, camera->position, right, up, now);
@@ -518,7 +551,8 @@ void WorldView::Draw(int width, int height) {
     renderer_->DrawStatic(ranges, worldViewProj, look);
     renderer_->DrawDynamic(opaqueRange, worldViewProj, look, Blend::OpaqueTwoSided);
     renderer_->DrawSky(worldViewProj, look);
-    renderer_->DrawDynamic({shadowRange.first, shadowRange.count + markRange.count}, worldViewProj, look, Blend::Alpha);
+    renderer_->DrawDynamic({shadowRange.first, shadowRange.count + markRange.count}, worldViewProj, look,
+                           Blend::Alpha);
     renderer_->DrawDynamic(glowRange, worldViewProj, look, Blend::Additive);
     if (weaponRange.count > 0) {
         // The held weapon never sinks into a wall it is pushed against: it has the depth to itself.

@@ -39,18 +39,18 @@ namespace velmora::app {
 
 // What the latest frame drew, for tests and the frame statistics.
 struct WorldViewStats {
-    bool drawn = false;       // the scene had a camera to see it through
+    bool drawn = false;  // the scene had a camera to see it through
     bool thirdPerson = false;
-    int props = 0;            // solid props drawn (the active ones)
-    int figures = 0;          // characters drawn, the player in third person included
-    int playerShots = 0;      // shots of the player seen so far in this scene
-    bool muzzleFlash = false; // the held weapon's flash burned in this frame
-    bool weapon = false;      // the held weapon was drawn
+    int props = 0;             // solid props drawn (the active ones)
+    int figures = 0;           // characters drawn, the player in third person included
+    int playerShots = 0;       // shots of the player seen so far in this scene
+    bool muzzleFlash = false;  // the held weapon's flash burned in this frame
+    bool weapon = false;       // the held weapon was drawn
     size_t staticVertices = 0, dynamicVertices = 0;
 };
 
 class WorldView {
-public:
+  public:
     explicit WorldView(Engine& engine);
     ~WorldView();
     WorldView(const WorldView&) = delete;
@@ -67,7 +67,7 @@ public:
 
     const WorldViewStats& stats() const { return stats_; }
 
-private:
+  private:
     struct PropEntry {
         Ref<scenes::Prop> prop;
         Ref<BoxCollider> box;
@@ -129,8 +129,8 @@ private:
     Ref<WeaponBehaviour> trackedWeapon_;
     float trackedShot_ = 0;  // the tracked weapon's latest shot already drawn
     Vec3 lastMuzzle_{0, 0, 0};
-    float aimBlend_ = 0;     // 0 from the hip .. 1 through the sights
-    float readyBlend_ = 1;   // 0 lowered (reloading) .. 1 up
+    float aimBlend_ = 0;    // 0 from the hip .. 1 through the sights
+    float readyBlend_ = 1;  // 0 lowered (reloading) .. 1 up
 
     std::vector<WorldVertex> cityVertices_;
     std::vector<WorldVertex> frameVertices_, shadowVertices_, markVertices_, glowVertices_, weaponVertices_,

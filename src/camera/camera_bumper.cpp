@@ -19,7 +19,8 @@ void CameraBumper::RemoveIgnored(const GameObject* object) {
 
 bool CameraBumper::IsIgnored(const GameObject& object) const {
     for (const Ref<GameObject>& o : ignoreList)
-        if (const GameObject* ignored = o.Get(); ignored && object.transform.IsChildOf(ignored->transform)) return true;
+        if (const GameObject* ignored = o.Get(); ignored && object.transform.IsChildOf(ignored->transform))
+            return true;
     return false;
 }
 

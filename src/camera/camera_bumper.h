@@ -11,7 +11,7 @@
 namespace velmora {
 
 class CameraBumper : public Component {
-public:
+  public:
     // Objects (with everything under them) that the collision test looks through: the camera
     // adds itself and its target.
     std::vector<Ref<GameObject>> ignoreList;

@@ -44,17 +44,20 @@ void CameraControl::Awake() {
 }
 
 bool CameraControl::Ready() {
-    const bool ready = playerObj && player && movement && sightsAndBob && inputState && mouseLook && cameraAnimation &&
-                       mainCameraTransform && transform().parent();
+    const bool ready = playerObj && player && movement && sightsAndBob && inputState && mouseLook &&
+                       cameraAnimation && mainCameraTransform && transform().parent();
     if (!ready && !warnedMissing_) {
         warnedMissing_ = true;
-        Debug::LogError("CameraControl: the player rig is incomplete (player with controller, body, input and bob; "
-                        "a camera pivot parent with mouse look and camera animation); the view stands still");
+        Debug::LogError(
+            "CameraControl: the player rig is incomplete (player with controller, body, input and bob; "
+            "a camera pivot parent with mouse look and camera animation); the view stands still");
     }
     return ready;
 }
 
-Transform& CameraControl::Pivot() const { return *transform().parent(); }
+Transform& CameraControl::Pivot() const {
+    return *transform().parent();
+}
 
 bool CameraControl::WeaponReady(float now) const {
     const WeaponSet* set = weaponSet.Get();
@@ -139,12 +142,14 @@ void CameraControl::ViewStep(float dt, float sdt, float now) {
     } else {
         const Transform* parent = body.parent();
         const bool normalPlace = player->detachedOnStart ? parent == nullptr
-                                                         : (parent && movement->mainObj && &parent->gameObject() == movement->mainObj.Get());
+                                                         : (parent && movement->mainObj &&
+                                                            &parent->gameObject() == movement->mainObj.Get());
         lerpSpeedAmt = Mathf::MoveTowards(lerpSpeedAmt, normalPlace ? camSmoothSpeed : 0.01f, dt);
     }
 
     tempLerpPos = SmoothDamp(tempLerpPos, targetPos, dampVel, lerpSpeedAmt, sdt);
-    dampOrg = Mathf::SmoothDamp(dampOrg, movement->targetHeadHeight, dampVelocity, movement->headHeightSmoothTime, sdt);
+    dampOrg = Mathf::SmoothDamp(dampOrg, movement->targetHeadHeight, dampVelocity,
+                                movement->headHeightSmoothTime, sdt);
 
     float stance = 0;
     if (movement->crouched && movement->moving)
@@ -199,7 +204,8 @@ void CameraControl::ThirdPerson(float dt, float sdt, float now) {
     targetPos2 = camPos + kUp * (offsetAmt.y * 1.25f);
     camRotation = glm::slerp(camRotation, Euler(-vertical, horizontal, 0),
                              Mathf::Clamp01(sdt * 0.35f * 60 / Clock().timeScale));
-    if (smoothedDistance != 0) direction = camRotation * (Vec3{0, 0, -1} - Vec3{1, 0, 0} * offsetAmt.x / smoothedDistance);
+    if (smoothedDistance != 0)
+        direction = camRotation * (Vec3{0, 0, -1} - Vec3{1, 0, 0} * offsetAmt.x / smoothedDistance);
 
     if (tpSwitching) {
         offsetAmt.x = Mathf::Lerp(offsetAmt.x, 0, 6 * sdt);
@@ -214,8 +220,8 @@ void CameraControl::ThirdPerson(float dt, float sdt, float now) {
         }
     } else {
         targetDistance = AdjustLineOfSight(targetPos2, direction);
-        currentDistance = std::min(targetDistance + 0.5f,
-                                   Mathf::SmoothDamp(currentDistance, targetDistance, distanceVelocity, 0.15f, dt));
+        currentDistance = std::min(targetDistance + 0.5f, Mathf::SmoothDamp(currentDistance, targetDistance,
+                                                                            distanceVelocity, 0.15f, dt));
         offsetAmt.x = Mathf::Lerp(offsetAmt.x, offset.x, 6 * sdt);
         offsetAmt.y = Mathf::Lerp(offsetAmt.y, offset.y, 6 * sdt);
         if (zoomed) {
@@ -326,17 +332,19 @@ void CameraControl::FirstPerson(float dt, float now) {
     }
 
     Transform& own = transform();
-    own.SetLocalRotation(glm::slerp(own.localRotation(), Quat{1, 0, 0, 0}, Mathf::Clamp01(dt * returnSpeedAmt)));
+    own.SetLocalRotation(
+        glm::slerp(own.localRotation(), Quat{1, 0, 0, 0}, Mathf::Clamp01(dt * returnSpeedAmt)));
     deltaAmt = Mathf::Clamp01(dt) * 75;
 
     const Vec3 e = mainCamera.localEulerAngles();
     const Vec3 a = cameraAnimation->angleAnim;
     const Vec3 b = bob.bobAngleAmt;
     const float roll = dt * returnSpeedAmt;
-    tempCamAngles = Euler(e.x - a.y * b.y * deltaAmt + deltaAmt * CameraAnglesAnim.x,
-                          e.y - a.x * b.x * deltaAmt + deltaAmt * CameraAnglesAnim.y,
-                          e.z - a.z * b.z * deltaAmt + deltaAmt * CameraAnglesAnim.z - 3 * movement->leanAmt * roll -
-                              movement->inputX * rollAmt * roll - bob.sideSway * lookRollAmt * roll);
+    tempCamAngles =
+        Euler(e.x - a.y * b.y * deltaAmt + deltaAmt * CameraAnglesAnim.x,
+              e.y - a.x * b.x * deltaAmt + deltaAmt * CameraAnglesAnim.y,
+              e.z - a.z * b.z * deltaAmt + deltaAmt * CameraAnglesAnim.z - 3 * movement->leanAmt * roll -
+                  movement->inputX * rollAmt * roll - bob.sideSway * lookRollAmt * roll);
     own.SetLocalRotation(tempCamAngles);
 }
 

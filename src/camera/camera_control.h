@@ -23,7 +23,7 @@ namespace velmora {
 // The main camera's parent is the camera pivot, which carries the mouse look and the walking
 // waves; the player's object carries the controller, the body, the input state and the bob.
 class CameraControl : public Component {
-public:
+  public:
     Ref<GameObject> playerObj;  // the player (scene); the object tagged "Player" when empty
     Ref<GameObject> weaponObj;  // the weapon root, taken from the player controller on creation
     // Objects whose transforms the rig reads and moves: its own, the player's, the main camera's.
@@ -40,7 +40,7 @@ public:
     Ref<WeaponSet> weaponSet;
     Ref<WeaponBehaviour> weaponBehaviour;  // the current weapon
 
-    bool constantLooking = false;  // the idle orbit never engages
+    bool constantLooking = false;    // the idle orbit never engages
     Vec3 CameraAnglesAnim{0, 0, 0};  // degrees, set by the camera's animation
     Quat tempCamAngles{1, 0, 0, 0};
     float deltaAmt = 0;
@@ -89,7 +89,7 @@ public:
     // "Usable" or "NoHitMark".
     float AdjustLineOfSight(Vec3 target, Vec3 direction);
 
-private:
+  private:
     bool Ready();
     void ViewStep(float dt, float sdt, float now);
     void ThirdPerson(float dt, float sdt, float now);

@@ -14,7 +14,7 @@ enum class TargetEnum { Height = 0, Distance = 1, PanX = 2, PanY = 3, Pivot = 4 
 enum class MouseCodeEnum { None = 0, ScrollWheel = 1, X = 2, Y = 3 };
 
 class CameraControl11 {
-public:
+  public:
     TargetEnum target = TargetEnum::Distance;
     float stepSize = 1;  // amount per second for a key; scale of the axis
     MouseCodeEnum mouseCode = MouseCodeEnum::None;

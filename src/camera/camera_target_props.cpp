@@ -14,7 +14,8 @@ Vec3 HalfExtent(const Collider& c) {
     const ColliderShape s = c.WorldShape();
     const glm::mat3 r = glm::mat3_cast(c.transform().rotation());
     switch (s.kind) {
-        case ColliderShape::Kind::Sphere: return Vec3{s.radius};
+        case ColliderShape::Kind::Sphere:
+            return Vec3{s.radius};
         case ColliderShape::Kind::Capsule: {
             Vec3 axis{0, 0, 0};
             axis[s.axis] = 1;

@@ -15,7 +15,7 @@ struct Bounds {
 
 // The body is drawn from its colliders, so their world box is the body's bounding box.
 class CameraTargetProps : public Component {
-public:
+  public:
     Ref<GameObject> renderer;  // the drawn body; this object when empty
 
     // The world box around every collider of the body's tree (inactive ones included); an empty

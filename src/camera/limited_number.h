@@ -11,7 +11,7 @@ namespace velmora {
 // given, without clamping; only Current's setter and the + and - operators clamp.
 template <class T>
 class LimitedNumber {
-public:
+  public:
     T min;
     T max;
     T current;
@@ -45,11 +45,12 @@ public:
         return difference;
     }
 
-private:
+  private:
     static T Add(T a, T b) {
         if constexpr (std::is_integral_v<T>) {
             T out;
-            if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+            if (__builtin_add_overflow(a, b, &out))
+                return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
             return out;
         } else {
             return a + b;
@@ -58,7 +59,8 @@ private:
     static T Subtract(T a, T b) {
         if constexpr (std::is_integral_v<T>) {
             T out;
-            if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+            if (__builtin_sub_overflow(a, b, &out))
+                return b < 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
             return out;
         } else {
             return a - b;

@@ -31,13 +31,15 @@ Vec3 SlerpVector(Vec3 from, Vec3 to, float t) {
 
 Quat Blend(SmoothCameraAdvanced::MovementType type, Quat from, Quat to, float t) {
     switch (type) {
-        case SmoothCameraAdvanced::MovementType::Instant: return to;
+        case SmoothCameraAdvanced::MovementType::Instant:
+            return to;
         case SmoothCameraAdvanced::MovementType::LinearInterpolation: {
             if (glm::dot(from, to) < 0) to = -to;
             return glm::normalize(from * (1 - t) + to * t);
         }
         case SmoothCameraAdvanced::MovementType::SphericalLinearInterpolation:
-        default: return glm::slerp(from, to, t);
+        default:
+            return glm::slerp(from, to, t);
     }
 }
 
@@ -53,8 +55,11 @@ std::vector<CameraControl11> SmoothCameraAdvanced::DefaultControls() {
             CameraControl11(TargetEnum::PanX, std::string("RightArrow"), 1)};
 }
 
-void SmoothCameraAdvanced::ResetStatics() { instance = nullptr; }
-[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("SmoothCameraAdvanced", &SmoothCameraAdvanced::ResetStatics);
+void SmoothCameraAdvanced::ResetStatics() {
+    instance = nullptr;
+}
+[[maybe_unused]] const bool kStaticsRegistered =
+    ProcessStatics::Register("SmoothCameraAdvanced", &SmoothCameraAdvanced::ResetStatics);
 
 SmoothCameraAdvanced* SmoothCameraAdvanced::Instance() {
     if (SmoothCameraAdvanced* live = instance.Get()) return live;
@@ -62,7 +67,8 @@ SmoothCameraAdvanced* SmoothCameraAdvanced::Instance() {
     if (!engine) return nullptr;
     SmoothCameraAdvanced* found = engine->FindObjectOfType<SmoothCameraAdvanced>();
     if (!found)
-        if (GameObject* main = engine->FindWithTag("MainCamera")) found = main->AddComponent<SmoothCameraAdvanced>();
+        if (GameObject* main = engine->FindWithTag("MainCamera"))
+            found = main->AddComponent<SmoothCameraAdvanced>();
     instance = found;
     return found;
 }
@@ -76,37 +82,91 @@ SmoothCameraAdvanced& Live() {
 }
 }  // namespace
 
-Transform* SmoothCameraAdvanced::CameraTransform() { return Live().OwnCameraTransform(); }
-GameObject* SmoothCameraAdvanced::Target() { return Live().target.Get(); }
-void SmoothCameraAdvanced::SetTarget(GameObject* newTarget) { Live().WriteTarget(newTarget); }
-CameraBumper* SmoothCameraAdvanced::Bumper() { return Live().bumper.Get(); }
-void SmoothCameraAdvanced::SetBumper(CameraBumper* value) { Live().bumper = value; }
-std::vector<CameraControl11>& SmoothCameraAdvanced::Controls() { return Live().controls; }
-void SmoothCameraAdvanced::SetControls(std::vector<CameraControl11> value) { Live().controls = std::move(value); }
-Vec3 SmoothCameraAdvanced::LookAtOffset() { return Live().lookAtOffset; }
-void SmoothCameraAdvanced::SetLookAtOffset(Vec3 value) { Live().lookAtOffset = value; }
-SmoothCameraAdvanced::MovementType SmoothCameraAdvanced::RotationType() { return Live().rotationType; }
-void SmoothCameraAdvanced::SetRotationType(MovementType value) { Live().rotationType = value; }
-SmoothCameraAdvanced::MovementType SmoothCameraAdvanced::TranslationType() { return Live().translationType; }
-void SmoothCameraAdvanced::SetTranslationType(MovementType value) { Live().translationType = value; }
-LimitedFloat SmoothCameraAdvanced::Distance() { return Live().distance; }
-void SmoothCameraAdvanced::SetDistance(LimitedFloat value) { Live().distance = value; }
-LimitedFloat SmoothCameraAdvanced::Height() { return Live().height; }
-void SmoothCameraAdvanced::SetHeight(LimitedFloat value) { Live().height = value; }
-LimitedFloat SmoothCameraAdvanced::PanX() { return Live().panX; }
-void SmoothCameraAdvanced::SetPanX(LimitedFloat value) { Live().panX = value; }
-LimitedFloat SmoothCameraAdvanced::PanY() { return Live().panY; }
-void SmoothCameraAdvanced::SetPanY(LimitedFloat value) { Live().panY = value; }
-float SmoothCameraAdvanced::Damping() { return Live().damping; }
-void SmoothCameraAdvanced::SetDamping(float value) { Live().damping = value; }
-float SmoothCameraAdvanced::RotationDamping() { return Live().rotationDamping; }
-void SmoothCameraAdvanced::SetRotationDamping(float value) { Live().rotationDamping = value; }
+Transform* SmoothCameraAdvanced::CameraTransform() {
+    return Live().OwnCameraTransform();
+}
+GameObject* SmoothCameraAdvanced::Target() {
+    return Live().target.Get();
+}
+void SmoothCameraAdvanced::SetTarget(GameObject* newTarget) {
+    Live().WriteTarget(newTarget);
+}
+CameraBumper* SmoothCameraAdvanced::Bumper() {
+    return Live().bumper.Get();
+}
+void SmoothCameraAdvanced::SetBumper(CameraBumper* value) {
+    Live().bumper = value;
+}
+std::vector<CameraControl11>& SmoothCameraAdvanced::Controls() {
+    return Live().controls;
+}
+void SmoothCameraAdvanced::SetControls(std::vector<CameraControl11> value) {
+    Live().controls = std::move(value);
+}
+Vec3 SmoothCameraAdvanced::LookAtOffset() {
+    return Live().lookAtOffset;
+}
+void SmoothCameraAdvanced::SetLookAtOffset(Vec3 value) {
+    Live().lookAtOffset = value;
+}
+SmoothCameraAdvanced::MovementType SmoothCameraAdvanced::RotationType() {
+    return Live().rotationType;
+}
+void SmoothCameraAdvanced::SetRotationType(MovementType value) {
+    Live().rotationType = value;
+}
+SmoothCameraAdvanced::MovementType SmoothCameraAdvanced::TranslationType() {
+    return Live().translationType;
+}
+void SmoothCameraAdvanced::SetTranslationType(MovementType value) {
+    Live().translationType = value;
+}
+LimitedFloat SmoothCameraAdvanced::Distance() {
+    return Live().distance;
+}
+void SmoothCameraAdvanced::SetDistance(LimitedFloat value) {
+    Live().distance = value;
+}
+LimitedFloat SmoothCameraAdvanced::Height() {
+    return Live().height;
+}
+void SmoothCameraAdvanced::SetHeight(LimitedFloat value) {
+    Live().height = value;
+}
+LimitedFloat SmoothCameraAdvanced::PanX() {
+    return Live().panX;
+}
+void SmoothCameraAdvanced::SetPanX(LimitedFloat value) {
+    Live().panX = value;
+}
+LimitedFloat SmoothCameraAdvanced::PanY() {
+    return Live().panY;
+}
+void SmoothCameraAdvanced::SetPanY(LimitedFloat value) {
+    Live().panY = value;
+}
+float SmoothCameraAdvanced::Damping() {
+    return Live().damping;
+}
+void SmoothCameraAdvanced::SetDamping(float value) {
+    Live().damping = value;
+}
+float SmoothCameraAdvanced::RotationDamping() {
+    return Live().rotationDamping;
+}
+void SmoothCameraAdvanced::SetRotationDamping(float value) {
+    Live().rotationDamping = value;
+}
 Vec3 SmoothCameraAdvanced::RuntimeOffset() {
     const SmoothCameraAdvanced& live = Live();
     return {live.panX.current, live.panY.current, 0};
 }
-void SmoothCameraAdvanced::FocusOn(GameObject* newTarget) { Live().Focus(newTarget); }
-void SmoothCameraAdvanced::ResetPosition() { Live().Reset(); }
+void SmoothCameraAdvanced::FocusOn(GameObject* newTarget) {
+    Live().Focus(newTarget);
+}
+void SmoothCameraAdvanced::ResetPosition() {
+    Live().Reset();
+}
 
 void SmoothCameraAdvanced::Awake() {
     if (!instance) instance = this;
@@ -155,16 +215,23 @@ void SmoothCameraAdvanced::Reset() {
 
 LimitedFloat* SmoothCameraAdvanced::Limited(TargetEnum which) {
     switch (which) {
-        case TargetEnum::Height: return &height;
-        case TargetEnum::Distance: return &distance;
-        case TargetEnum::PanX: return &panX;
-        case TargetEnum::PanY: return &panY;
-        case TargetEnum::Pivot: return nullptr;
+        case TargetEnum::Height:
+            return &height;
+        case TargetEnum::Distance:
+            return &distance;
+        case TargetEnum::PanX:
+            return &panX;
+        case TargetEnum::PanY:
+            return &panY;
+        case TargetEnum::Pivot:
+            return nullptr;
     }
     return nullptr;
 }
 
-void SmoothCameraAdvanced::LateUpdate() { Step(Clock().deltaTime); }
+void SmoothCameraAdvanced::LateUpdate() {
+    Step(Clock().deltaTime);
+}
 
 void SmoothCameraAdvanced::Step(float frameSeconds) {
     const Input& input = GetEngine().input;
@@ -185,15 +252,22 @@ void SmoothCameraAdvanced::Step(float frameSeconds) {
 
     Vec3 position = camera.position();
     switch (translationType) {
-        case MovementType::Instant: position = wanted; break;
-        case MovementType::LinearInterpolation: position = position + (wanted - position) * blend; break;
-        case MovementType::SphericalLinearInterpolation: position = SlerpVector(position, wanted, blend); break;
+        case MovementType::Instant:
+            position = wanted;
+            break;
+        case MovementType::LinearInterpolation:
+            position = position + (wanted - position) * blend;
+            break;
+        case MovementType::SphericalLinearInterpolation:
+            position = SlerpVector(position, wanted, blend);
+            break;
     }
     camera.SetPosition(position);
 
     const Vec3 lookAt = t.TransformPoint(lookAtOffset + Vec3{panX.current, panY.current, 0});
     const Quat desired = velmora::LookRotation(lookAt - position, t.up());
-    camera.SetRotation(Blend(rotationType, camera.rotation(), desired, Mathf::Clamp01(frameSeconds * rotationDamping)));
+    camera.SetRotation(
+        Blend(rotationType, camera.rotation(), desired, Mathf::Clamp01(frameSeconds * rotationDamping)));
 }
 
 }  // namespace velmora

@@ -14,7 +14,7 @@ namespace velmora {
 
 // One per scene, found or made on first use. Its class-wide accessors act on that instance.
 class SmoothCameraAdvanced : public Component {
-public:
+  public:
     enum class MovementType { Instant = 0, LinearInterpolation = 1, SphericalLinearInterpolation = 2 };
 
     // The single instance; cleared by ResetStatics for tests.
@@ -31,8 +31,8 @@ public:
     LimitedFloat height{1, 1, 5};
     LimitedFloat panX{0, -1, 1};
     LimitedFloat panY{0, 0, 2};
-    float damping = 5;          // position easing per second
-    float rotationDamping = 10; // rotation easing per second
+    float damping = 5;           // position easing per second
+    float rotationDamping = 10;  // rotation easing per second
 
     // The bindings a camera gets when it is placed in a scene: distance, height and vertical pan
     // on the scroll wheel (2, 1 and 0.5), sideways pan on the left and right arrows (-1 and 1).
@@ -85,7 +85,7 @@ public:
     // One frame: the bindings, then the move and the turn.
     void Step(float frameSeconds);
 
-private:
+  private:
     LimitedFloat* Limited(TargetEnum which);
 };
 

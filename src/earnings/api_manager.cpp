@@ -84,7 +84,8 @@ ApiManager& ApiManager::Instance() {
 void ApiManager::ResetForTests() {
     Slot().reset();
 }
-[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("Apis::ApiManager", &ApiManager::ResetForTests);
+[[maybe_unused]] const bool kStaticsRegistered =
+    ProcessStatics::Register("Apis::ApiManager", &ApiManager::ResetForTests);
 
 ApiManager::ApiManager() {
     std::string base = ApiBaseAddress(ConfiguredServerAddress());

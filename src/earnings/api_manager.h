@@ -11,7 +11,7 @@
 namespace velmora {
 class SettingsStore;
 using HttpHeaders = std::map<std::string, std::string>;
-}
+}  // namespace velmora
 
 namespace velmora::Apis {
 

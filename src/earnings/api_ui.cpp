@@ -45,8 +45,8 @@ void APIui::logOutResset() {
 
 void APIui::SetTimePlayed() {
     const ApiManager& ledger = ApiManager::Instance();
-    timePalyedText->text =
-        TwoDigits(ledger.GetHours()) + ":" + TwoDigits(ledger.GetMints()) + ":" + TwoDigits(ledger.GetSeconds());
+    timePalyedText->text = TwoDigits(ledger.GetHours()) + ":" + TwoDigits(ledger.GetMints()) + ":" +
+                           TwoDigits(ledger.GetSeconds());
 }
 
 void APIui::SetCash() {

@@ -10,7 +10,7 @@ namespace velmora::Apis {
 
 // Placed in the main-menu scene; the request components and the main menu write its texts.
 class APIui : public Component {
-public:
+  public:
     Ref<InputField> AlreadyEmailInput;  // e-mail of an existing account ("already registered" panel)
     Ref<InputField> EmailInput;         // e-mail to register; the account's address, locked, once signed in
     Ref<Text> timePalyedText;           // total play time as a clock

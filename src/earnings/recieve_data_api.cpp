@@ -69,8 +69,9 @@ std::string RecieveDataAPI::EncodePathSegment(std::string_view segment) {
     encoded.reserve(segment.size());
     for (char c : segment) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool keep = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                          byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '@';
+        const bool keep = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                          byte == '~' || byte == '@';
         if (keep) {
             encoded += c;
         } else {
@@ -103,8 +104,8 @@ void RecieveDataAPI::Click_SingnIn_Exit() {
 void RecieveDataAPI::LoginMethod(int GameId) {
     EnsureUi();
     const ApiManager& ledger = ApiManager::Instance();
-    StartCoroutine(WaitForLogin(
-        Http::Get(ledger.RecieveDatabaseUrl + RecieveDataApiUrl + std::to_string(GameId), ledger.WithDeviceToken())));
+    StartCoroutine(WaitForLogin(Http::Get(
+        ledger.RecieveDatabaseUrl + RecieveDataApiUrl + std::to_string(GameId), ledger.WithDeviceToken())));
 }
 
 Routine RecieveDataAPI::WaitForLogin(std::shared_ptr<HttpRequest> request) {
@@ -168,8 +169,8 @@ void RecieveDataAPI::AlreadyEmailVerify(const std::string& address) {
     // The pattern lets "[" and "]" through; encoded, the address cannot change the path.
     const ApiManager& ledger = ApiManager::Instance();
     pendingEmail = address;
-    StartCoroutine(
-        WaitForverify(Http::Get(ledger.RecieveDatabaseUrl + EmailVerifyDataApiUrl + EncodePathSegment(address))));
+    StartCoroutine(WaitForverify(
+        Http::Get(ledger.RecieveDatabaseUrl + EmailVerifyDataApiUrl + EncodePathSegment(address))));
 }
 
 Routine RecieveDataAPI::WaitForverify(std::shared_ptr<HttpRequest> request) {
@@ -273,8 +274,9 @@ void RecieveDataAPI::CallCheckNotification() {
 void RecieveDataAPI::NotifyCheck(int gameId) {
     Debug::Log(std::to_string(gameId));
     const ApiManager& ledger = ApiManager::Instance();
-    StartCoroutine(WaitForNotify(Http::Get(ledger.RecieveDatabaseUrl + notificationDataApiUrl + std::to_string(gameId),
-                                           ledger.WithDeviceToken())));
+    StartCoroutine(
+        WaitForNotify(Http::Get(ledger.RecieveDatabaseUrl + notificationDataApiUrl + std::to_string(gameId),
+                                ledger.WithDeviceToken())));
 }
 
 Routine RecieveDataAPI::WaitForNotify(std::shared_ptr<HttpRequest> request) {
@@ -300,8 +302,9 @@ void RecieveDataAPI::FormatNotifyCredentials(std::string_view reply) {
 
 void RecieveDataAPI::UpdateNotifyFlag() {
     const ApiManager& ledger = ApiManager::Instance();
-    StartCoroutine(WaitForUpdateNotifyFlag(Http::Get(
-        ledger.RecieveDatabaseUrl + NotifyDataApiUrl + std::to_string(ledger.GetUserGameId()), ledger.WithDeviceToken())));
+    StartCoroutine(WaitForUpdateNotifyFlag(
+        Http::Get(ledger.RecieveDatabaseUrl + NotifyDataApiUrl + std::to_string(ledger.GetUserGameId()),
+                  ledger.WithDeviceToken())));
 }
 
 Routine RecieveDataAPI::WaitForUpdateNotifyFlag(std::shared_ptr<HttpRequest> request) {
@@ -421,7 +424,8 @@ Routine RecieveDataAPI::WaitForHistory(std::shared_ptr<HttpRequest> request) {
     co_await request->Send();
     const auto history = request->error().empty() ? ParseHistory(request->text()) : std::nullopt;
     if (!history) {
-        Debug::Log("History not taken: " + (request->error().empty() ? ReplyForLog(request->text()) : request->error()));
+        Debug::Log("History not taken: " +
+                   (request->error().empty() ? ReplyForLog(request->text()) : request->error()));
         Ui->infoText->text = kHistoryFailed;
         co_return;
     }

@@ -21,12 +21,12 @@ namespace velmora::Apis {
 // A component of the main-menu scene. All four requests are GETs; each runs as its own routine
 // and the last reply handled wins.
 class RecieveDataAPI : public Component {
-public:
+  public:
     bool callOnStart = false;
-    float delay1stCall = 2.0f;  // seconds of game time from creation to the first sign-in
-    Ref<APIui> Ui;                          // the first APIui of the scene when not set
-    AccountMenu MMC;                        // set by the main menu when it wakes
-    Ref<LeaderboardManager> _leaderBoard;   // the first LeaderboardManager of the scene when not set
+    float delay1stCall = 2.0f;             // seconds of game time from creation to the first sign-in
+    Ref<APIui> Ui;                         // the first APIui of the scene when not set
+    AccountMenu MMC;                       // set by the main menu when it wakes
+    Ref<LeaderboardManager> _leaderBoard;  // the first LeaderboardManager of the scene when not set
     std::string RecieveDataApiUrl = "display/";
     std::string EmailVerifyDataApiUrl = "display_email/";
     std::string notificationDataApiUrl = "notification_msg/";
@@ -84,7 +84,7 @@ public:
     // an address ("a@[10.0.0.1]") stays one path segment of the verification URL.
     static std::string EncodePathSegment(std::string_view segment);
 
-private:
+  private:
     void EnsureUi();
     void EnsureLeaderBoard();
     // Posts the earnings score when the player is signed in to the games service.

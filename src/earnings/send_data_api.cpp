@@ -92,17 +92,19 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
 
     const std::vector<std::string> entries = SplitReplyEntries(request->text());
     // The comparison keeps the double quotes: the server writes the word as a JSON string.
-    const std::string outcome =
-        entries.empty() ? std::string() : CleanEntry(entries[0], {CleanStep::RemoveOpenBracket, CleanStep::Trim});
+    const std::string outcome = entries.empty()
+                                    ? std::string()
+                                    : CleanEntry(entries[0], {CleanStep::RemoveOpenBracket, CleanStep::Trim});
     if (outcome == "\"UnSuccessfully\"") {
         Ui->infoText->text = "You are Already Registered";
         co_return;
     }
     // Only an account the server says it created, with a usable id, binds the device: binding it
     // to id 0 would report a failed registration as a success.
-    const int id = entries.size() > 1
-                       ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
-                       : 0;
+    const int id =
+        entries.size() > 1
+            ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
+            : 0;
     if (outcome != "\"Successfully\"" || id <= 0) {
         Debug::Log("Registration reply not taken: " + ReplyForLog(request->text()));
         ShowRegistrationFailure();

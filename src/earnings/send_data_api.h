@@ -19,9 +19,9 @@ namespace velmora::Apis {
 // A component of the main-menu scene. Each request runs as its own routine; nothing stops a
 // second one while the first is in flight, and each reply is handled on its own.
 class SendDataAPI : public Component {
-public:
-    Ref<APIui> Ui;                    // the first APIui of the scene when not set
-    AccountMenu MMC;                  // set by the main menu when it wakes
+  public:
+    Ref<APIui> Ui;    // the first APIui of the scene when not set
+    AccountMenu MMC;  // set by the main menu when it wakes
     std::string sendDataApiUrl = "store?";
     std::string updateDataApiUrl = "update?";
     std::string nullFieldMessage = "Enter your email please";
@@ -54,7 +54,7 @@ public:
     static constexpr std::string_view kStoredCashKey = save::kGameCash;
     static constexpr float kMinimumCashOut = 10.0f;  // dollars
 
-private:
+  private:
     void EnsureUi();
     // The registration could not be completed: the same red line as a failed transfer.
     void ShowRegistrationFailure();

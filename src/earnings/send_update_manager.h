@@ -6,7 +6,7 @@
 namespace velmora::Apis {
 
 class sendupdateManager : public Component {
-public:
+  public:
     void UpdateCashAndTime();
 };
 

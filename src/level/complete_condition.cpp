@@ -14,11 +14,14 @@ namespace velmora {
 
 std::string Complete_Condition::GroupDigits(int value) {
     std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
     return value < 0 ? "-" + digits : digits;
 }
 
-void Complete_Condition::Awake() { a = Settings().GetInt(save::kLevels); }
+void Complete_Condition::Awake() {
+    a = Settings().GetInt(save::kLevels);
+}
 
 void Complete_Condition::FixedUpdate() {
     if (!check) return;

@@ -9,7 +9,7 @@
 namespace velmora {
 
 class Complete_Condition : public Component {
-public:
+  public:
     Ref<GameObject> Complete_penal;
     Ref<Text> HeadShot;
     Ref<Text> Deathcount;
@@ -31,13 +31,13 @@ public:
     // "1,234": digits grouped by thousands, no decimals.
     static std::string GroupDigits(int value);
 
-private:
+  private:
     Routine wait();
 };
 
 // A finish zone: walking into it completes the mission (without pay) after a second.
 class LevelComplete : public Component {
-public:
+  public:
     Ref<GameObject> complete;
     Ref<GameObject> particals;
     Ref<AudioSource> completesound;
@@ -46,7 +46,7 @@ public:
 
     void OnTriggerEnter(Collider& other) override;
 
-private:
+  private:
     Routine Finish();
 };
 

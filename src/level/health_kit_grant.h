@@ -7,7 +7,7 @@
 namespace velmora {
 
 class HealthKitGrant : public Component {
-public:
+  public:
     int kitsPerMission = 1;
 
     void Awake() override;

@@ -13,10 +13,14 @@
 namespace velmora {
 namespace {
 
-float YawOf(Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
+float YawOf(Vec3 v) {
+    return glm::degrees(std::atan2(v.x, v.z));
+}
 
 // The share of a fade left `since` seconds after it started.
-float FadeLeft(float since, float seconds) { return since < 0 || since >= seconds ? 0.0f : 1.0f - since / seconds; }
+float FadeLeft(float since, float seconds) {
+    return since < 0 || since >= seconds ? 0.0f : 1.0f - since / seconds;
+}
 
 }  // namespace
 
@@ -36,7 +40,8 @@ void HudReadout::Update() {
     const float now = static_cast<float>(Clock().time);
     ShowHealth(*body, now);
     ShowAmmo();
-    if (Text* kits = kitCount.Get()) kits->text = std::to_string(std::max(0, Settings().GetInt(save::kHealth)));
+    if (Text* kits = kitCount.Get())
+        kits->text = std::to_string(std::max(0, Settings().GetInt(save::kHealth)));
 }
 
 void HudReadout::ShowHealth(const PlayerController& body, float now) {
@@ -46,7 +51,7 @@ void HudReadout::ShowHealth(const PlayerController& body, float now) {
     const float share = body.maximumHitPoints > 0 ? hp / body.maximumHitPoints : 0;
     if (Image* bar = healthBar.Get()) {
         bar->SetFillAmount(share);
-        bar->color = share > 0.5f ? Color{0.3f, 0.8f, 0.35f, 0.95f}
+        bar->color = share > 0.5f    ? Color{0.3f, 0.8f, 0.35f, 0.95f}
                      : share > 0.25f ? Color{0.95f, 0.75f, 0.2f, 0.95f}
                                      : Color{0.9f, 0.2f, 0.15f, 0.95f};
     }
@@ -65,10 +70,12 @@ void HudReadout::ShowHealth(const PlayerController& body, float now) {
         if (show) {
             const float bearing = BearingTo(body.ViewPosition(), body.ViewForward(), body.lastDamageFrom);
             const float r = glm::radians(bearing);
-            if (auto* rect = marker->GetComponent<UiRect>()) rect->offset = Vec2{std::sin(r), -std::cos(r)} * markerRadius;
+            if (auto* rect = marker->GetComponent<UiRect>())
+                rect->offset = Vec2{std::sin(r), -std::cos(r)} * markerRadius;
             // The painter reads the turn about the view's axis as the marker's heading.
             marker->transform.SetLocalRotation(AngleAxis(bearing, Vec3{0, 0, 1}));
-            if (auto* image = marker->GetComponent<Image>()) image->color.a = std::min(1.0f, 2 * FadeLeft(sinceHit, markerSeconds));
+            if (auto* image = marker->GetComponent<Image>())
+                image->color.a = std::min(1.0f, 2 * FadeLeft(sinceHit, markerSeconds));
         }
     }
     if (Image* glow = healFlash.Get()) {

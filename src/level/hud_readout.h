@@ -13,23 +13,23 @@
 namespace velmora {
 
 class HudReadout : public Component {
-public:
+  public:
     Ref<PlayerController> player;
     Ref<WeaponSet> weapons;
-    Ref<Image> healthBar;   // filled from the left by the share of hit points
-    Ref<Text> healthText;   // the hit points, whole
-    Ref<Image> damageFlash; // over the whole view; its alpha rises with each hit and fades
+    Ref<Image> healthBar;          // filled from the left by the share of hit points
+    Ref<Text> healthText;          // the hit points, whole
+    Ref<Image> damageFlash;        // over the whole view; its alpha rises with each hit and fades
     Ref<GameObject> damageMarker;  // on a circle round the crosshair, toward the latest attacker
-    Ref<Text> ammoText;     // "magazine / reserve"
+    Ref<Text> ammoText;            // "magazine / reserve"
     Ref<GameObject> reloadCue;
     Ref<Text> reloadText;
-    Ref<Text> kitCount;     // the health kits held, on the "+" button
-    Ref<Image> healFlash;   // a green glow after a heal
+    Ref<Text> kitCount;    // the health kits held, on the "+" button
+    Ref<Image> healFlash;  // a green glow after a heal
 
-    float flashSeconds = 0.7f;    // game time a damage flash or a heal glow takes to fade
-    float markerSeconds = 1.5f;   // how long the attacker's marker stays
-    float markerRadius = 120;     // pixels from the crosshair
-    float flashAlpha = 0.45f;     // of the damage flash right after a hit
+    float flashSeconds = 0.7f;   // game time a damage flash or a heal glow takes to fade
+    float markerSeconds = 1.5f;  // how long the attacker's marker stays
+    float markerRadius = 120;    // pixels from the crosshair
+    float flashAlpha = 0.45f;    // of the damage flash right after a hit
 
     void Update() override;
 
@@ -39,7 +39,7 @@ public:
     // by a view at `eye` looking along `forward`.
     static float BearingTo(Vec3 eye, Vec3 forward, Vec3 from);
 
-private:
+  private:
     void ShowHealth(const PlayerController& body, float now);
     void ShowAmmo();
     float seenDamageTime_ = -16;

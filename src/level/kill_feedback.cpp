@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "level/level_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/ui/image.h"
-#include "level/level_manager.h"
 
 namespace velmora {
 
@@ -19,9 +19,13 @@ void ScorePopup::OnEnable() {
     Invoke(&ScorePopup::hide, hideAfter_);
 }
 
-void ScorePopup::Update() { startAnimatePoints(); }
+void ScorePopup::Update() {
+    startAnimatePoints();
+}
 
-void ScorePopup::hide() { gameObject().SetActive(false); }
+void ScorePopup::hide() {
+    gameObject().SetActive(false);
+}
 
 void ScorePopup::startAnimatePoints() {
     lerp += Clock().deltaTime / duration;
@@ -57,7 +61,8 @@ void DeathAnimation::Awake() {
 
 void DeathAnimation::Skullanimation() {
     GameObject* holder = GetEngine().FindWithTag("levelManager");
-    if (Level_Manager* level = holder ? holder->GetComponent<Level_Manager>() : nullptr) level->animateSkull();
+    if (Level_Manager* level = holder ? holder->GetComponent<Level_Manager>() : nullptr)
+        level->animateSkull();
 }
 
 void DeathAnimation::Update() {
@@ -83,7 +88,8 @@ void flasher::Update() {
     const float pingPong = 1.0f - std::fabs(Mathf::Repeat(t, 2.0f) - 1.0f);  // 0 → 1 → 0 every 2 units
     const Color grey{0.5f, 0.5f, 0.5f, 1};
     const Color yellow{1, 235.0f / 255, 4.0f / 255, 1};
-    graphic->color = Color{Mathf::LerpUnclamped(grey.r, yellow.r, pingPong), Mathf::LerpUnclamped(grey.g, yellow.g, pingPong),
+    graphic->color = Color{Mathf::LerpUnclamped(grey.r, yellow.r, pingPong),
+                           Mathf::LerpUnclamped(grey.g, yellow.g, pingPong),
                            Mathf::LerpUnclamped(grey.b, yellow.b, pingPong), 1};
 }
 

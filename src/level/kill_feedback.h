@@ -12,7 +12,7 @@ namespace velmora {
 
 // A popup that counts from "+1" up to its target in `duration` seconds and then hides itself.
 class ScorePopup : public Component {
-public:
+  public:
     int score = 0;
     int scoreTo = 0;
     float lerp = 0;
@@ -25,23 +25,23 @@ public:
     // One counting step; runs every frame while shown.
     void startAnimatePoints();
 
-protected:
+  protected:
     ScorePopup(int target, float hideAfterSeconds) : target_(target), hideAfter_(hideAfterSeconds) {}
 
-private:
+  private:
     int target_;
     float hideAfter_;
 };
 
 // The kill popup: +1 to +10, hidden after 1.2 s.
 class PointsCount : public ScorePopup {
-public:
+  public:
     PointsCount() : ScorePopup(10, 1.2f) {}
 };
 
 // The head-shot popup: +1 to +20, hidden after 1.3 s.
 class HeadShootPointsCountAnimation : public ScorePopup {
-public:
+  public:
     HeadShootPointsCountAnimation() : ScorePopup(20, 1.3f) {}
 };
 
@@ -49,7 +49,7 @@ public:
 // its trigger "Kill", the state's event calls Skullanimation (the skull appears 0.1 s later), and
 // the skull fades out over the rest of the state, gone about a second after the kill.
 class DeathAnimation : public Component {
-public:
+  public:
     static constexpr const char* kKillTrigger = "Kill";
     static constexpr const char* kKillState = "kill";
     static constexpr const char* kEvent = "Skullanimation";
@@ -64,7 +64,7 @@ public:
 
 // Pulses a widget's colour between grey and yellow, one full cycle every 2 / speed seconds.
 class flasher : public Component {
-public:
+  public:
     float speed = 0;
     Ref<Graphic> m_Graphic;
 

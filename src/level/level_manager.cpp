@@ -21,13 +21,13 @@
 namespace velmora {
 
 const std::array<LevelRow, 20> kLevelTable{{
-    {60, 2, true, false, nullptr},  {100, 5, true, false, "2"},  {220, 5, true, false, "3"},
-    {170, 6, false, true, "4"},     {140, 6, true, false, "5"},  {150, 6, false, true, "6"},
-    {220, 8, true, true, "7"},      {150, 12, true, false, "8"}, {150, 9, false, true, "9"},
-    {150, 10, true, false, "10"},   {200, 10, true, false, "11"}, {150, 11, false, true, "12"},
+    {60, 2, true, false, nullptr},   {100, 5, true, false, "2"},   {220, 5, true, false, "3"},
+    {170, 6, false, true, "4"},      {140, 6, true, false, "5"},   {150, 6, false, true, "6"},
+    {220, 8, true, true, "7"},       {150, 12, true, false, "8"},  {150, 9, false, true, "9"},
+    {150, 10, true, false, "10"},    {200, 10, true, false, "11"}, {150, 11, false, true, "12"},
     {150, 13, false, true, nullptr}, {160, 14, true, false, "14"}, {220, 15, false, true, "15"},
-    {120, 13, true, false, "16"},   {120, 15, true, false, "17"}, {120, 16, false, true, "18"},
-    {120, 18, false, true, "19"},   {110, 18, true, false, "20"},
+    {120, 13, true, false, "16"},    {120, 15, true, false, "17"}, {120, 16, false, true, "18"},
+    {120, 18, false, true, "19"},    {110, 18, true, false, "20"},
 }};
 
 bool Level_Manager::IsHeadshot = false;
@@ -47,7 +47,8 @@ void Level_Manager::ResetStatics() {
     _enemyCountTxt = nullptr;
     LevelNumber = 0;
 }
-[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("Level_Manager", &Level_Manager::ResetStatics);
+[[maybe_unused]] const bool kStaticsRegistered =
+    ProcessStatics::Register("Level_Manager", &Level_Manager::ResetStatics);
 
 namespace {
 
@@ -277,7 +278,9 @@ void Level_Manager::Home() {
     loadingScreen->LoadMainMenu();
 }
 
-void Level_Manager::animateSkull() { StartCoroutine(wait()); }
+void Level_Manager::animateSkull() {
+    StartCoroutine(wait());
+}
 
 Routine Level_Manager::wait() {
     co_await WaitForSeconds{0.1f};

@@ -34,7 +34,7 @@ extern const std::array<LevelRow, 20> kLevelTable;
 inline constexpr const char* kSavingEarnings = "Saving your earnings...";
 
 class Level_Manager : public Component {
-public:
+  public:
     // Process-wide: they keep their values across scene loads.
     static bool IsHeadshot;
     static int deathCount;
@@ -82,7 +82,7 @@ public:
     Ref<GameObject> envirnment2;
     std::array<Ref<GameObject>, 20> RL;  // spawn markers of missions 1..20 (RL1..RL20)
     Ref<Text> Timertext;
-    float time = 0;  // seconds left in the mission
+    float time = 0;   // seconds left in the mission
     int counter = 0;  // back-key frame counter
     // Set by the win: from then on the countdown no longer fails the mission.
     bool missionWon = false;
@@ -123,7 +123,7 @@ public:
     // "m:s" of the countdown: whole minutes, then the seconds left over, rounded.
     static std::string CountdownText(float secondsLeft);
 
-private:
+  private:
     void Fail(const char* reason);
     void SetGlobalVolume(float volume);
     Routine delay();

@@ -11,19 +11,24 @@ std::optional<std::string> objectiveScript::BriefingOf(int mission) {
         case 1:
         case 8:
         case 10:
-            return "ZOMBIES ATTACKED THE CITY AND THEY ARE HARMING THE INNOCENT PEOPLE, KILL THEM ALL BEFORE THEY HURT PEOPLE";
+            return "ZOMBIES ATTACKED THE CITY AND THEY ARE HARMING THE INNOCENT PEOPLE, KILL THEM ALL BEFORE "
+                   "THEY HURT PEOPLE";
         case 2:
-            return "They robbed a bank and now they are planning to deliver all the money to their Boss. Find, and kill "
+            return "They robbed a bank and now they are planning to deliver all the money to their Boss. "
+                   "Find, and kill "
                    "them before they leave the city.";
         case 3:
             return "Their boss is about to takeoff on his helicopter, kill him before he escapes.";
         case 4:
-            return "Criminals are going to kidnap a little girl, go the crime spot and save the girl from kidnappers.";
+            return "Criminals are going to kidnap a little girl, go the crime spot and save the girl from "
+                   "kidnappers.";
         case 5:
-            return "Criminals are standing outside the bank and planning to robbed this bank, use your super power and "
+            return "Criminals are standing outside the bank and planning to robbed this bank, use your super "
+                   "power and "
                    "save the bank from robbery.";
         case 6:
-            return "They robbed the bank and now they are ready to escape by their car. Stop and fight with them to get "
+            return "They robbed the bank and now they are ready to escape by their car. Stop and fight with "
+                   "them to get "
                    "money back from them.";
         case 7:
             return "Fortunately a citizen stopped their way, now go to that place and save the citizen.";
@@ -61,6 +66,8 @@ Routine objectiveScript::TypeText() {
     }
 }
 
-void objectiveScript::okButton() { typingSound->SetActive(false); }
+void objectiveScript::okButton() {
+    typingSound->SetActive(false);
+}
 
 }  // namespace velmora

@@ -12,7 +12,7 @@
 namespace velmora {
 
 class objectiveScript : public Component {
-public:
+  public:
     float letterPause = 0.05f;  // seconds of game time after each typed character
     std::string message;
     Ref<Text> textComp;
@@ -31,7 +31,7 @@ public:
     void Start() override;
     void okButton();
 
-private:
+  private:
     Routine TypeText();
 };
 

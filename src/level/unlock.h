@@ -9,7 +9,7 @@
 namespace velmora {
 
 class unlock : public Component {
-public:
+  public:
     // Entry i covers mission i + 1.
     std::vector<Ref<GameObject>> Locks;
 

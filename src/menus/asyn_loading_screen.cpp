@@ -7,17 +7,29 @@
 
 namespace velmora {
 
-float AsynLoadingScreen::BarProgress(float rawProgress) { return std::clamp(rawProgress / 0.9f, 0.0f, 1.0f); }
+float AsynLoadingScreen::BarProgress(float rawProgress) {
+    return std::clamp(rawProgress / 0.9f, 0.0f, 1.0f);
+}
 
 std::string AsynLoadingScreen::PercentText(float barProgress) {
     return std::to_string(static_cast<int>(barProgress * 100.0f)) + "%";
 }
 
-void AsynLoadingScreen::LoadScene(std::string LoadingSceneName) { Begin(std::move(LoadingSceneName), false, Bar::Filled); }
-void AsynLoadingScreen::LoadMainMenu() { Begin(LoadingSceneMainMenu, false, Bar::Filled); }
-void AsynLoadingScreen::GamePlay() { Begin(GamePlaySceneName, false, Bar::Filled); }
-void AsynLoadingScreen::GamePlayRect() { Begin(GamePlaySceneName, false, Bar::Stretched); }
-void AsynLoadingScreen::Reload() { Begin({}, true, Bar::Filled); }
+void AsynLoadingScreen::LoadScene(std::string LoadingSceneName) {
+    Begin(std::move(LoadingSceneName), false, Bar::Filled);
+}
+void AsynLoadingScreen::LoadMainMenu() {
+    Begin(LoadingSceneMainMenu, false, Bar::Filled);
+}
+void AsynLoadingScreen::GamePlay() {
+    Begin(GamePlaySceneName, false, Bar::Filled);
+}
+void AsynLoadingScreen::GamePlayRect() {
+    Begin(GamePlaySceneName, false, Bar::Stretched);
+}
+void AsynLoadingScreen::Reload() {
+    Begin({}, true, Bar::Filled);
+}
 
 void AsynLoadingScreen::Begin(std::string sceneName, bool reload, Bar bar) {
     // The routine's first step shows the panel; it is shown here already, since a routine can only

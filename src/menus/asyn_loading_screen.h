@@ -14,7 +14,7 @@ namespace velmora {
 // Sits on the loading-screen panel. Each operation shows the panel and loads a scene in the
 // background, holding the switch back until loading has finished.
 class AsynLoadingScreen : public Component {
-public:
+  public:
     Ref<Image> LoadingImage;
     Ref<Text> LoadingPercentageText;
     std::string LoadingSceneMainMenu;
@@ -33,7 +33,7 @@ public:
     // "0%" .. "100%": the integer part of the bar's share times 100.
     static std::string PercentText(float barProgress);
 
-private:
+  private:
     enum class Bar { Filled, Stretched };
     void Begin(std::string sceneName, bool reload, Bar bar);
     Routine LoadAsynchronously(std::string sceneName, bool reload, Bar bar);

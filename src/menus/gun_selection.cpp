@@ -9,7 +9,8 @@
 namespace velmora {
 
 int GunSelection::PriceAt(int index) const {
-    return index >= 0 && index < static_cast<int>(_pricesGUN.size()) ? _pricesGUN[static_cast<size_t>(index)] : 0;
+    return index >= 0 && index < static_cast<int>(_pricesGUN.size()) ? _pricesGUN[static_cast<size_t>(index)]
+                                                                     : 0;
 }
 
 void GunSelection::OnEnable() {
@@ -38,7 +39,8 @@ void GunSelection::ApplyBuyOrSelect(int index) {
         _priceButton->SetActive(true);
         Transform* priceText = _priceButton->transform.GetChild(0);
         if (priceText)
-            if (auto* text = priceText->gameObject().GetComponent<Text>()) text->text = std::to_string(PriceAt(index));
+            if (auto* text = priceText->gameObject().GetComponent<Text>())
+                text->text = std::to_string(PriceAt(index));
         _select->SetActive(false);
         _buy->SetActive(true);
     } else {
@@ -86,7 +88,8 @@ void GunSelection::left() {
         _leftButton->SetActive(false);
     }
     ApplyBuyOrSelect(_current);
-    Debug::Log("CurrentGunIndex-->>: " + std::to_string(_current) + " Price--->> " + std::to_string(PriceAt(_current)));
+    Debug::Log("CurrentGunIndex-->>: " + std::to_string(_current) + " Price--->> " +
+               std::to_string(PriceAt(_current)));
 }
 
 void GunSelection::buy() {
@@ -100,7 +103,8 @@ void GunSelection::buy() {
     _priceButton->SetActive(false);
     _coinsCash -= price;
     _coins->text = std::to_string(_coinsCash);
-    Debug::Log("The Gun Index: " + std::to_string(_current) + " Price: " + std::to_string(price) + "IsPurchased");
+    Debug::Log("The Gun Index: " + std::to_string(_current) + " Price: " + std::to_string(price) +
+               "IsPurchased");
     // The coins paid and the weapon bought are stored together: a kill in between loses neither alone.
     SettingsBatch purchase(Settings());
     Settings().SetInt(save::kCoin, _coinsCash);
@@ -135,12 +139,16 @@ void GunSelection::back() {
     mainMenu->SetActive(true);
 }
 
-void GunSelection::exitNotEnough() { _notEnoughPanel->SetActive(false); }
+void GunSelection::exitNotEnough() {
+    _notEnoughPanel->SetActive(false);
+}
 
 void GunSelection::buttonClicked() {
     if (auto* source = GetComponent<AudioSource>()) source->Play();
 }
 
-void GunRotate::Update() { transform().Rotate(rotate * Clock().deltaTime, Space::Self); }
+void GunRotate::Update() {
+    transform().Rotate(rotate * Clock().deltaTime, Space::Self);
+}
 
 }  // namespace velmora

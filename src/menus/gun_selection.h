@@ -16,7 +16,7 @@ namespace velmora {
 // The player browses the weapons one at a time, buys one with coins, chooses an owned one for the
 // mission and then picks a mission, which loads through the loading screen.
 class GunSelection : public Component {
-public:
+  public:
     Ref<GameObject> Store;
     Ref<AsynLoadingScreen> LoadingScreen;
     Ref<GameObject> mainMenu;
@@ -60,7 +60,7 @@ public:
     void exitNotEnough();
     void buttonClicked();
 
-private:
+  private:
     // Shows the price and the buy button for a weapon not owned, the select button for one owned.
     void ApplyBuyOrSelect(int index);
     int PriceAt(int index) const;
@@ -69,7 +69,7 @@ private:
 
 // Turns the displayed weapon model at a fixed angular speed.
 class GunRotate : public Component {
-public:
+  public:
     Vec3 rotate{0, 0, 0};  // degrees per second about the model's own x, y and z axes
 
     void Update() override;

@@ -10,7 +10,7 @@ namespace velmora {
 
 // On the button's own object. Each click plays `Sound` once beside any still playing.
 class hornsound : public Component {
-public:
+  public:
     AudioClipPtr Sound;
 
     // The button on this object, and its first audio source; looked up at each use.

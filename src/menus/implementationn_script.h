@@ -7,7 +7,7 @@
 namespace velmora {
 
 class ImplementationnScript : public Component {
-public:
+  public:
     Ref<Apis::RecieveDataAPI> reciveDataScrpit;
 
     // With a network, signs the bound account in; an unbound device and an offline start send

@@ -7,7 +7,9 @@
 
 namespace velmora {
 
-void LoadingScreen::Awake() { GetEngine().time.timeScale = 1; }
+void LoadingScreen::Awake() {
+    GetEngine().time.timeScale = 1;
+}
 
 void LoadingScreen::Update() {
     if (isLoaded) return;

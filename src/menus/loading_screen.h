@@ -10,12 +10,12 @@
 namespace velmora {
 
 class LoadingScreen : public Component {
-public:
+  public:
     Ref<Text> LoadingText;
     Ref<Image> SliderImg;
     std::string LoadingSceneName = "mainMenu";
-    float time = 0.1f;     // seconds counted so far; starts at 0.1, not 0
-    float maxtime = 0;     // seconds the screen runs
+    float time = 0.1f;  // seconds counted so far; starts at 0.1, not 0
+    float maxtime = 0;  // seconds the screen runs
     bool isLoaded = false;
 
     void Awake() override;

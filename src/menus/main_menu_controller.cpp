@@ -173,7 +173,8 @@ void MainMenuController::ExitpanelButtonTru() {
 void MainMenuController::UpdateCashAndTime() {
     const Apis::ApiManager& ledger = Apis::ApiManager::Instance();
     if (!_sendDataApi) _sendDataApi = GetEngine().FindObjectOfType<Apis::SendDataAPI>();
-    _sendDataApi->UpdateTimeAndCash(ledger.GetUserGameId(), ledger.GetTotalseconds(), ledger.GetCashConverted(), true);
+    _sendDataApi->UpdateTimeAndCash(ledger.GetUserGameId(), ledger.GetTotalseconds(),
+                                    ledger.GetCashConverted(), true);
     if (!_leaderBoard) _leaderBoard = GetEngine().FindObjectOfType<LeaderboardManager>();
     if (LeaderboardManager::IsSignedIn()) _leaderBoard->postScore(ledger.GetEarningsScore());
 }

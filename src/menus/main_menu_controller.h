@@ -20,7 +20,7 @@ class SendDataAPI;
 }  // namespace Apis
 
 class MainMenuController : public Component {
-public:
+  public:
     // The developer page opened by More when the settings file names none (`developer_page_url`).
     static constexpr std::string_view kDefaultDeveloperPageUrl =
         "https://play.google.com/store/apps/developer?id=Velmora+Games";
@@ -87,7 +87,7 @@ public:
     void show1stLogInButtons();
     void showLogedInButtons();
 
-private:
+  private:
     Routine UnlockAfterFreeCoin(Ref<Button> videobutton);
     void SetGlobalVolume(float volume);
     void ShowCoins();

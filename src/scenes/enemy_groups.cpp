@@ -27,7 +27,8 @@ void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& en
     const std::string kindName = enemies.value("kind", "zombie");
     const NpcKind* kind = Kinds().Find(kindName);
     if (!kind) {
-        Debug::LogError("Mission data names an enemy kind '" + kindName + "' that assets/npcs.json does not have");
+        Debug::LogError("Mission data names an enemy kind '" + kindName +
+                        "' that assets/npcs.json does not have");
         return;
     }
     const std::string mode = enemies.value("mode", "hunt");
@@ -42,7 +43,8 @@ void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& en
         // A spot a car or a crate takes (of either environment: the mesh keeps clear of both)
         // gives way to the nearest free one.
         NavMeshHit free;
-        if (mesh && !mesh->SamplePosition(feet, 0.3f, free) && mesh->SamplePosition(feet, 4, free)) feet = free.position;
+        if (mesh && !mesh->SamplePosition(feet, 0.3f, free) && mesh->SamplePosition(feet, 4, free))
+            feet = free.position;
         // Guards face out of the group, the way a guard watches the streets, and every second one
         // in, watching the others' backs: a player walking up from any side is in someone's view.
         const float outward = glm::degrees(std::atan2(std::cos(angle), std::sin(angle)));

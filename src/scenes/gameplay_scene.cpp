@@ -37,10 +37,12 @@ namespace {
 
 using namespace palette;
 
-Vec3 Vec(const nlohmann::json& a) { return {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>()}; }
+Vec3 Vec(const nlohmann::json& a) {
+    return {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>()};
+}
 
-GameObject* Solid(Engine& e, GameObject* parent, const std::string& name, Vec3 center, Vec3 size, const char* kind,
-                  Color color, bool isStatic) {
+GameObject* Solid(Engine& e, GameObject* parent, const std::string& name, Vec3 center, Vec3 size,
+                  const char* kind, Color color, bool isStatic) {
     GameObject* o = e.CreateObject(name, parent);
     o->layer = isStatic ? Layers::Environment : Layers::Obstacles;
     o->transform.SetPosition(center);
@@ -65,7 +67,8 @@ EndPanel MakeEndPanel(Engine& e, GameObject* canvas, const char* name, const cha
     AddImage(UiObject(e, p, "Frame", {0.5f, 0.5f}, {0, 0}, {640, 460}), kDialog);
     AddText(UiObject(e, p, "Title", {0.5f, 0.5f}, {0, -180}, {600, 60}), title, 44, titleColor);
     Text* earnings = AddText(UiObject(e, p, "Earning", {0.5f, 0.5f}, {0, 60}, {600, 40}), "", 24, kGold);
-    Button* save = AddButton(e, p, "SaveEarning", "SAVE EARNINGS", {0.5f, 0.5f}, {0, 115}, {300, 52}, nullptr);
+    Button* save =
+        AddButton(e, p, "SaveEarning", "SAVE EARNINGS", {0.5f, 0.5f}, {0, 115}, {300, 52}, nullptr);
     return {p, earnings, save};
 }
 
@@ -115,8 +118,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
 
     // The city: static geometry that the navigation mesh was built from.
     GameObject* city = e.CreateObject("City");
-    Solid(e, city, "Ground", Vec(data.city.at("ground").at("center")), Vec(data.city.at("ground").at("size")), "ground",
-          Color{0.22f, 0.23f, 0.25f, 1}, true);
+    Solid(e, city, "Ground", Vec(data.city.at("ground").at("center")), Vec(data.city.at("ground").at("size")),
+          "ground", Color{0.22f, 0.23f, 0.25f, 1}, true);
     int n = 0;
     for (const auto& w : data.city.at("walls"))
         Solid(e, city, "Wall" + std::to_string(++n), Vec(w.at("center")), Vec(w.at("size")), "wall",
@@ -135,8 +138,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
         for (const auto& p : data.city.at(key)) {
             const std::string kind = p.value("kind", "crate");
             const Color color = kind == "car" ? Color{0.55f, 0.12f, 0.1f, 1} : Color{0.25f, 0.4f, 0.55f, 1};
-            Solid(e, environments[i], kind + std::to_string(++k), Vec(p.at("center")), Vec(p.at("size")), kind.c_str(),
-                  color, false);
+            Solid(e, environments[i], kind + std::to_string(++k), Vec(p.at("center")), Vec(p.at("size")),
+                  kind.c_str(), color, false);
         }
         environments[i]->SetActive(false);
     }
@@ -213,14 +216,17 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     };
     readout->damageFlash = glow("DamageFlash", "damage_flash", Color{0.85f, 0.05f, 0.03f, 0});
     readout->healFlash = glow("HealFlash", "heal_flash", Color{0.2f, 0.9f, 0.35f, 0});
-    level->Timertext = AddText(UiObject(e, hud, "Timer", {0.5f, 0.0f}, {0, 36}, {200, 50}), "", 38, Color::White());
+    level->Timertext =
+        AddText(UiObject(e, hud, "Timer", {0.5f, 0.0f}, {0, 36}, {200, 50}), "", 38, Color::White());
     // The top right holds the pause button and the health kit, sized and placed in millimetres
     // of the real screen like the touch controls below them; the kill counter sits beside them.
     GameObject* counter = MillimetreObject(e, hud, "EnemyCount", {1.0f, 0.0f}, {-42, 6}, {20, 6});
     AddText(UiObject(e, counter, "Count", {0.5f, 0.5f}, {0, 0}, {180, 50}), "0/0", 34, kGold);
-    AddImage(UiObject(e, counter, "SkullIcon", {0.0f, 0.5f}, {-20, 0}, {34, 34}), Color::White(), "skull_small");
+    AddImage(UiObject(e, counter, "SkullIcon", {0.0f, 0.5f}, {-20, 0}, {34, 34}), Color::White(),
+             "skull_small");
     level->_enemyCount = counter;
-    auto hudPiece = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, const char* sprite, Color color) {
+    auto hudPiece = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, const char* sprite,
+                        Color color) {
         GameObject* o = UiObject(e, hud, name, anchor, offset, size);
         AddImage(o, color, sprite);
         o->SetActive(false);
@@ -229,26 +235,33 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     level->_crossHair = hudPiece("CrossHair", {0.5f, 0.5f}, {0, 0}, {36, 36}, "crosshair", Color::White());
     level->_hitMark = hudPiece("HitMark", {0.5f, 0.5f}, {0, 0}, {44, 44}, "hitmark", Color{1, 0.3f, 0.2f, 0});
     level->_grenadeAmmo = hudPiece("GrenadeAmmo", {0.0f, 0.0f}, {255, 45}, {90, 44}, "grenade", kDim);
-    level->_miniMap = hudPiece("MiniMap", {0.0f, 0.0f}, {110, 110}, {180, 180}, "minimap", Color{0, 0, 0, 0.5f});
+    level->_miniMap =
+        hudPiece("MiniMap", {0.0f, 0.0f}, {110, 110}, {180, 180}, "minimap", Color{0, 0, 0, 0.5f});
     level->skull = hudPiece("Skull", {0.5f, 0.3f}, {0, 0}, {90, 90}, "skull", Color::White());
-    level->headShotSkullAnimationImage = hudPiece("HeadShotSkull", {0.5f, 0.3f}, {0, 0}, {110, 110}, "skull_headshot", kGold);
-    GameObject* pauseButton = MillimetreButton(e, hud, "PauseButton", "II", {1.0f, 0.0f}, {-8, 8}, 11, [lm] { lm->Pause(); });
+    level->headShotSkullAnimationImage =
+        hudPiece("HeadShotSkull", {0.5f, 0.3f}, {0, 0}, {110, 110}, "skull_headshot", kGold);
+    GameObject* pauseButton =
+        MillimetreButton(e, hud, "PauseButton", "II", {1.0f, 0.0f}, {-8, 8}, 11, [lm] { lm->Pause(); });
     pauseButton->SetActive(false);
     level->_pauseButton = pauseButton;
-    GameObject* kits = MillimetreButton(e, hud, "HealthKit", "+", {1.0f, 0.0f}, {-22, 8}, 11, [lm] { lm->useHealthKit(); },
-                                        Color{0.15f, 0.5f, 0.2f, 0.9f});
+    GameObject* kits = MillimetreButton(
+        e, hud, "HealthKit", "+", {1.0f, 0.0f}, {-22, 8}, 11, [lm] { lm->useHealthKit(); },
+        Color{0.15f, 0.5f, 0.2f, 0.9f});
     level->instructionfalse.emplace_back(kits);
     kits->SetActive(false);
-    readout->kitCount = AddText(UiObject(e, kits, "KitCount", {1.0f, 0.0f}, {-10, 12}, {26, 26}), "", 18, kGold);
+    readout->kitCount =
+        AddText(UiObject(e, kits, "KitCount", {1.0f, 0.0f}, {-10, 12}, {26, 26}), "", 18, kGold);
 
     // Health (under the mini-map), ammo (under the kill counter), the attacker's marker and the
     // reload cue (round the crosshair); shown from the briefing's OK on.
     GameObject* health = UiObject(e, hud, "Health", {0.0f, 0.0f}, {120, 226}, {200, 26});
     AddImage(health, Color{0, 0, 0, 0.55f});
-    Image* healthBar = AddImage(UiObject(e, health, "HealthBar", {0.5f, 0.5f}, {0, 0}, {194, 20}), Color::White());
+    Image* healthBar =
+        AddImage(UiObject(e, health, "HealthBar", {0.5f, 0.5f}, {0, 0}, {194, 20}), Color::White());
     healthBar->filled = true;
     readout->healthBar = healthBar;
-    readout->healthText = AddText(UiObject(e, health, "HealthValue", {0.5f, 0.5f}, {0, 0}, {194, 26}), "100", 20);
+    readout->healthText =
+        AddText(UiObject(e, health, "HealthValue", {0.5f, 0.5f}, {0, 0}, {194, 26}), "100", 20);
     GameObject* ammo = UiObject(e, hud, "Ammo", {1.0f, 0.0f}, {-150, 160}, {240, 44});
     readout->ammoText = AddText(ammo, "", 30, Color::White(), TextAlignment::MiddleRight);
     GameObject* marker = UiObject(e, hud, "DamageMarker", {0.5f, 0.5f}, {0, -120}, {70, 26});
@@ -267,11 +280,13 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     // The kill popups.
     GameObject* killPopup = UiObject(e, hud, "KillPopup", {0.5f, 0.4f}, {0, 0}, {160, 60});
     auto* points = killPopup->AddComponent<PointsCount>();
-    points->points = AddText(UiObject(e, killPopup, "Points", {0.5f, 0.5f}, {0, 0}, {160, 60}), "+1", 40, kGold);
+    points->points =
+        AddText(UiObject(e, killPopup, "Points", {0.5f, 0.5f}, {0, 0}, {160, 60}), "+1", 40, kGold);
     killPopup->SetActive(false);
     GameObject* headPopup = UiObject(e, hud, "HeadShotPopup", {0.5f, 0.35f}, {0, 0}, {200, 60});
     auto* headPoints = headPopup->AddComponent<HeadShootPointsCountAnimation>();
-    headPoints->points = AddText(UiObject(e, headPopup, "Points", {0.5f, 0.5f}, {0, 0}, {200, 60}), "+1", 44, kPrimary);
+    headPoints->points =
+        AddText(UiObject(e, headPopup, "Points", {0.5f, 0.5f}, {0, 0}, {200, 60}), "+1", 44, kPrimary);
     headPopup->SetActive(false);
     // The skull's animation: each kill starts it again; its event brings up the skull.
     GameObject* skullAnimation = e.CreateObject("SkullAnimation", hud);
@@ -280,14 +295,15 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     skullAnimation->AddComponent<DeathAnimation>();
     Ref<GameObject> killPopupRef = killPopup, headPopupRef = headPopup;
     Ref<Animator> skullRef = skullAnimator;
-    registry->onEnemyUnregistered.AddListener([killPopupRef, headPopupRef, skullRef](NpcState&, bool headShot) {
-        GameObject* popup = headShot ? headPopupRef.Get() : killPopupRef.Get();
-        if (popup) {
-            popup->SetActive(false);  // shown again: the count restarts
-            popup->SetActive(true);
-        }
-        if (skullRef) skullRef->SetTrigger(DeathAnimation::kKillTrigger);
-    });
+    registry->onEnemyUnregistered.AddListener(
+        [killPopupRef, headPopupRef, skullRef](NpcState&, bool headShot) {
+            GameObject* popup = headShot ? headPopupRef.Get() : killPopupRef.Get();
+            if (popup) {
+                popup->SetActive(false);  // shown again: the count restarts
+                popup->SetActive(true);
+            }
+            if (skullRef) skullRef->SetTrigger(DeathAnimation::kKillTrigger);
+        });
 
     // The touch controls' canvas and panel; the front end draws the overlay while they are on.
     GameObject* touchCanvas = Panel(e, canvas, "TouchControls", false);
@@ -298,9 +314,10 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     // The briefing: typed out, then OK starts the mission.
     GameObject* briefing = Panel(e, canvas, "InstructionPanel", true, {1280, 720}, Color{0, 0, 0, 0.55f});
     AddImage(UiObject(e, briefing, "Frame", {0.5f, 0.5f}, {0, 0}, {800, 380}), kDialog);
-    AddText(UiObject(e, briefing, "Heading", {0.5f, 0.5f}, {0, -150}, {700, 50}), "MISSION BRIEFING", 36, kGold);
-    Text* briefingText = AddText(UiObject(e, briefing, "Objective", {0.5f, 0.5f}, {0, -20}, {720, 180}), "", 26,
-                                 Color::White(), TextAlignment::UpperLeft);
+    AddText(UiObject(e, briefing, "Heading", {0.5f, 0.5f}, {0, -150}, {700, 50}), "MISSION BRIEFING", 36,
+            kGold);
+    Text* briefingText = AddText(UiObject(e, briefing, "Objective", {0.5f, 0.5f}, {0, -20}, {720, 180}), "",
+                                 26, Color::White(), TextAlignment::UpperLeft);
     GameObject* typing = e.CreateObject("TypingSound", briefing);
     auto* typingSource = typing->AddComponent<AudioSource>();
     typingSource->clip = Clip("typing", 0.4f);
@@ -308,13 +325,14 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     typingSource->playOnAwake = true;
     auto* objective = briefing->AddComponent<objectiveScript>();
     Ref<objectiveScript> objectiveRef = objective;
-    Button* ok = AddButton(e, briefing, "BriefingOK", "OK", {0.5f, 0.5f}, {0, 130}, {220, 60},
-                           [objectiveRef, lm] {
-                               objectiveRef->okButton();
-                               lm->instruction_ok();
-                               lm->hideplayer();  // the whole heads-up display, and a recount
-                           },
-                           kPrimary);
+    Button* ok = AddButton(
+        e, briefing, "BriefingOK", "OK", {0.5f, 0.5f}, {0, 130}, {220, 60},
+        [objectiveRef, lm] {
+            objectiveRef->okButton();
+            lm->instruction_ok();
+            lm->hideplayer();  // the whole heads-up display, and a recount
+        },
+        kPrimary);
     ok->interactable = false;
     objective->textComp = briefingText;
     objective->ok = ok;
@@ -328,19 +346,25 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
 
     // The fail, pause and result panels, each with its earnings line and save button.
     EndPanel fail = MakeEndPanel(e, canvas, "FailPanel", "MISSION FAILED", kPrimary);
-    level->failReasonText = AddText(UiObject(e, fail.panel, "Reason", {0.5f, 0.5f}, {0, -115}, {600, 50}), "", 34);
+    level->failReasonText =
+        AddText(UiObject(e, fail.panel, "Reason", {0.5f, 0.5f}, {0, -115}, {600, 50}), "", 34);
     level->Fail_Penal = fail.panel;
     level->failEarnigInfoText = fail.earnings;
     level->failEarnigSubmitButton = fail.save;
-    AddButton(e, fail.panel, "Restart", "RETRY", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->restart(); }, kPrimary);
+    AddButton(
+        e, fail.panel, "Restart", "RETRY", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->restart(); },
+        kPrimary);
     AddButton(e, fail.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
 
     EndPanel pause = MakeEndPanel(e, canvas, "PausePanel", "PAUSED", kGold);
     level->pause_Penal = pause.panel;
     level->pauseEarnigInfoText = pause.earnings;
     level->pauseEarnigSubmitButton = pause.save;
-    AddButton(e, pause.panel, "Resume", "RESUME", {0.5f, 0.5f}, {0, -60}, {260, 60}, [lm] { lm->Resume(); }, kPrimary);
-    AddButton(e, pause.panel, "Restart", "RESTART", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->restart(); });
+    AddButton(
+        e, pause.panel, "Resume", "RESUME", {0.5f, 0.5f}, {0, -60}, {260, 60}, [lm] { lm->Resume(); },
+        kPrimary);
+    AddButton(e, pause.panel, "Restart", "RESTART", {0.5f, 0.5f}, {-120, 185}, {200, 56},
+              [lm] { lm->restart(); });
     AddButton(e, pause.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
     // The desktop's keys, beside the pause panel's frame.
     GameObject* legend = UiObject(e, pause.panel, "KeyLegend", {0.0f, 0.5f}, {160, 0}, {300, 460});
@@ -361,7 +385,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     condition->earnedInfoTexxt = result.earnings;
     // The reward lines, top to bottom, add up to the coins paid.
     auto rewardLine = [&](const char* name, const char* label, float y) {
-        AddText(UiObject(e, result.panel, std::string(name) + "Label", {0.5f, 0.5f}, {-140, y}, {300, 36}), label, 22, kDim);
+        AddText(UiObject(e, result.panel, std::string(name) + "Label", {0.5f, 0.5f}, {-140, y}, {300, 36}),
+                label, 22, kDim);
         return AddText(UiObject(e, result.panel, name, {0.5f, 0.5f}, {120, y}, {220, 36}), "", 26);
     };
     condition->completionCoinText = rewardLine("MissionReward", "MISSION REWARD", -128);
@@ -369,26 +394,34 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     condition->Deathcount = rewardLine("Kills", "KILL BONUS", -68);
     condition->HeadShot = rewardLine("HeadShots", "HEAD SHOT BONUS", -38);
     AddText(UiObject(e, result.panel, "TotalLabel", {0.5f, 0.5f}, {-120, 0}, {220, 40}), "COINS", 24, kDim);
-    condition->grand_totaltext = AddText(UiObject(e, result.panel, "Total", {0.5f, 0.5f}, {120, 0}, {220, 40}), "", 32, kGold);
-    AddButton(e, result.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); }, kPrimary);
+    condition->grand_totaltext =
+        AddText(UiObject(e, result.panel, "Total", {0.5f, 0.5f}, {120, 0}, {220, 40}), "", 32, kGold);
+    AddButton(
+        e, result.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); },
+        kPrimary);
     AddButton(e, result.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
-    for (Button* save : {fail.save, pause.save, result.save}) save->onClick.AddListener([lm] { lm->UpdateCashAndTime(false); });
+    for (Button* save : {fail.save, pause.save, result.save})
+        save->onClick.AddListener([lm] { lm->UpdateCashAndTime(false); });
 
     // The exit panel: children 0 and 1 its buttons, 2 the notice while saving.
     GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720}, Color{0, 0, 0, 0.65f});
-    AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [lm] { lm->ExitYes(); }, kPrimary);
+    AddButton(
+        e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [lm] { lm->ExitYes(); }, kPrimary);
     AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [lm] { lm->ExitNo(); });
     GameObject* notice = UiObject(e, exit, "Saving", {0.5f, 0.5f}, {0, 150}, {640, 40});
     AddText(notice, kSavingEarnings, 22, kDim);
     notice->SetActive(false);
-    level->exitEarnigInfoText = AddText(UiObject(e, exit, "Earning", {0.5f, 0.5f}, {0, -40}, {600, 50}), "", 30, kGold);
+    level->exitEarnigInfoText =
+        AddText(UiObject(e, exit, "Earning", {0.5f, 0.5f}, {0, -40}, {600, 50}), "", 30, kGold);
     AddText(UiObject(e, exit, "Question", {0.5f, 0.5f}, {0, -110}, {600, 50}), "Leave the game?", 34);
     level->ExitPanel = exit;
 
     // The finish zone of the missions that have one.
     for (const auto& m : data.missions.at("missions")) {
-        if (!m.contains("finishZone") || m.at("mission").get<int>() < 1 || m.at("mission").get<int>() > 20) continue;
-        GameObject* zone = e.CreateObject("FinishZone", level->L[static_cast<size_t>(m.at("mission").get<int>() - 1)].Get());
+        if (!m.contains("finishZone") || m.at("mission").get<int>() < 1 || m.at("mission").get<int>() > 20)
+            continue;
+        GameObject* zone =
+            e.CreateObject("FinishZone", level->L[static_cast<size_t>(m.at("mission").get<int>() - 1)].Get());
         zone->transform.SetPosition(Vec(m.at("finishZone").at("center")));
         auto* trigger = zone->AddComponent<BoxCollider>();
         trigger->size = Vec(m.at("finishZone").at("size"));
@@ -401,7 +434,9 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
         finish->completesound = zone->AddComponent<AudioSource>();
         finish->completesound->clip = Clip("mission_complete", 2.0f);
         EndPanel done = MakeEndPanel(e, canvas, "FinishPanel", "AREA REACHED", kGold);
-        AddButton(e, done.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); }, kPrimary);
+        AddButton(
+            e, done.panel, "Next", "NEXT", {0.5f, 0.5f}, {-120, 185}, {200, 56}, [lm] { lm->next(); },
+            kPrimary);
         AddButton(e, done.panel, "Home", "HOME", {0.5f, 0.5f}, {120, 185}, {200, 56}, [lm] { lm->Home(); });
         finish->complete = done.panel;
         // Saved from as the other end panels are.

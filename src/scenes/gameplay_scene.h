@@ -34,7 +34,7 @@ void BuildGameplayScene(Engine& engine, std::any& prepared);
 NavMeshGeometry CityGeometry(const nlohmann::json& city);
 
 // Fills a mission's enemy group with `count` enemies (their kind and orders from `enemies`).
-void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count, NpcRegistry& registry,
-                     GameObject* player);
+void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count,
+                     NpcRegistry& registry, GameObject* player);
 
 }  // namespace velmora::scenes

@@ -12,12 +12,24 @@ struct KeyLegendRow {
 };
 
 inline constexpr std::array<KeyLegendRow, 18> kKeyLegend{{
-    {"W A S D", "MOVE"},        {"MOUSE", "LOOK"}, {"LEFT CLICK", "FIRE"},
-    {"RIGHT CLICK", "AIM"},     {"SPACE", "JUMP"},                  {"C / Z", "CROUCH / PRONE"},
-    {"SHIFT", "SPRINT"},        {"R", "RELOAD"},                    {"G", "GRENADE"},
-    {"F", "USE"},               {"H", "HEALTH KIT"},                {"Q / E", "LEAN"},
-    {"CTRL", "MELEE"},          {"TAB", "THIRD PERSON"},            {"1 - 4", "WEAPONS"},
-    {"WHEEL", "CAMERA ZOOM"}, {"ESC / P", "PAUSE"},         {"BACKSPACE", "BACK"},
+    {"W A S D", "MOVE"},
+    {"MOUSE", "LOOK"},
+    {"LEFT CLICK", "FIRE"},
+    {"RIGHT CLICK", "AIM"},
+    {"SPACE", "JUMP"},
+    {"C / Z", "CROUCH / PRONE"},
+    {"SHIFT", "SPRINT"},
+    {"R", "RELOAD"},
+    {"G", "GRENADE"},
+    {"F", "USE"},
+    {"H", "HEALTH KIT"},
+    {"Q / E", "LEAN"},
+    {"CTRL", "MELEE"},
+    {"TAB", "THIRD PERSON"},
+    {"1 - 4", "WEAPONS"},
+    {"WHEEL", "CAMERA ZOOM"},
+    {"ESC / P", "PAUSE"},
+    {"BACKSPACE", "BACK"},
 }};
 
 }  // namespace velmora::scenes

@@ -13,7 +13,8 @@ void BuildLoadingScene(Engine& engine) {
     GameObject* canvas = engine.CreateObject("Canvas");
     canvas->layer = 5;
     canvas->AddComponent<Canvas>();
-    AddImage(UiObject(engine, canvas, "Background", {0.5f, 0.5f}, {0, 0}, {1280, 720}), Color{0.06f, 0.07f, 0.09f, 1});
+    AddImage(UiObject(engine, canvas, "Background", {0.5f, 0.5f}, {0, 0}, {1280, 720}),
+             Color{0.06f, 0.07f, 0.09f, 1});
     AddText(UiObject(engine, canvas, "Title", {0.5f, 0.38f}, {0, 0}, {900, 120}), "VELMORA", 96,
             Color{0.95f, 0.78f, 0.25f, 1});
 
@@ -23,7 +24,8 @@ void BuildLoadingScene(Engine& engine) {
     Image* fill = AddImage(bar, Color{0.95f, 0.78f, 0.25f, 1});
     fill->filled = true;
     fill->SetFillAmount(0);
-    Text* percent = AddText(UiObject(engine, canvas, "LoadingText", {0.5f, 0.68f}, {0, 0}, {300, 40}), "0 %", 28);
+    Text* percent =
+        AddText(UiObject(engine, canvas, "LoadingText", {0.5f, 0.68f}, {0, 0}, {300, 40}), "0 %", 28);
 
     auto* screen = canvas->AddComponent<LoadingScreen>();
     screen->LoadingText = percent;

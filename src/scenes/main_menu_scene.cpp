@@ -37,7 +37,8 @@ InputField* AddInput(Engine& e, GameObject* parent, std::string name, std::strin
 GameObject* Dialog(Engine& e, GameObject* canvas, std::string name, std::string title, Vec2 size) {
     GameObject* shade = Panel(e, canvas, std::move(name), false, {1280, 720}, Color{0, 0, 0, 0.6f});
     AddImage(UiObject(e, shade, "Frame", {0.5f, 0.5f}, {0, 0}, size), kDialog);
-    AddText(UiObject(e, shade, "Title", {0.5f, 0.5f}, {0, -size.y / 2 + 40}, {size.x, 50}), std::move(title), 34, kGold);
+    AddText(UiObject(e, shade, "Title", {0.5f, 0.5f}, {0, -size.y / 2 + 40}, {size.x, 50}), std::move(title),
+            34, kGold);
     return shade;
 }
 
@@ -80,8 +81,10 @@ void BuildMainMenuScene(Engine& e) {
     menu->Main_Menu = page;
     menu->coinsText = CoinBar(e, page, "CoinBar", "Coins");
     AddText(UiObject(e, page, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
-    AddButton(e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
-    Button* freeCoins = AddButton(e, page, "FreeCoins", "FREE COINS", {0.5f, 0.5f}, {-170, 70}, {300, 64}, nullptr);
+    AddButton(
+        e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
+    Button* freeCoins =
+        AddButton(e, page, "FreeCoins", "FREE COINS", {0.5f, 0.5f}, {-170, 70}, {300, 64}, nullptr);
     Ref<Button> freeCoinsRef = freeCoins;
     freeCoins->onClick.AddListener([m, freeCoinsRef] { m->FreeCoin(freeCoinsRef); });
     AddButton(e, page, "Leaderboard", "LEADERBOARD", {0.5f, 0.5f}, {170, 70}, {300, 64}, [m] {
@@ -105,7 +108,8 @@ void BuildMainMenuScene(Engine& e) {
     // way to the earnings panel.
     GameObject* signedIn = Panel(e, page, "mainMenu", false, {420, 64});
     menu->mainMenu = signedIn;
-    AddButton(e, signedIn, "Earnings", "MY EARNINGS", {0.5f, 0.5f}, {0, 250}, {300, 56}, [m] { m->ShowEarnedPanel(); });
+    AddButton(e, signedIn, "Earnings", "MY EARNINGS", {0.5f, 0.5f}, {0, 250}, {300, 56},
+              [m] { m->ShowEarnedPanel(); });
 
     // What the signed-out look adds: a word on the earnings account, under the title, clear of
     // the signed-in page (both show after a sign-in in the same run).
@@ -119,38 +123,45 @@ void BuildMainMenuScene(Engine& e) {
     menu->CashPanel = cash;
     auto* ui = cash->AddComponent<Apis::APIui>();
     menu->Ui = ui;
-    ui->timePalyedText = AddText(UiObject(e, cash, "TimePlayed", {0.5f, 0.5f}, {-140, -150}, {260, 50}), "00:00:00", 34);
-    ui->cashPalyedText = AddText(UiObject(e, cash, "Cash", {0.5f, 0.5f}, {140, -150}, {260, 50}), " 0.001$", 34, kGold);
+    ui->timePalyedText =
+        AddText(UiObject(e, cash, "TimePlayed", {0.5f, 0.5f}, {-140, -150}, {260, 50}), "00:00:00", 34);
+    ui->cashPalyedText =
+        AddText(UiObject(e, cash, "Cash", {0.5f, 0.5f}, {140, -150}, {260, 50}), " 0.001$", 34, kGold);
     ui->EmailInput = AddInput(e, cash, "EmailInput", "your e-mail address", {0.5f, 0.5f});
     ui->infoText = AddText(UiObject(e, cash, "Info", {0.5f, 0.5f}, {0, -80}, {600, 40}), "", 22);
-    ui->RegisterButton = AddButton(e, cash, "Register", "REGISTER", {0.5f, 0.5f}, {-150, 90}, {260, 60},
-                                   [sendRef] { sendRef->Click_SignUp(); }, kPrimary);
+    ui->RegisterButton = AddButton(
+        e, cash, "Register", "REGISTER", {0.5f, 0.5f}, {-150, 90}, {260, 60},
+        [sendRef] { sendRef->Click_SignUp(); }, kPrimary);
     Button* already = AddButton(e, cash, "AlreadyRegistered", "ALREADY REGISTERED", {0.5f, 0.5f}, {150, 90},
                                 {260, 60}, [m] { m->ShowAlreadyPanel(); });
-    ui->CashOutButton = AddButton(e, cash, "CashOut", "CASH OUT", {0.5f, 0.5f}, {-150, 170}, {260, 60},
-                                  [sendRef] { sendRef->Click_CashOut(); }, kPrimary);
+    ui->CashOutButton = AddButton(
+        e, cash, "CashOut", "CASH OUT", {0.5f, 0.5f}, {-150, 170}, {260, 60},
+        [sendRef] { sendRef->Click_CashOut(); }, kPrimary);
     ui->logOutButton = AddButton(e, cash, "LogOut", "SIGN OUT", {0.5f, 0.5f}, {150, 170}, {260, 60},
                                  [receiveRef] { receiveRef->Click_SingnOut(); });
     // Where REGISTER stood, once an account is bound and its address not yet proved.
     ui->CodeInput = AddInput(e, cash, "CodeInput", "mailed code", {0.5f, 0.5f}, {-150, 90}, {260, 56});
     ui->CodeInput->characterLimit = 6;
     ui->CodeInput->gameObject().SetActive(false);
-    ui->ConfirmButton = AddButton(e, cash, "Confirm", "CONFIRM", {0.5f, 0.5f}, {150, 90}, {260, 60},
-                                  [receiveRef] { receiveRef->Click_Confirm(); }, kPrimary);
+    ui->ConfirmButton = AddButton(
+        e, cash, "Confirm", "CONFIRM", {0.5f, 0.5f}, {150, 90}, {260, 60},
+        [receiveRef] { receiveRef->Click_Confirm(); }, kPrimary);
     ui->ConfirmButton->gameObject().SetActive(false);
     AddButton(e, cash, "Refresh", "REFRESH", {0.5f, 0.5f}, {-200, 235}, {180, 44},
               [receiveRef] { receiveRef->Click_SingnIn(); });
     ui->HistoryButton = AddButton(e, cash, "History", "HISTORY", {0.5f, 0.5f}, {0, 235}, {180, 44},
                                   [receiveRef] { receiveRef->Click_History(); });
     ui->HistoryButton->gameObject().SetActive(false);
-    AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {200, 235}, {180, 44}, [m] { m->HideEarnedPanel(); });
+    AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {200, 235}, {180, 44},
+              [m] { m->HideEarnedPanel(); });
 
     // The account's ledger: uploads, cash-outs and the time left to $10.
     GameObject* history = Dialog(e, canvas, "HistoryPanel", "HISTORY", {760, 600});
     ui->HistoryPage = history;
     ui->historyText = AddText(UiObject(e, history, "Ledger", {0.5f, 0.5f}, {0, 10}, {700, 440}), "", 18,
                               Color::White(), TextAlignment::UpperLeft);
-    AddButton(e, history, "CloseHistory", "BACK", {0.5f, 0.5f}, {0, 255}, {200, 44}, [ui] { ui->HideHistory(); });
+    AddButton(e, history, "CloseHistory", "BACK", {0.5f, 0.5f}, {0, 255}, {200, 44},
+              [ui] { ui->HideHistory(); });
     send->Ui = ui;
     receive->Ui = ui;
     menu->_sendDataApi = send;
@@ -163,19 +174,24 @@ void BuildMainMenuScene(Engine& e) {
     // The already-registered panel: binds this device to an existing account.
     GameObject* alreadyPanel = Dialog(e, canvas, "AlreadyPanel", "ALREADY REGISTERED", {640, 400});
     menu->AlreadyPanel = alreadyPanel;
-    ui->AlreadyEmailInput = AddInput(e, alreadyPanel, "AlreadyEmailInput", "the e-mail of your account", {0.5f, 0.5f});
-    ui->emailVerifyinfoText = AddText(UiObject(e, alreadyPanel, "VerifyInfo", {0.5f, 0.5f}, {0, -70}, {600, 40}), "", 22);
-    AddButton(e, alreadyPanel, "Verify", "SIGN IN", {0.5f, 0.5f}, {-130, 110}, {230, 60},
-              [receiveRef] { receiveRef->Click_emailVerify(); }, kPrimary);
+    ui->AlreadyEmailInput =
+        AddInput(e, alreadyPanel, "AlreadyEmailInput", "the e-mail of your account", {0.5f, 0.5f});
+    ui->emailVerifyinfoText =
+        AddText(UiObject(e, alreadyPanel, "VerifyInfo", {0.5f, 0.5f}, {0, -70}, {600, 40}), "", 22);
+    AddButton(
+        e, alreadyPanel, "Verify", "SIGN IN", {0.5f, 0.5f}, {-130, 110}, {230, 60},
+        [receiveRef] { receiveRef->Click_emailVerify(); }, kPrimary);
     // After the look-up: the code mailed to the address binds this device.
     ui->AlreadyCodeInput =
         AddInput(e, alreadyPanel, "AlreadyCodeInput", "mailed code", {0.5f, 0.5f}, {-130, 55}, {230, 44});
     ui->AlreadyCodeInput->characterLimit = 6;
     ui->AlreadyCodeInput->gameObject().SetActive(false);
-    ui->AlreadyConfirmButton = AddButton(e, alreadyPanel, "AlreadyConfirm", "CONFIRM", {0.5f, 0.5f}, {130, 55},
-                                         {230, 44}, [receiveRef] { receiveRef->Click_AlreadyConfirm(); }, kPrimary);
+    ui->AlreadyConfirmButton = AddButton(
+        e, alreadyPanel, "AlreadyConfirm", "CONFIRM", {0.5f, 0.5f}, {130, 55}, {230, 44},
+        [receiveRef] { receiveRef->Click_AlreadyConfirm(); }, kPrimary);
     ui->AlreadyConfirmButton->gameObject().SetActive(false);
-    AddButton(e, alreadyPanel, "CloseAlready", "BACK", {0.5f, 0.5f}, {130, 110}, {230, 60}, [m] { m->HideAlreadyPanel(); });
+    AddButton(e, alreadyPanel, "CloseAlready", "BACK", {0.5f, 0.5f}, {130, 110}, {230, 60},
+              [m] { m->HideAlreadyPanel(); });
 
     // The sound question.
     GameObject* sound = Dialog(e, canvas, "Sound_Penal", "SOUND", {520, 300});
@@ -194,36 +210,50 @@ void BuildMainMenuScene(Engine& e) {
     const auto prices = data.value("weaponPrices", std::vector<int>{0, 600, 1500, 2500});
     const auto spin = data.value("weaponSpinDegreesPerSecond", std::vector<float>{0, 40, 0});
     for (int i = 0; i < 4; ++i) {
-        GameObject* model = UiObject(e, guns, "Weapon" + std::to_string(shop->weaponOrder[static_cast<size_t>(i)]),
-                                     {0.5f, 0.5f}, {0, 0}, {520, 260});
+        GameObject* model =
+            UiObject(e, guns, "Weapon" + std::to_string(shop->weaponOrder[static_cast<size_t>(i)]),
+                     {0.5f, 0.5f}, {0, 0}, {520, 260});
         AddImage(model, Color::White(), "weapon_" + shop->gunNames[static_cast<size_t>(i)]);
         model->AddComponent<GunRotate>()->rotate = Vec3{spin.at(0), spin.at(1), spin.at(2)};
         shop->_guns.emplace_back(model);
-        GameObject* stats = UiObject(e, store, "Characteristics" + std::to_string(i), {0.85f, 0.45f}, {0, 0}, {300, 200});
+        GameObject* stats =
+            UiObject(e, store, "Characteristics" + std::to_string(i), {0.85f, 0.45f}, {0, 0}, {300, 200});
         AddImage(stats, Color{0, 0, 0, 0.4f});
-        AddImage(UiObject(e, stats, "Bars", {0.5f, 0.5f}, {0, 0}, {260, 160}), kDim, "stats_" + std::to_string(i));
+        AddImage(UiObject(e, stats, "Bars", {0.5f, 0.5f}, {0, 0}, {260, 160}), kDim,
+                 "stats_" + std::to_string(i));
         stats->SetActive(i == 0);
         shop->_itemCharacteristics.emplace_back(stats);
     }
     shop->_pricesGUN = prices;
-    shop->_gunNames = AddText(UiObject(e, store, "GunName", {0.5f, 0.16f}, {0, 0}, {600, 60}), shop->gunNames[0], 44, kGold);
-    shop->_gunsAndPropsDescription = AddText(UiObject(e, store, "GunDescription", {0.5f, 0.23f}, {0, 0}, {800, 40}),
-                                             shop->gunsAndPropsDescriptions[0], 22, kDim);
+    shop->_gunNames = AddText(UiObject(e, store, "GunName", {0.5f, 0.16f}, {0, 0}, {600, 60}),
+                              shop->gunNames[0], 44, kGold);
+    shop->_gunsAndPropsDescription =
+        AddText(UiObject(e, store, "GunDescription", {0.5f, 0.23f}, {0, 0}, {800, 40}),
+                shop->gunsAndPropsDescriptions[0], 22, kDim);
     shop->_coins = CoinBar(e, store, "ShopCoinBar", "ShopCoins");
     Ref<GunSelection> s = shop;
-    shop->_leftButton = &AddButton(e, store, "Left", "<", {0.12f, 0.45f}, {0, 0}, {80, 80}, [s] { s->left(); })->gameObject();
-    shop->_rightButton = &AddButton(e, store, "Right", ">", {0.68f, 0.45f}, {0, 0}, {80, 80}, [s] { s->right(); })->gameObject();
-    shop->_buy = &AddButton(e, store, "Buy", "BUY", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->buy(); }, kPrimary)->gameObject();
-    shop->_select = &AddButton(e, store, "Select", "SELECT", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->select(); }, kPrimary)
-                         ->gameObject();
+    shop->_leftButton =
+        &AddButton(e, store, "Left", "<", {0.12f, 0.45f}, {0, 0}, {80, 80}, [s] { s->left(); })->gameObject();
+    shop->_rightButton = &AddButton(e, store, "Right", ">", {0.68f, 0.45f}, {0, 0}, {80, 80}, [s] {
+                              s->right();
+                          })->gameObject();
+    shop->_buy = &AddButton(
+                      e, store, "Buy", "BUY", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->buy(); }, kPrimary)
+                      ->gameObject();
+    shop->_select =
+        &AddButton(
+             e, store, "Select", "SELECT", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->select(); }, kPrimary)
+             ->gameObject();
     GameObject* price = UiObject(e, store, "PriceTag", {0.5f, 0.72f}, {0, 0}, {200, 44});
     AddText(UiObject(e, price, "Price", {0.5f, 0.5f}, {0, 0}, {200, 44}), "", 30, kGold);
     AddImage(UiObject(e, price, "CoinIcon", {0.0f, 0.5f}, {-10, 0}, {30, 30}), kGold, "coin");
     shop->_priceButton = price;
     AddButton(e, store, "Back", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->back(); });
     GameObject* notEnough = Dialog(e, store, "NotEnoughPanel", "NOT ENOUGH COINS", {520, 260});
-    AddText(UiObject(e, notEnough, "Hint", {0.5f, 0.5f}, {0, -10}, {480, 40}), "Win missions or watch a video for coins", 22);
-    AddButton(e, notEnough, "NotEnoughOk", "OK", {0.5f, 0.5f}, {0, 70}, {180, 56}, [s] { s->exitNotEnough(); });
+    AddText(UiObject(e, notEnough, "Hint", {0.5f, 0.5f}, {0, -10}, {480, 40}),
+            "Win missions or watch a video for coins", 22);
+    AddButton(e, notEnough, "NotEnoughOk", "OK", {0.5f, 0.5f}, {0, 70}, {180, 56},
+              [s] { s->exitNotEnough(); });
     shop->_notEnoughPanel = notEnough;
     shop->mainMenu = page;
 
@@ -239,7 +269,8 @@ void BuildMainMenuScene(Engine& e) {
     for (int n = 1; n <= missions; ++n) {
         const int column = (n - 1) % 5, row = (n - 1) / 5;
         Button* b = AddButton(e, levels, "Mission" + std::to_string(n), std::to_string(n), {0.5f, 0.5f},
-                              {-300.0f + 150.0f * column, -110.0f + 95.0f * row}, {120, 76}, [s, n] { s->Level_Select(n); });
+                              {-300.0f + 150.0f * column, -110.0f + 95.0f * row}, {120, 76},
+                              [s, n] { s->Level_Select(n); });
         GameObject* lock = UiObject(e, &b->gameObject(), "Lock", {0.5f, 0.5f}, {0, 0}, {120, 76});
         AddImage(lock, Color{0, 0, 0, 0.75f}, "lock");
         lock->AddComponent<Button>();  // takes the tap, so a locked mission cannot be started
@@ -258,7 +289,8 @@ void BuildMainMenuScene(Engine& e) {
     GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720});
     AddImage(exit, Color{0, 0, 0, 0.6f}, kDialogShadeSprite);
     menu->ExitPanel = exit;
-    Button* yes = AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
+    Button* yes =
+        AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
     Ref<Button> yesRef = yes;
     yes->onClick.AddListener([m, yesRef] { m->ExitYes(yesRef); });
     AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->ExitNo(); });

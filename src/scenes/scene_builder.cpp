@@ -26,7 +26,8 @@ nlohmann::json LoadAsset(const std::string& relativePath) {
     }
 }
 
-GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 anchor, Vec2 offset, Vec2 size) {
+GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 anchor, Vec2 offset,
+                     Vec2 size) {
     GameObject* o = engine.CreateObject(std::move(name), parent);
     o->layer = 5;  // UI
     auto* rect = o->AddComponent<UiRect>();
@@ -54,8 +55,8 @@ Image* AddImage(GameObject* object, Color color, std::string sprite) {
     return i;
 }
 
-Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::string label, Vec2 anchor, Vec2 offset,
-                  Vec2 size, std::function<void()> onClick, Color background) {
+Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::string label, Vec2 anchor,
+                  Vec2 offset, Vec2 size, std::function<void()> onClick, Color background) {
     GameObject* o = UiObject(engine, parent, std::move(name), anchor, offset, size);
     AddImage(o, background);
     auto* button = o->AddComponent<Button>();
@@ -68,22 +69,27 @@ Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::str
     return button;
 }
 
-GameObject* MillimetreObject(Engine& e, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 offsetMm, Vec2 sizeMm) {
+GameObject* MillimetreObject(Engine& e, GameObject* parent, const std::string& name, Vec2 anchor,
+                             Vec2 offsetMm, Vec2 sizeMm) {
     GameObject* o = UiObject(e, parent, name, anchor, offsetMm, sizeMm);
     o->GetComponent<UiRect>()->millimetres = true;
     return o;
 }
 
-GameObject* MillimetreButton(Engine& e, GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor,
-                             Vec2 offsetMm, float sizeMm, std::function<void()> onClick, Color background) {
-    Button* b = AddButton(e, parent, name, label, anchor, offsetMm, {sizeMm, sizeMm}, std::move(onClick), background);
+GameObject* MillimetreButton(Engine& e, GameObject* parent, const std::string& name, const std::string& label,
+                             Vec2 anchor, Vec2 offsetMm, float sizeMm, std::function<void()> onClick,
+                             Color background) {
+    Button* b =
+        AddButton(e, parent, name, label, anchor, offsetMm, {sizeMm, sizeMm}, std::move(onClick), background);
     b->GetComponent<UiRect>()->millimetres = true;
     // The label in canvas units, about a third of the button's height on a phone.
-    if (Text* t = b->gameObject().GetComponentInChildren<Text>()) t->fontSize = static_cast<int>(sizeMm * kPhoneUnitsPerMm * 0.4f);
+    if (Text* t = b->gameObject().GetComponentInChildren<Text>())
+        t->fontSize = static_cast<int>(sizeMm * kPhoneUnitsPerMm * 0.4f);
     return &b->gameObject();
 }
 
-GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size, Color background) {
+GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size,
+                  Color background) {
     GameObject* o = UiObject(engine, parent, std::move(name), {0.5f, 0.5f}, {0, 0}, size);
     if (background.a > 0) AddImage(o, background);
     o->SetActive(shown);
@@ -101,7 +107,8 @@ AsynLoadingScreen* AddLoadingPanel(Engine& engine, GameObject* canvas, std::stri
     loader->LoadingSceneMainMenu = kMainMenuScene;
     AddText(UiObject(engine, loading, "Loading", {0.5f, 0.45f}, {0, 0}, {600, 60}), std::move(title), 40,
             palette::kGold);
-    AddImage(UiObject(engine, loading, "BarBack", {0.5f, 0.6f}, {0, 0}, {720, 28}), Color{0.2f, 0.2f, 0.22f, 1});
+    AddImage(UiObject(engine, loading, "BarBack", {0.5f, 0.6f}, {0, 0}, {720, 28}),
+             Color{0.2f, 0.2f, 0.22f, 1});
     Image* bar = AddImage(UiObject(engine, loading, "Bar", {0.5f, 0.6f}, {0, 0}, {720, 28}), palette::kGold);
     bar->filled = true;
     bar->SetFillAmount(0);

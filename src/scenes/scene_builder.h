@@ -25,20 +25,23 @@ nlohmann::json LoadAsset(const std::string& relativePath);
 
 // A UI object under `parent`: a rectangle `size` pixels large, at `offset` from the point `anchor`
 // (0..1) of the parent's rectangle.
-GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 anchor, Vec2 offset, Vec2 size);
+GameObject* UiObject(Engine& engine, GameObject* parent, std::string name, Vec2 anchor, Vec2 offset,
+                     Vec2 size);
 Text* AddText(GameObject* object, std::string text, int fontSize, Color color = Color::White(),
               TextAlignment alignment = TextAlignment::MiddleCenter);
 Image* AddImage(GameObject* object, Color color, std::string sprite = {});
 // A button with a plain background and a centred label; `onClick` runs on each press.
-Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::string label, Vec2 anchor, Vec2 offset,
-                  Vec2 size, std::function<void()> onClick, Color background = Color{0.16f, 0.18f, 0.22f, 0.95f});
+Button* AddButton(Engine& engine, GameObject* parent, std::string name, std::string label, Vec2 anchor,
+                  Vec2 offset, Vec2 size, std::function<void()> onClick,
+                  Color background = Color{0.16f, 0.18f, 0.22f, 0.95f});
 // The same with offset and size in millimetres of the real screen, anchored inside its safe area:
 // for the controls a thumb must hit.
-GameObject* MillimetreObject(Engine& engine, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 offsetMm,
-                             Vec2 sizeMm);
+GameObject* MillimetreObject(Engine& engine, GameObject* parent, const std::string& name, Vec2 anchor,
+                             Vec2 offsetMm, Vec2 sizeMm);
 // A square button `sizeMm` across, placed the same way.
-GameObject* MillimetreButton(Engine& engine, GameObject* parent, const std::string& name, const std::string& label,
-                             Vec2 anchor, Vec2 offsetMm, float sizeMm, std::function<void()> onClick,
+GameObject* MillimetreButton(Engine& engine, GameObject* parent, const std::string& name,
+                             const std::string& label, Vec2 anchor, Vec2 offsetMm, float sizeMm,
+                             std::function<void()> onClick,
                              Color background = Color{0.16f, 0.18f, 0.22f, 0.95f});
 // A full-screen panel of its own (a page or a dialog), inactive when `shown` is false.
 GameObject* Panel(Engine& engine, GameObject* parent, std::string name, bool shown, Vec2 size = {1280, 720},

@@ -10,7 +10,7 @@
 namespace velmora::scenes {
 
 class Prop : public Component {
-public:
+  public:
     std::string kind;  // "ground", "building", "wall", "car", "container", "crate", "marker", "zone"
     Color color = Color::White();
 };

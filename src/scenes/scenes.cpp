@@ -12,9 +12,10 @@ void RegisterScenes(Engine& engine) {
     engine.RegisterScene({kMainMenuScene, nullptr, [](Engine& e, std::any&) { BuildMainMenuScene(e); }});
     // The loader's thread must not touch the engine: the folder is read here, on the main thread.
     engine.RegisterScene({kGameplayScene,
-                          [cacheDir = CacheDir(engine)](LoadProgress& progress) { return PrepareGameplayScene(progress, cacheDir); },
+                          [cacheDir = CacheDir(engine)](LoadProgress& progress) {
+                              return PrepareGameplayScene(progress, cacheDir);
+                          },
                           BuildGameplayScene});
 }
-
 
 }  // namespace velmora::scenes

@@ -64,24 +64,36 @@ void AdMob::ResetForTests() {
 
 AdPosition AdMob::ToAdPosition(BannerPosition position) {
     switch (position) {
-        case BannerPosition::Bottom: return AdPosition::Bottom;
-        case BannerPosition::Top: return AdPosition::Top;
-        case BannerPosition::TopLeft: return AdPosition::TopLeft;
-        case BannerPosition::TopRight: return AdPosition::TopRight;
-        case BannerPosition::BottomLeft: return AdPosition::BottomLeft;
-        case BannerPosition::BottomRight: return AdPosition::BottomRight;
-        case BannerPosition::Center: return AdPosition::Center;
+        case BannerPosition::Bottom:
+            return AdPosition::Bottom;
+        case BannerPosition::Top:
+            return AdPosition::Top;
+        case BannerPosition::TopLeft:
+            return AdPosition::TopLeft;
+        case BannerPosition::TopRight:
+            return AdPosition::TopRight;
+        case BannerPosition::BottomLeft:
+            return AdPosition::BottomLeft;
+        case BannerPosition::BottomRight:
+            return AdPosition::BottomRight;
+        case BannerPosition::Center:
+            return AdPosition::Center;
     }
     return AdPosition::Bottom;
 }
 
 AdSize AdMob::ToAdSize(BannerSize size) {
     switch (size) {
-        case BannerSize::Banner: return AdSize::Banner();
-        case BannerSize::SmartBanner: return AdSize::FullWidth();
-        case BannerSize::MediumRectangle: return AdSize::MediumRectangle();
-        case BannerSize::IABBanner: return AdSize::IabBanner();
-        case BannerSize::Leaderboard: return AdSize::Leaderboard();
+        case BannerSize::Banner:
+            return AdSize::Banner();
+        case BannerSize::SmartBanner:
+            return AdSize::FullWidth();
+        case BannerSize::MediumRectangle:
+            return AdSize::MediumRectangle();
+        case BannerSize::IABBanner:
+            return AdSize::IabBanner();
+        case BannerSize::Leaderboard:
+            return AdSize::Leaderboard();
     }
     return AdSize::Banner();
 }
@@ -95,7 +107,8 @@ void AdMob::Awake() {
         return;
     }
     if (live != this) {
-        Debug::LogWarning("AdMob: an instance already exists; the one on '" + gameObject().name + "' is removed");
+        Debug::LogWarning("AdMob: an instance already exists; the one on '" + gameObject().name +
+                          "' is removed");
         GetEngine().Destroy(this);
     }
 }
@@ -116,7 +129,9 @@ AdNetwork* AdMob::Network() const {
     return network;
 }
 
-AdRequest AdMob::createAdRequest() const { return AdRequest{}; }
+AdRequest AdMob::createAdRequest() const {
+    return AdRequest{};
+}
 
 void AdMob::RequestBanner() {
     AdNetwork* network = Network();
@@ -157,9 +172,11 @@ void AdMob::RequestRewardBasedVideo() {
             [self](const std::string& message) { self->HandleRewardBasedVideoFailedToLoad(message); });
         rewardBasedVideo->opened.AddListener([self] { self->HandleRewardBasedVideoOpened(); });
         rewardBasedVideo->started.AddListener([self] { self->HandleRewardBasedVideoStarted(); });
-        rewardBasedVideo->rewarded.AddListener([self](const AdReward& reward) { self->HandleRewardBasedVideoRewarded(reward); });
+        rewardBasedVideo->rewarded.AddListener(
+            [self](const AdReward& reward) { self->HandleRewardBasedVideoRewarded(reward); });
         rewardBasedVideo->closed.AddListener([self] { self->HandleRewardBasedVideoClosed(); });
-        rewardBasedVideo->leftApplication.AddListener([self] { self->HandleRewardBasedVideoLeftApplication(); });
+        rewardBasedVideo->leftApplication.AddListener(
+            [self] { self->HandleRewardBasedVideoLeftApplication(); });
     }
     rewardBasedVideo->Load(createAdRequest(), rewardedVideoAdId);
 }
@@ -221,42 +238,65 @@ void AdMob::HandleAdFailedToLoad(const std::string& message) {
     Debug::Log("HandleFailedToReceiveAd event received with message: " + message);
 }
 
-void AdMob::HandleAdOpened() { Debug::Log("HandleAdOpened event received"); }
+void AdMob::HandleAdOpened() {
+    Debug::Log("HandleAdOpened event received");
+}
 
-void AdMob::HandleAdClosed() { Debug::Log("HandleAdClosed event received"); }
+void AdMob::HandleAdClosed() {
+    Debug::Log("HandleAdClosed event received");
+}
 
-void AdMob::HandleAdLeftApplication() { Debug::Log("HandleAdLeftApplication event received"); }
+void AdMob::HandleAdLeftApplication() {
+    Debug::Log("HandleAdLeftApplication event received");
+}
 
-void AdMob::HandleInterstitialLoaded() { Debug::Log("HandleInterstitialLoaded event received."); }
+void AdMob::HandleInterstitialLoaded() {
+    Debug::Log("HandleInterstitialLoaded event received.");
+}
 
 void AdMob::HandleInterstitialFailedToLoad(const std::string& message) {
     Debug::Log("HandleInterstitialFailedToLoad event received with message: " + message);
 }
 
-void AdMob::HandleInterstitialOpened() { Debug::Log("HandleInterstitialOpened event received"); }
+void AdMob::HandleInterstitialOpened() {
+    Debug::Log("HandleInterstitialOpened event received");
+}
 
-void AdMob::HandleInterstitialClosed() { Debug::Log("HandleInterstitialClosed event received"); }
+void AdMob::HandleInterstitialClosed() {
+    Debug::Log("HandleInterstitialClosed event received");
+}
 
-void AdMob::HandleInterstitialLeftApplication() { Debug::Log("HandleInterstitialLeftApplication event received"); }
+void AdMob::HandleInterstitialLeftApplication() {
+    Debug::Log("HandleInterstitialLeftApplication event received");
+}
 
-void AdMob::HandleRewardBasedVideoLoaded() { Debug::Log("HandleRewardBasedVideoLoaded event received"); }
+void AdMob::HandleRewardBasedVideoLoaded() {
+    Debug::Log("HandleRewardBasedVideoLoaded event received");
+}
 
 void AdMob::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
     Debug::Log("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
 }
 
-void AdMob::HandleRewardBasedVideoOpened() { Debug::Log("HandleRewardBasedVideoOpened event received"); }
+void AdMob::HandleRewardBasedVideoOpened() {
+    Debug::Log("HandleRewardBasedVideoOpened event received");
+}
 
-void AdMob::HandleRewardBasedVideoStarted() { Debug::Log("HandleRewardBasedVideoStarted event received"); }
+void AdMob::HandleRewardBasedVideoStarted() {
+    Debug::Log("HandleRewardBasedVideoStarted event received");
+}
 
-void AdMob::HandleRewardBasedVideoClosed() { Debug::Log("HandleRewardBasedVideoClosed event received"); }
+void AdMob::HandleRewardBasedVideoClosed() {
+    Debug::Log("HandleRewardBasedVideoClosed event received");
+}
 
 void AdMob::HandleRewardBasedVideoRewarded(const AdReward& reward) {
-    Debug::Log("HandleRewardBasedVideoRewarded event received for " + AmountText(reward.amount) + " " + reward.type);
+    Debug::Log("HandleRewardBasedVideoRewarded event received for " + AmountText(reward.amount) + " " +
+               reward.type);
     // A balance near the top of the integer range stays at the top rather than wrapping negative.
     const int coins = Settings().GetInt(save::kCoin);
     const int paid = coins > std::numeric_limits<int>::max() - kRewardCoins ? std::numeric_limits<int>::max()
-                                                                           : coins + kRewardCoins;
+                                                                            : coins + kRewardCoins;
     Settings().SetInt(save::kCoin, paid);
 }
 

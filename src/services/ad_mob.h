@@ -14,9 +14,23 @@ namespace velmora {
 // loads fail with the network's message. Without an installed AdNetwork every request is skipped
 // with a log line.
 class AdMob : public Component {
-public:
-    enum class BannerPosition { Bottom = 0, Top = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
-    enum class BannerSize { Banner = 0, SmartBanner = 1, MediumRectangle = 2, IABBanner = 3, Leaderboard = 4 };
+  public:
+    enum class BannerPosition {
+        Bottom = 0,
+        Top = 1,
+        TopLeft = 2,
+        TopRight = 3,
+        BottomLeft = 4,
+        BottomRight = 5,
+        Center = 6
+    };
+    enum class BannerSize {
+        Banner = 0,
+        SmartBanner = 1,
+        MediumRectangle = 2,
+        IABBanner = 3,
+        Leaderboard = 4
+    };
 
     static constexpr int kRewardCoins = 500;
 
@@ -81,7 +95,7 @@ public:
     void HandleRewardBasedVideoRewarded(const AdReward& reward);
     void HandleRewardBasedVideoLeftApplication();
 
-private:
+  private:
     AdNetwork* Network() const;
 
     // The shared video that has the handlers, so that each of its events reaches them once.

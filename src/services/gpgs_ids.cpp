@@ -33,14 +33,20 @@ std::string Id(std::string_view setting, std::string_view fallback) {
 
 }  // namespace
 
-std::string GPGSIds::leaderboard_highcash() { return Id(kHighCashSetting, kHighCashDefault); }
+std::string GPGSIds::leaderboard_highcash() {
+    return Id(kHighCashSetting, kHighCashDefault);
+}
 
 std::string GPGSIds::achievement_high_cash_achiever() {
     return Id(kHighCashAchieverSetting, kHighCashAchieverDefault);
 }
 
-std::string GPGSIds::leaderboard_newhs() { return Id(kNewHsSetting, kNewHsDefault); }
+std::string GPGSIds::leaderboard_newhs() {
+    return Id(kNewHsSetting, kNewHsDefault);
+}
 
-std::string GPGSIds::achievement_highscoreposted() { return Id(kHighscorePostedSetting, kHighscorePostedDefault); }
+std::string GPGSIds::achievement_highscoreposted() {
+    return Id(kHighscorePostedSetting, kHighscorePostedDefault);
+}
 
 }  // namespace velmora

@@ -11,8 +11,11 @@ namespace velmora {
 
 bool LeaderboardManager::once = false;
 
-void LeaderboardManager::ResetForTests() { once = false; }
-[[maybe_unused]] const bool kStaticsRegistered = ProcessStatics::Register("LeaderboardManager", &LeaderboardManager::ResetForTests);
+void LeaderboardManager::ResetForTests() {
+    once = false;
+}
+[[maybe_unused]] const bool kStaticsRegistered =
+    ProcessStatics::Register("LeaderboardManager", &LeaderboardManager::ResetForTests);
 
 bool LeaderboardManager::IsSignedIn() {
     Engine* engine = Engine::Current();
@@ -42,13 +45,18 @@ void LeaderboardManager::Start() {
 void LeaderboardManager::Report(int64_t score) {
     GamesServices* platform = Platform();
     if (!platform || !platform->IsSignedIn()) return;
-    platform->ReportScore(GPGSIds::leaderboard_highcash(), score,
-                          [](bool success) { Debug::Log(success ? "Update Score Success" : "Update Score Fail"); });
+    platform->ReportScore(GPGSIds::leaderboard_highcash(), score, [](bool success) {
+        Debug::Log(success ? "Update Score Success" : "Update Score Fail");
+    });
 }
 
-void LeaderboardManager::postScore(int64_t score) { Report(score); }
+void LeaderboardManager::postScore(int64_t score) {
+    Report(score);
+}
 
-void LeaderboardManager::AddScoreToLeaderBoard() { Report(100); }
+void LeaderboardManager::AddScoreToLeaderBoard() {
+    Report(100);
+}
 
 void LeaderboardManager::showLeaderboard() {
     Debug::Log("learderboard");

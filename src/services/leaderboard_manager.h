@@ -12,7 +12,7 @@ class GamesServices;
 // Reaches the engine's GamesServices; without one installed every operation is skipped with a log
 // line, as if the player were not signed in.
 class LeaderboardManager : public Component {
-public:
+  public:
     // True once a sign-in has been started in this run; kept across scene loads.
     static bool once;
     // Clears `once` (test fixtures).
@@ -29,7 +29,7 @@ public:
     // Reports the fixed score 100 to the cash leaderboard when signed in.
     void AddScoreToLeaderBoard();
 
-private:
+  private:
     GamesServices* Platform() const;
     void Report(int64_t score);
 };

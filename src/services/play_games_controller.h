@@ -8,7 +8,7 @@ namespace velmora {
 
 // Signs in every time it starts; there is no once-per-run guard here.
 class PlayGamesController : public Component {
-public:
+  public:
     static constexpr const char* kLeaderboardScene = "LeaderboardUI";
 
     Ref<Text> mainText;  // shows the sign-in failure

@@ -11,13 +11,13 @@ class MovementController;
 // On the camera pivot. The waves run while the player moves on the ground and settle to 0 when
 // the player stops.
 class CameraAnimation : public Component {
-public:
+  public:
     float stepsPerMetre = 0.6f;  // bob cycles per metre walked
     float settleSpeed = 6;       // how fast the waves fade once the player stops, per second
 
-    Vec2 positionAnim{0, 0};   // x sideways, y up; -1..1
-    Vec3 angleAnim{0, 0, 0};   // pitch, yaw, roll waves; -1..1
-    float phase = 0;           // radians
+    Vec2 positionAnim{0, 0};  // x sideways, y up; -1..1
+    Vec3 angleAnim{0, 0, 0};  // pitch, yaw, roll waves; -1..1
+    float phase = 0;          // radians
 
     Ref<MovementController> movement;
 

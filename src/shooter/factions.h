@@ -11,10 +11,14 @@ inline constexpr int kEveryoneElse = 3;
 // faction 3 is hostile to a faction 7, but a faction 7 has no NPC enemies at all.
 constexpr bool IsHostile(int caller, int other) {
     switch (caller) {
-        case kPlayerSide: return other == kHunters || other == kEveryoneElse;
-        case kHunters: return other == kPlayerSide || other == kEveryoneElse;
-        case kEveryoneElse: return other != kEveryoneElse;
-        default: return false;
+        case kPlayerSide:
+            return other == kHunters || other == kEveryoneElse;
+        case kHunters:
+            return other == kPlayerSide || other == kEveryoneElse;
+        case kEveryoneElse:
+            return other != kEveryoneElse;
+        default:
+            return false;
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 // The blast's sound outlives the grenade: an object of its own at the blast, gone once it played.
 class BlastSound final : public Component {
-public:
+  public:
     float secondsLeft = 0;
     void Update() override {
         secondsLeft -= Clock().deltaTime;
@@ -25,7 +25,9 @@ public:
 
 }  // namespace
 
-void Grenade::Start() { thrownTime = static_cast<float>(Clock().time); }
+void Grenade::Start() {
+    thrownTime = static_cast<float>(Clock().time);
+}
 
 void Grenade::FixedUpdate() {
     if (exploded) return;
@@ -42,7 +44,8 @@ void Grenade::FixedUpdate() {
     // A gap is kept to what it touches: a sweep that starts touching a surface passes through it.
     constexpr float kGap = 0.01f;
     RaycastHit hit;
-    if (world && distance > 0 && world->SphereCast(position, size, velocity, distance + kGap, collisionMask, hit)) {
+    if (world && distance > 0 &&
+        world->SphereCast(position, size, velocity, distance + kGap, collisionMask, hit)) {
         position += glm::normalize(velocity) * std::max(hit.distance - kGap, -kGap);
         const Vec3 normal = glm::dot(hit.normal, velocity) > 0 ? -hit.normal : hit.normal;
         velocity = glm::reflect(velocity, normal) * bounciness;
@@ -83,11 +86,13 @@ void Grenade::Explode() {
         const bool byPlayer = thrower && thrower->GetComponent<PlayerController>();
         // Walk the victims in a stable order: the order of their deaths reaches the kill report.
         std::vector<std::pair<NpcDamage*, float>> ordered(npcs.begin(), npcs.end());
-        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
         for (auto& [npc, d] : ordered)
             npc->ApplyDamage(share(d), byPlayer ? DamageSource::Player(thrower.Get()) : DamageSource{});
         for (auto& [player, d] : players)
-            player->ApplyDamage(share(d) * (thrower == &player->gameObject() ? selfDamageFactor : 1.0f), centre);
+            player->ApplyDamage(share(d) * (thrower == &player->gameObject() ? selfDamageFactor : 1.0f),
+                                centre);
     }
     if (explosionSnd) {
         GameObject* blast = GetEngine().CreateObject("Blast");

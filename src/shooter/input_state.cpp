@@ -8,13 +8,19 @@
 
 namespace velmora {
 
-void InputState::Update() { Read(); }
+void InputState::Update() {
+    Read();
+}
 
 void InputState::Read() {
     const Input& in = Controls();
     const bool on = inputEnabled;
-    auto held = [&](const char* button, KeyCode key) { return on && (in.GetButton(button) || in.GetKey(key)); };
-    auto down = [&](const char* button, KeyCode key) { return on && (in.GetButtonDown(button) || in.GetKeyDown(key)); };
+    auto held = [&](const char* button, KeyCode key) {
+        return on && (in.GetButton(button) || in.GetKey(key));
+    };
+    auto down = [&](const char* button, KeyCode key) {
+        return on && (in.GetButtonDown(button) || in.GetKeyDown(key));
+    };
 
     moveX = on ? std::clamp(in.GetAxis("Horizontal"), -1.0f, 1.0f) : 0;
     moveY = on ? std::clamp(in.GetAxis("Vertical"), -1.0f, 1.0f) : 0;

@@ -11,7 +11,9 @@ void MouseLook::Kick(float up, float side) {
     recoilX += side;
 }
 
-Quat MouseLook::LookRotation() const { return baseRotation * yQuat * xQuat; }
+Quat MouseLook::LookRotation() const {
+    return baseRotation * yQuat * xQuat;
+}
 
 void MouseLook::Start() {
     if (const GameObject* body = playerObj.Get()) yaw = body->transform.eulerAngles().y;
@@ -31,7 +33,8 @@ void MouseLook::Update() {
     yQuat = AngleAxis(yaw + recoilX, kUp);
     xQuat = AngleAxis(-Mathf::Clamp(pitch + recoilY, minimumPitch, maximumPitch), kRight);
     if (!thirdPerson) transform().SetRotation(LookRotation());
-    if (GameObject* body = playerObj.Get(); body && !idleOrbit) body->transform.SetRotation(AngleAxis(yaw, kUp));
+    if (GameObject* body = playerObj.Get(); body && !idleOrbit)
+        body->transform.SetRotation(AngleAxis(yaw, kUp));
 }
 
 }  // namespace velmora

@@ -11,18 +11,18 @@ class InputState;
 // On the camera pivot. In first person it turns the pivot; in third person the view rig reads
 // yaw and pitch and turns the camera itself. Outside an idle orbit the player's body takes the yaw.
 class MouseLook : public Component {
-public:
-    float sensitivity = 2;  // degrees per unit of the look axes
+  public:
+    float sensitivity = 2;                        // degrees per unit of the look axes
     float minimumPitch = -85, maximumPitch = 85;  // degrees, up positive
-    float recoilRecovery = 8;  // degrees per second the kick returns at
+    float recoilRecovery = 8;                     // degrees per second the kick returns at
 
-    float yaw = 0;    // degrees about world up, 0 looking along +Z
-    float pitch = 0;  // degrees, positive looking up
-    float horizontalDelta = 0;  // this frame's change of yaw
-    float recoilX = 0, recoilY = 0;  // degrees of kick sideways and upwards
+    float yaw = 0;                              // degrees about world up, 0 looking along +Z
+    float pitch = 0;                            // degrees, positive looking up
+    float horizontalDelta = 0;                  // this frame's change of yaw
+    float recoilX = 0, recoilY = 0;             // degrees of kick sideways and upwards
     Quat xQuat{1, 0, 0, 0}, yQuat{1, 0, 0, 0};  // the pitch and yaw rotations of the latest frame
     Quat baseRotation{1, 0, 0, 0};  // a rotation the look is relative to (identity on level ground)
-    float movedTime = 0;  // seconds of game time when the view rig last took the look over
+    float movedTime = 0;            // seconds of game time when the view rig last took the look over
     bool thirdPerson = false;
     bool idleOrbit = false;  // the third-person camera orbits a player who stands still
 

@@ -22,7 +22,8 @@ void MoveTrigger::Activate() {
             if (NpcState* npc = listed.Get(); npc && npc->IsSwitchedOn()) npc->GoToPosition(to, runToGoal);
         if (moveFollowers)
             if (GameObject* manager = GetEngine().Find("NPC Manager"))
-                if (NpcRegistry* registry = manager->GetComponent<NpcRegistry>()) registry->MoveFollowers(to, runToGoal);
+                if (NpcRegistry* registry = manager->GetComponent<NpcRegistry>())
+                    registry->MoveFollowers(to, runToGoal);
     } else if (GameObject* point = lookAt.Get()) {
         const Vec3 at = point->transform.position();
         for (const Ref<NpcState>& listed : npcsToMove)

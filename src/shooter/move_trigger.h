@@ -11,14 +11,14 @@ namespace velmora {
 
 // On an object with a trigger collider.
 class MoveTrigger : public Component {
-public:
+  public:
     std::vector<Ref<NpcState>> npcsToMove;
-    Ref<GameObject> goal;          // where they go; when empty they only turn to lookAt
+    Ref<GameObject> goal;  // where they go; when empty they only turn to lookAt
     bool runToGoal = true;
-    bool moveFollowers = false;    // the NPCs that follow the player go too
-    Ref<GameObject> lookAt;        // turned towards when there is no goal
+    bool moveFollowers = false;  // the NPCs that follow the player go too
+    Ref<GameObject> lookAt;      // turned towards when there is no goal
     float rotationSpeed = 10;
-    float turnTimer = 2;           // seconds the turn may take
+    float turnTimer = 2;  // seconds the turn may take
     bool triggerOnce = true;
     bool triggered = false;
 

@@ -31,7 +31,9 @@ void MovementController::Awake() {
     airborneTopY_ = transform().position().y;
 }
 
-PhysicsWorld* MovementController::World() const { return GetEngine().Get<PhysicsWorld>(); }
+PhysicsWorld* MovementController::World() const {
+    return GetEngine().Get<PhysicsWorld>();
+}
 
 float MovementController::CapsuleHeight() const {
     const CapsuleCollider* c = capsule.Get();
@@ -43,15 +45,16 @@ float MovementController::CapsuleRadius() const {
     return c ? c->WorldShape().radius : 0.4f;
 }
 
-bool MovementController::SweepCapsule(Vec3 centre, Vec3 direction, float distance, RaycastHit& hit, float inset) const {
+bool MovementController::SweepCapsule(Vec3 centre, Vec3 direction, float distance, RaycastHit& hit,
+                                      float inset) const {
     PhysicsWorld* world = World();
     if (!world) return false;
     const float r = CapsuleRadius();
     const float half = std::max(0.0f, CapsuleHeight() * 0.5f - r);  // the caps' centres stay put
     QueryOptions options;
     options.ignore = capsule.Get();
-    return world->CapsuleCast(centre - kUp * half, centre + kUp * half, r - inset, direction, distance, collisionMask, hit,
-                              options);
+    return world->CapsuleCast(centre - kUp * half, centre + kUp * half, r - inset, direction, distance,
+                              collisionMask, hit, options);
 }
 
 float MovementController::Move(Vec3 displacement) {
@@ -152,7 +155,8 @@ void MovementController::UpdateLean(float dt, bool leanLeft, bool leanRight) {
             reach = std::max(0.0f, hit.distance - 0.05f);
     }
     leanPos = std::clamp(leanAmt * leanDistance, -reach, reach);
-    if (GameObject* lean = leanObj.Get()) lean->transform.SetLocalPosition(Vec3{leanPos, targetHeadHeight, 0});
+    if (GameObject* lean = leanObj.Get())
+        lean->transform.SetLocalPosition(Vec3{leanPos, targetHeadHeight, 0});
 }
 
 void MovementController::Update() {
@@ -223,7 +227,8 @@ void MovementController::Update() {
             // The landing: the whole drop from the highest point counts, this frame's part included.
             fallingDistance = std::max(0.0f, airborneTopY_ - y);
             jumping = false;
-            if (body && fallingDistance > fallDamageHeight) body->ApplyDamage((fallingDistance - fallDamageHeight) * fallDamage);
+            if (body && fallingDistance > fallDamageHeight)
+                body->ApplyDamage((fallingDistance - fallDamageHeight) * fallDamage);
         }
         fallingDistance = 0;
         airborneTopY_ = y;

@@ -19,7 +19,7 @@ class PhysicsWorld;
 // The player's object is the centre of its capsule. Its yaw (set by the mouse look) is the
 // direction of "forward"; moves slide along walls and never pass through them.
 class MovementController : public Component {
-public:
+  public:
     // Speeds in metres per second.
     float walkSpeed = 4.0f;
     float sprintSpeed = 6.5f;
@@ -60,8 +60,8 @@ public:
     bool swimming = false;  // the city has no water deep enough; kept for the view rig
     // Metres fallen since the highest point of the current time in the air; 0 on the ground.
     float fallingDistance = 0;
-    float leanAmt = 0;  // -1 (left) .. 1 (right)
-    float leanPos = 0;  // metres sideways of the lean point, signed like leanAmt
+    float leanAmt = 0;                  // -1 (left) .. 1 (right)
+    float leanPos = 0;                  // metres sideways of the lean point, signed like leanAmt
     float headHeightSmoothTime = 0.1f;  // seconds the view takes to follow a change of stance
     float targetHeadHeight = 0.8f;      // metres of the eyes above the player's position
     // Seconds of game time at which the player last let go of a carried object.
@@ -83,7 +83,7 @@ public:
     // True when the capsule could grow to `height` metres where it stands.
     bool HasHeadRoom(float height) const;
 
-private:
+  private:
     bool ProbeGround(float& distance, Vec3& normal) const;
     void ResizeCapsule(float height);
     void UpdateLean(float dt, bool leanLeft, bool leanRight);

@@ -11,14 +11,14 @@
 namespace velmora {
 
 class NpcAttack : public Component {
-public:
+  public:
     float damage = 10;
-    float fireRate = 0.5f;     // least seconds of game time between two shots
-    float range = 100;         // metres; a zombie's blow reaches about 2.5
-    float inaccuracy = 2;      // degrees of spread around the aim
-    int bulletsPerClip = 30;   // 0: never reloads (a blow)
+    float fireRate = 0.5f;    // least seconds of game time between two shots
+    float range = 100;        // metres; a zombie's blow reaches about 2.5
+    float inaccuracy = 2;     // degrees of spread around the aim
+    int bulletsPerClip = 30;  // 0: never reloads (a blow)
     int bulletsLeft = 30;
-    float reloadTime = 2;      // seconds of game time
+    float reloadTime = 2;  // seconds of game time
     bool reloading = false;
     float lastFireTime = -16;  // seconds of game time of the latest shot
     Ref<AudioSource> fireFx;   // plays fireSnd at each shot, when both are set
@@ -31,7 +31,7 @@ public:
     // the previous shot is within fireRate, or without a target.
     void Fire();
 
-private:
+  private:
     Routine Reload();
 };
 

@@ -1,9 +1,9 @@
 // NPC hit points, the turn against an attacker, and death.
 #include "shooter/npc_damage.h"
 
+#include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/animation/animator.h"
 #include "platform/navigation/navmesh_agent.h"
 #include "platform/physics/layers.h"
 #include "shooter/factions.h"
@@ -73,7 +73,8 @@ void NpcDamage::Die(bool headShot) {
     if (brain) {
         NpcRegistry* registry = brain->NPCRegistryComponent.Get();
         if (!registry)
-            if (GameObject* manager = GetEngine().Find("NPC Manager")) registry = manager->GetComponent<NpcRegistry>();
+            if (GameObject* manager = GetEngine().Find("NPC Manager"))
+                registry = manager->GetComponent<NpcRegistry>();
         if (registry)
             registry->UnregisterNPC(*brain, headShot);
         else
@@ -84,13 +85,16 @@ void NpcDamage::Die(bool headShot) {
     if (auto* attack = gameObject().GetComponent<NpcAttack>()) attack->SetEnabled(false);
     // A body stays where it fell.
     if (auto* agent = gameObject().GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
-    if (auto* animator = gameObject().GetComponentInChildren<Animator>(); animator && animator->HasParameter("Die"))
+    if (auto* animator = gameObject().GetComponentInChildren<Animator>();
+        animator && animator->HasParameter("Die"))
         animator->SetTrigger("Die");
     // The body no longer stops shots, sight lines or the player.
     SetLayerInTree(gameObject(), Layers::Ragdoll);
     if (removeBodyDelay >= 0) Invoke(&NpcDamage::RemoveBody, removeBodyDelay);
 }
 
-void NpcDamage::RemoveBody() { gameObject().SetActive(false); }
+void NpcDamage::RemoveBody() {
+    gameObject().SetActive(false);
+}
 
 }  // namespace velmora

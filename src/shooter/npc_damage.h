@@ -17,12 +17,14 @@ struct DamageSource {
     Ref<GameObject> playerObj;  // the player, for Kind::Player (found by the victim when empty)
     bool headShot = false;      // the blow struck the head
 
-    static DamageSource Player(GameObject* player, bool head = false) { return {Kind::Player, nullptr, player, head}; }
+    static DamageSource Player(GameObject* player, bool head = false) {
+        return {Kind::Player, nullptr, player, head};
+    }
     static DamageSource Npc(NpcState* attacker) { return {Kind::Npc, attacker, nullptr, false}; }
 };
 
 class NpcDamage : public Component {
-public:
+  public:
     float hitPoints = 100;
     // Hits on this collider (or on any collider of an object tagged "Head") are head shots.
     Ref<Collider> headCollider;
@@ -43,7 +45,7 @@ public:
     // TargetAIComponent, playerAttacked and damaged. A dead NPC takes no more damage.
     void ApplyDamage(float damage, const DamageSource& source);
 
-private:
+  private:
     void TurnAgainst(NpcState& brain, const DamageSource& source);
     void Die(bool headShot);
     void RemoveBody();

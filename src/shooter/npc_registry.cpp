@@ -34,7 +34,8 @@ void NpcRegistry::Forget(NpcState& npc) {
 }
 
 int NpcRegistry::Count() const {
-    return static_cast<int>(std::count_if(Npcs.begin(), Npcs.end(), [](const Ref<NpcState>& n) { return bool(n); }));
+    return static_cast<int>(
+        std::count_if(Npcs.begin(), Npcs.end(), [](const Ref<NpcState>& n) { return bool(n); }));
 }
 
 void NpcRegistry::Prune() {
@@ -47,7 +48,8 @@ MovementController* NpcRegistry::PlayerBody(const NpcState& ai) {
     return player_.Get();
 }
 
-void NpcRegistry::FindNearestEnemy(GameObject& caller, NpcState& ai, Vec3 position, float radius, int factionNum) {
+void NpcRegistry::FindNearestEnemy(GameObject& caller, NpcState& ai, Vec3 position, float radius,
+                                   int factionNum) {
     // The nearest hostile NPC inside the radius.
     NpcState* nearest = nullptr;
     float nearestDistance = std::numeric_limits<float>::infinity();

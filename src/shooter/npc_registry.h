@@ -14,7 +14,7 @@ namespace velmora {
 class MovementController;
 
 class NpcRegistry : public Component {
-public:
+  public:
     // The live NPCs' brains, in registration order.
     std::vector<Ref<NpcState>> Npcs;
 
@@ -43,7 +43,7 @@ public:
     // Orders every NPC that follows the player to `position`.
     void MoveFollowers(Vec3 position, bool runToPos);
 
-private:
+  private:
     void Prune();
     MovementController* PlayerBody(const NpcState& ai);
 

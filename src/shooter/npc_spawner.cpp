@@ -10,7 +10,9 @@
 
 namespace velmora {
 
-void NpcSpawner::OnEnable() { StartCoroutine(SpawnLoop()); }
+void NpcSpawner::OnEnable() {
+    StartCoroutine(SpawnLoop());
+}
 
 int NpcSpawner::ActiveCount() {
     std::erase_if(spawnedNpcs, [](const Ref<NpcState>& npc) {

@@ -13,16 +13,16 @@
 namespace velmora {
 
 class NpcSpawner : public Component {
-public:
+  public:
     // Makes one NPC (its root object, carrying an NpcState) with the engine given; called inside
     // Engine::Instantiate, so its components wake after the spawner has set their fields.
     std::function<GameObject*(Engine&)> npcPrefab;
-    int maxActive = 3;         // NPCs of this spawner alive at once
-    int totalToSpawn = 0;      // 0: no limit
-    float spawnDelay = 5;      // seconds of game time between two spawns
-    float firstSpawnDelay = 0; // seconds of game time before the first one
-    float spawnRadius = 0;     // metres around the spawner an NPC may appear at
-    bool huntPlayer = false;   // the NPCs made hunt the player
+    int maxActive = 3;                 // NPCs of this spawner alive at once
+    int totalToSpawn = 0;              // 0: no limit
+    float spawnDelay = 5;              // seconds of game time between two spawns
+    float firstSpawnDelay = 0;         // seconds of game time before the first one
+    float spawnRadius = 0;             // metres around the spawner an NPC may appear at
+    bool huntPlayer = false;           // the NPCs made hunt the player
     Ref<WaypointGroup> waypointGroup;  // their patrol route, when set
     Ref<GameObject> rallyPoint;        // an ordered move there, running, right after they start
 
@@ -37,7 +37,7 @@ public:
     // Live NPCs made by this spawner.
     int ActiveCount();
 
-private:
+  private:
     Routine SpawnLoop();
 };
 

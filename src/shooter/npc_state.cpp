@@ -10,7 +10,8 @@ namespace velmora {
 void NpcState::Start() {
     GameObject* manager = GetEngine().Find("NPC Manager");
     if (!manager) {
-        Debug::LogWarning("NPC '" + gameObject().name + "' found no object named \"NPC Manager\": it is not registered");
+        Debug::LogWarning("NPC '" + gameObject().name +
+                          "' found no object named \"NPC Manager\": it is not registered");
         return;
     }
     NPCMgrObj = manager;
@@ -22,7 +23,9 @@ void NpcState::OnDestroy() {
     if (NpcRegistry* registry = NPCRegistryComponent.Get()) registry->Forget(*this);
 }
 
-Vec3 NpcState::EyePoint() const { return transform().position() + kUp * eyeHeight; }
+Vec3 NpcState::EyePoint() const {
+    return transform().position() + kUp * eyeHeight;
+}
 
 Vec3 NpcState::TargetAimPoint() const {
     const GameObject* t = target.Get();

@@ -19,7 +19,7 @@ class WaypointGroup;
 // component fires at its lastVisibleTargetPosition. A brain that overrides Start or OnDestroy
 // calls the versions here first: they register the NPC with the registry and take it off again.
 class NpcState : public Component {
-public:
+  public:
     // Set by the spawner on NPCs it makes; such NPCs are started by the spawner, not by enabling.
     bool spawned = false;
     Ref<GameObject> playerObj;

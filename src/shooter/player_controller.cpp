@@ -46,9 +46,13 @@ Vec3 PlayerController::ViewForward() const {
     return view ? view->transform.forward() : transform().forward();
 }
 
-void PlayerController::ApplyDamage(float damage, Vec3 from) { TakeDamage(damage, from); }
+void PlayerController::ApplyDamage(float damage, Vec3 from) {
+    TakeDamage(damage, from);
+}
 
-void PlayerController::ApplyDamage(float damage) { TakeDamage(damage, std::nullopt); }
+void PlayerController::ApplyDamage(float damage) {
+    TakeDamage(damage, std::nullopt);
+}
 
 void PlayerController::TakeDamage(float damage, std::optional<Vec3> from) {
     if (dead || !(damage > 0)) return;
@@ -115,14 +119,17 @@ void PlayerController::Update() {
     if (const InputState* in = input.Get(); in && in->usePress) UseAimed();
 }
 
-void PlayerController::LateUpdate() { PlaceWeaponRoot(); }
+void PlayerController::LateUpdate() {
+    PlaceWeaponRoot();
+}
 
 void PlayerController::PlaceWeaponRoot() {
     GameObject* root = weaponObj.Get();
     const GameObject* view = View();
     if (!root || !view) return;
     // Third person: the camera turns the weapon; it is carried at the head.
-    const MouseLook* look = view->transform.parent() ? view->transform.parent()->gameObject().GetComponent<MouseLook>() : nullptr;
+    const MouseLook* look =
+        view->transform.parent() ? view->transform.parent()->gameObject().GetComponent<MouseLook>() : nullptr;
     const MovementController* body = movement.Get();
     if (look && look->thirdPerson) {
         const float head = body ? body->targetHeadHeight : 0.8f;
@@ -136,7 +143,8 @@ void PlayerController::PlaceWeaponRoot() {
         offset += Vec3{sway->localSide, sway->localRaise, 0};
         rotation = rotation * sway->SwayRotation();
     }
-    if (const auto* bob = GetComponent<SightsAndBob>()) offset += Vec3{bob->side, bob->raise + bob->jumpDip, 0};
+    if (const auto* bob = GetComponent<SightsAndBob>())
+        offset += Vec3{bob->side, bob->raise + bob->jumpDip, 0};
     root->transform.SetRotation(rotation);
     root->transform.SetPosition(view->transform.position() + view->transform.rotation() * offset);
 }

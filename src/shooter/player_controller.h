@@ -18,7 +18,7 @@ class WeaponSet;
 class WeaponSway;
 
 class PlayerController : public Component {
-public:
+  public:
     float hitPoints = 100;  // 0..maximumHitPoints
     float maximumHitPoints = 100;
     bool zoomed = false;  // aiming through the sights
@@ -69,7 +69,7 @@ public:
     // The use action: orders an aimed NPC that takes them (followOnUse). True when one was used.
     bool UseAimed();
 
-private:
+  private:
     void TakeDamage(float damage, std::optional<Vec3> from);
     void UpdateZoom();
     void PlaceWeaponRoot();

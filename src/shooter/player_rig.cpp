@@ -51,8 +51,8 @@ PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position
         r.sway->input = r.input;
         r.weapons = r.weaponRoot->AddComponent<WeaponSet>();
         for (const WeaponStats& stats : table.weapons) {
-            GameObject* model = e.CreateObject(stats.name.empty() ? "Weapon " + std::to_string(stats.number) : stats.name,
-                                               r.weaponRoot);
+            GameObject* model = e.CreateObject(
+                stats.name.empty() ? "Weapon " + std::to_string(stats.number) : stats.name, r.weaponRoot);
             model->layer = Layers::Weapon;
             auto* weapon = model->AddComponent<WeaponBehaviour>();
             weapon->Apply(stats);

@@ -42,6 +42,7 @@ struct PlayerRig {
 
 // Makes the rig with the player standing at `position` (the centre of its capsule), holding the
 // weapons of `table`. Its components wake when the current build ends (at once outside one).
-PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position, GameObject* parent = nullptr);
+PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position,
+                         GameObject* parent = nullptr);
 
 }  // namespace velmora

@@ -13,7 +13,9 @@ namespace velmora {
 ShotResult CastShot(PhysicsWorld& world, Vec3 origin, Vec3 direction, float range, uint32_t mask,
                     const GameObject* shooter) {
     ShotResult result;
-    auto own = [&](const GameObject* object) { return shooter && object->transform.IsChildOf(shooter->transform); };
+    auto own = [&](const GameObject* object) {
+        return shooter && object->transform.IsChildOf(shooter->transform);
+    };
     // Mostly the nearest collider decides; only a shot that starts among the shooter's own
     // colliders needs every hit along the ray.
     RaycastHit nearest;

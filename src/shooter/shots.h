@@ -18,7 +18,7 @@ struct ShotResult {
     RaycastHit rayHit;
     Ref<NpcDamage> npc;            // the NPC the collider belongs to
     Ref<PlayerController> player;  // the player the collider belongs to
-    bool head = false;                    // the collider is the NPC's head
+    bool head = false;             // the collider is the NPC's head
 };
 
 // Casts one ray `range` metres long and reports the nearest collider on `mask` that is not part of

@@ -17,15 +17,15 @@ class WeaponSet;
 // scale them every frame. The view rig reads the amounts and the rolls and writes side, raise
 // (cleared) and jumpDip.
 class SightsAndBob : public Component {
-public:
+  public:
     // Tuning for walking.
-    Vec2 walkPositionBob{0.035f, 0.045f};  // metres sideways and up at a full wave
+    Vec2 walkPositionBob{0.035f, 0.045f};    // metres sideways and up at a full wave
     Vec3 walkAngleBob{0.06f, 0.08f, 0.05f};  // degrees per frame-equivalent at a full wave
     float sprintBobFactor = 1.6f;
     float crouchBobFactor = 0.6f;
     float zoomBobFactor = 0.15f;
     Vec2 weaponBob{0.012f, 0.008f};  // metres the weapon swings at a full wave
-    float defaultFov = 65;            // degrees
+    float defaultFov = 65;           // degrees
 
     // Read by the view rig.
     Vec2 bobPositionAmt{0, 0};  // camera position bob amounts (x, y)

@@ -8,7 +8,7 @@
 namespace velmora {
 
 class WaypointGroup : public Component {
-public:
+  public:
     // The waypoints in walking order. An entry may be empty (a waypoint left out in the scene).
     // Left empty altogether, it is filled with this object's children on creation.
     std::vector<Ref<GameObject>> wayPoints;

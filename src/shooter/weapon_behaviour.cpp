@@ -46,7 +46,9 @@ void WeaponBehaviour::Update() {
     bloom = Mathf::MoveTowards(bloom, 0, spreadRecovery * Clock().deltaTime);
 }
 
-void WeaponBehaviour::OnDisable() { reloading = false; }
+void WeaponBehaviour::OnDisable() {
+    reloading = false;
+}
 
 float WeaponBehaviour::CurrentSpread(const Stance& stance) const {
     float s = (stance.zoomed ? zoomSpread : spread) + bloom;
@@ -70,7 +72,8 @@ bool WeaponBehaviour::Fire(Vec3 origin, Vec3 forward, GameObject* shooter, const
     ShotResult first;
     for (int p = 0; p < pellets; ++p) {
         const Vec3 direction = SpreadDirection(glm::normalize(forward), cone, Rng());
-        const ShotResult shot = world ? CastShot(*world, origin, direction, range, shotMask, shooter) : ShotResult{};
+        const ShotResult shot =
+            world ? CastShot(*world, origin, direction, range, shotMask, shooter) : ShotResult{};
         if (shot.npc) shot.npc->ApplyDamage(damage, DamageSource::Player(shooter, shot.head));
         if (p == 0 || (!first.npc && shot.npc)) first = shot;
     }
@@ -83,7 +86,8 @@ bool WeaponBehaviour::Fire(Vec3 origin, Vec3 forward, GameObject* shooter, const
 }
 
 bool WeaponBehaviour::StartReload() {
-    if (reloading || bulletsLeft >= bulletsPerClip || ammo <= 0 || !gameObject().activeInHierarchy()) return false;
+    if (reloading || bulletsLeft >= bulletsPerClip || ammo <= 0 || !gameObject().activeInHierarchy())
+        return false;
     reloading = true;  // from the press on, not from the routine's first step
     reload_ = StartCoroutine(Reload());
     return true;

@@ -23,14 +23,14 @@ struct Stance {
 
 // On a child of the weapon set's object. Times are seconds of game time.
 class WeaponBehaviour : public Component {
-public:
+  public:
     int weaponNumber = 0;
     std::string weaponName;
     float damage = 20;
     float fireInterval = 0.1f;
     float range = 100;
-    float spread = 1.5f;       // degrees from the hip, standing still
-    float zoomSpread = 0.3f;   // degrees through the sights
+    float spread = 1.5f;      // degrees from the hip, standing still
+    float zoomSpread = 0.3f;  // degrees through the sights
     float spreadPerShot = 0.3f;
     float maxSpread = 5;
     float spreadRecovery = 6;  // degrees per second the bloom settles at
@@ -80,7 +80,7 @@ public:
     bool StartReload();
     void CancelReload();
 
-private:
+  private:
     Routine Reload();
     void Play(const AudioClipPtr& clip);
     RoutineId reload_;

@@ -17,7 +17,8 @@ namespace velmora {
 
 void WeaponSet::Awake() {
     if (weapons.empty())
-        for (WeaponBehaviour* w : gameObject().GetComponentsInChildren<WeaponBehaviour>(true)) weapons.emplace_back(w);
+        for (WeaponBehaviour* w : gameObject().GetComponentsInChildren<WeaponBehaviour>(true))
+            weapons.emplace_back(w);
 }
 
 void WeaponSet::Start() {
@@ -48,7 +49,9 @@ void WeaponSet::ApplyTable(const WeaponTable& table) {
     grenades = table.grenade.count;
 }
 
-PlayerController* WeaponSet::Player() const { return player.Get(); }
+PlayerController* WeaponSet::Player() const {
+    return player.Get();
+}
 
 WeaponBehaviour* WeaponSet::FindWeapon(int number) const {
     for (const Ref<WeaponBehaviour>& w : weapons)
@@ -56,13 +59,16 @@ WeaponBehaviour* WeaponSet::FindWeapon(int number) const {
     return nullptr;
 }
 
-WeaponBehaviour* WeaponSet::CurrentWeaponBehaviour() const { return FindWeapon(currentWeapon); }
+WeaponBehaviour* WeaponSet::CurrentWeaponBehaviour() const {
+    return FindWeapon(currentWeapon);
+}
 
 std::vector<WeaponBehaviour*> WeaponSet::CarriedWeapons() const {
     std::vector<WeaponBehaviour*> carried;
     for (const Ref<WeaponBehaviour>& w : weapons)
         if (w && w->haveWeapon && w->weaponNumber != sidearmNumber) carried.push_back(w.Get());
-    if (WeaponBehaviour* sidearm = FindWeapon(sidearmNumber); sidearm && sidearm->haveWeapon) carried.push_back(sidearm);
+    if (WeaponBehaviour* sidearm = FindWeapon(sidearmNumber); sidearm && sidearm->haveWeapon)
+        carried.push_back(sidearm);
     return carried;
 }
 
@@ -85,7 +91,8 @@ void WeaponSet::NextWeapon() {
     const std::vector<WeaponBehaviour*> carried = CarriedWeapons();
     if (carried.size() < 2) return;
     auto it = std::find(carried.begin(), carried.end(), CurrentWeaponBehaviour());
-    const size_t at = it == carried.end() ? 0 : static_cast<size_t>(it - carried.begin() + 1) % carried.size();
+    const size_t at =
+        it == carried.end() ? 0 : static_cast<size_t>(it - carried.begin() + 1) % carried.size();
     SelectWeapon(carried[at]->weaponNumber);
 }
 
@@ -107,7 +114,8 @@ bool WeaponSet::PullTrigger() {
     if (now < switchTime + weapon->readyTime) return false;
     if (!weapon->Fire(p->ViewPosition(), p->ViewForward(), &p->gameObject(), CurrentStance())) return false;
     if (weapon->lastShot.npc) hitMarkTime = now;
-    if (MouseLook* l = look.Get()) l->Kick(weapon->recoil, Rng().Range(-weapon->recoilSide, weapon->recoilSide));
+    if (MouseLook* l = look.Get())
+        l->Kick(weapon->recoil, Rng().Range(-weapon->recoilSide, weapon->recoilSide));
     return true;
 }
 
@@ -194,8 +202,8 @@ bool WeaponSet::SightsOnEnemy() const {
     const PlayerController* p = Player();
     PhysicsWorld* world = GetEngine().Get<PhysicsWorld>();
     if (!weapon || !p || !world) return false;
-    const ShotResult sight = CastShot(*world, p->ViewPosition(), p->ViewForward(), weapon->range, weapon->shotMask,
-                                      &p->gameObject());
+    const ShotResult sight = CastShot(*world, p->ViewPosition(), p->ViewForward(), weapon->range,
+                                      weapon->shotMask, &p->gameObject());
     const NpcDamage* npc = sight.npc.Get();
     return npc && !npc->dead;
 }

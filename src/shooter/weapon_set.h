@@ -21,22 +21,22 @@ class Grenade;
 // On the weapon root. Its weapons are WeaponBehaviours on child objects; only the held one's
 // object is active. The player carries the weapon chosen in the shop and the sidearm.
 class WeaponSet : public Component {
-public:
+  public:
     // Every weapon of the set; filled with the children's weapons on creation when left empty.
     std::vector<Ref<WeaponBehaviour>> weapons;
-    int sidearmNumber = 2;   // the pistol: always carried
-    int defaultWeapon = 4;   // held first when "EquipeItem" names no weapon of the set
-    int currentWeapon = 0;   // the number of the held weapon; 0 before the first is taken out
-    float switchTime = -16;  // seconds of game time of the latest switch
+    int sidearmNumber = 2;            // the pistol: always carried
+    int defaultWeapon = 4;            // held first when "EquipeItem" names no weapon of the set
+    int currentWeapon = 0;            // the number of the held weapon; 0 before the first is taken out
+    float switchTime = -16;           // seconds of game time of the latest switch
     bool offhandThrowActive = false;  // a grenade throw is under way
     int grenades = 3;
     GrenadeStats grenade;
     AudioClipPtr explosionSnd;  // the thrown grenades' blast
     float meleeDamage = 45;
-    float meleeRange = 2.2f;      // metres
-    float meleeInterval = 0.8f;   // seconds
+    float meleeRange = 2.2f;     // metres
+    float meleeInterval = 0.8f;  // seconds
     float lastMeleeTime = -16;
-    float hitMarkTime = -16;      // seconds of game time of the latest shot that hit an NPC
+    float hitMarkTime = -16;  // seconds of game time of the latest shot that hit an NPC
     // Auto-fire: while on, the held weapon fires while its sights rest on a living NPC within its
     // range that a ray from the view reaches (walls and props stop the ray). The player's setting
     // lives in the settings store under this key (1 on, 0 off; on when absent); a set follows it
@@ -73,7 +73,7 @@ public:
     // Whether the sights rest on a living NPC in the held weapon's range, seen along the view.
     bool SightsOnEnemy() const;
 
-private:
+  private:
     Routine Throw();
     Stance CurrentStance() const;
     PlayerController* Player() const;

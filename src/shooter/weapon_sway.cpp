@@ -16,10 +16,13 @@ void WeaponSway::Update() {
     const float k = std::min(1.0f, smoothing * dt);
     localSide += (std::clamp(-lx * swayAmount, -maxSway, maxSway) - localSide) * k;
     localRaise += (std::clamp(-ly * swayAmount, -maxSway, maxSway) - localRaise) * k;
-    const Vec2 wanted = glm::clamp(Vec2{ly, -lx} * swayDegrees, Vec2{-4 * swayDegrees}, Vec2{4 * swayDegrees});
+    const Vec2 wanted =
+        glm::clamp(Vec2{ly, -lx} * swayDegrees, Vec2{-4 * swayDegrees}, Vec2{4 * swayDegrees});
     swayAngles += (wanted - swayAngles) * k;
 }
 
-Quat WeaponSway::SwayRotation() const { return Euler(swayAngles.x, swayAngles.y, 0); }
+Quat WeaponSway::SwayRotation() const {
+    return Euler(swayAngles.x, swayAngles.y, 0);
+}
 
 }  // namespace velmora

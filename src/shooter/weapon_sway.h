@@ -11,7 +11,7 @@ class InputState;
 // On the weapon root. Off while the view is in third person; the view rig clears localRaise and
 // localSide when it comes back to first person.
 class WeaponSway : public Component {
-public:
+  public:
     float swayAmount = 0.004f;  // metres per unit of look input
     float maxSway = 0.03f;      // metres
     float swayDegrees = 1.5f;   // degrees of turn per unit of look input, at most 4 x this

@@ -22,7 +22,7 @@ std::string Format(T value) {
 }
 
 class Reader {
-public:
+  public:
     Reader(const json& object, std::string what) : object_(object), what_(std::move(what)) {}
 
     template <class T>
@@ -42,7 +42,8 @@ public:
                 into = static_cast<T>(v);
             }
         } catch (const std::exception&) {
-            Debug::LogWarning("weapons.json: " + what_ + ": \"" + key + "\" has the wrong kind of value; the default stays");
+            Debug::LogWarning("weapons.json: " + what_ + ": \"" + key +
+                              "\" has the wrong kind of value; the default stays");
         }
     }
 
@@ -50,11 +51,12 @@ public:
     template <class T>
     void AtLeast(const char* key, T& value, T low) {
         if (value >= low) return;
-        Debug::LogWarning("weapons.json: " + what_ + ": \"" + key + "\" is below " + Format(low) + "; it is taken as " + Format(low));
+        Debug::LogWarning("weapons.json: " + what_ + ": \"" + key + "\" is below " + Format(low) +
+                          "; it is taken as " + Format(low));
         value = low;
     }
 
-private:
+  private:
     const json& object_;
     std::string what_;
 };
@@ -117,7 +119,8 @@ AudioClipPtr WeaponTable::Clip(const std::string& name) const {
     if (name.empty()) return nullptr;
     auto it = clipSeconds.find(name);
     if (it == clipSeconds.end()) {
-        Debug::LogWarning("weapons.json: the sound \"" + name + "\" has no length in \"clips\"; it is not played");
+        Debug::LogWarning("weapons.json: the sound \"" + name +
+                          "\" has no length in \"clips\"; it is not played");
         return nullptr;
     }
     return std::make_shared<AudioClip>(AudioClip{name, it->second, {}});
@@ -142,8 +145,8 @@ WeaponTable ParseWeaponTable(const json& data) {
             }
             WeaponStats w = ReadWeapon(entry, what);
             if (table.Find(w.number)) {
-                Debug::LogWarning("weapons.json: " + what + " repeats weapon number " + std::to_string(w.number) +
-                                  "; it is left out");
+                Debug::LogWarning("weapons.json: " + what + " repeats weapon number " +
+                                  std::to_string(w.number) + "; it is left out");
                 continue;
             }
             table.weapons.push_back(std::move(w));
@@ -156,7 +159,8 @@ WeaponTable ParseWeaponTable(const json& data) {
             if (seconds.is_number() && std::isfinite(seconds.get<double>()) && seconds.get<double>() > 0)
                 table.clipSeconds[name] = seconds.get<float>();
             else
-                Debug::LogWarning("weapons.json: clip \"" + name + "\" needs a length in seconds above 0; it is left out");
+                Debug::LogWarning("weapons.json: clip \"" + name +
+                                  "\" needs a length in seconds above 0; it is left out");
         }
     }
     if (auto g = data.find("grenade"); g != data.end() && g->is_object()) {

@@ -16,19 +16,19 @@ namespace velmora {
 struct WeaponStats {
     int number = 0;  // the weapon number the shop stores under "EquipeItem"
     std::string name;
-    float damage = 20;        // hit points per hit (per pellet)
+    float damage = 20;  // hit points per hit (per pellet)
     float fireInterval = 0.1f;
     float range = 100;
     float spread = 1.5f;      // from the hip, standing still
     float zoomSpread = 0.3f;  // through the sights
     float spreadPerShot = 0.3f;
     float maxSpread = 5;
-    int pellets = 1;          // rays per shot (a shotgun fires several)
+    int pellets = 1;  // rays per shot (a shotgun fires several)
     int magazine = 30;
-    int reserve = 120;        // rounds carried besides the magazine
+    int reserve = 120;  // rounds carried besides the magazine
     float reloadTime = 2;
-    bool automatic = true;    // fires while the trigger is held
-    bool silent = false;      // NPCs do not hear it
+    bool automatic = true;  // fires while the trigger is held
+    bool silent = false;    // NPCs do not hear it
     bool canZoom = true;
     float zoomFov = 50;
     bool zoomForcesFirstPerson = false;

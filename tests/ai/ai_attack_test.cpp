@@ -13,7 +13,7 @@ namespace velmora::testing {
 namespace {
 
 class AiAttackTest : public AiScene {
-protected:
+  protected:
     // Counts the shots an NPC's weapon made, with the distance and facing error at each.
     struct ShotLog {
         struct Shot {
@@ -25,7 +25,8 @@ protected:
         auto log = std::make_shared<ShotLog>();
         AI* self = &ai;
         ai.NPCAttackComponent->onFired.AddListener([this, log, self](const ShotResult&) {
-            const Vec3 at = self->target ? self->target->transform.position() : self->lastVisibleTargetPosition;
+            const Vec3 at =
+                self->target ? self->target->transform.position() : self->lastVisibleTargetPosition;
             log->shots.push_back({Now(), glm::distance(self->transform().position(), at),
                                   FacingError(*self, self->lastVisibleTargetPosition)});
         });
@@ -38,14 +39,17 @@ TEST_F(AiAttackTest, AHunterCrossesTheMapAndFiresOnlyInsideShootRangeAndAngle) {
     Bake();
     Animated();
     Player({0, 0, 55});
-    AI* zombie = Npc("Zombie", {0, 0, -55}, [](AI& a) {
-        a.huntPlayer = true;
-        a.factionNum = 1;  // whatever the scene set, a hunter is of faction 2
-        a.attackRange = 30;
-        a.runSpeed = 6;
-        a.shootRange = 2.5f;
-        a.shootAngle = 10;
-    }, 90);
+    AI* zombie = Npc(
+        "Zombie", {0, 0, -55},
+        [](AI& a) {
+            a.huntPlayer = true;
+            a.factionNum = 1;  // whatever the scene set, a hunter is of faction 2
+            a.attackRange = 30;
+            a.runSpeed = 6;
+            a.shootRange = 2.5f;
+            a.shootAngle = 10;
+        },
+        90);
     auto shots = LogShots(*zombie);
 
     RunFor(0.5f);
@@ -72,7 +76,8 @@ TEST_F(AiAttackTest, AHunterCrossesTheMapAndFiresOnlyInsideShootRangeAndAngle) {
         EXPECT_LT(s.facingError, zombie->shootAngle + 0.5f);
     }
     EXPECT_LT(rig.controller->hitPoints, 100);
-    EXPECT_FALSE(zombie->agent->velocity().x > 0.5f || zombie->agent->velocity().z > 0.5f);  // it stands to strike
+    EXPECT_FALSE(zombie->agent->velocity().x > 0.5f ||
+                 zombie->agent->velocity().z > 0.5f);  // it stands to strike
 
     // The player runs off: it chases again, and never gives up.
     PlacePlayer({0, 0, -50});
@@ -83,7 +88,8 @@ TEST_F(AiAttackTest, AHunterCrossesTheMapAndFiresOnlyInsideShootRangeAndAngle) {
     EXPECT_EQ(zombie->target.Get(), player);
     EXPECT_TRUE(zombie->huntPlayer);
     EXPECT_LT(Across(zombie->transform().position(), PlayerFeet()), 15.0f);
-    for (size_t i = struck; i < shots->shots.size(); ++i) EXPECT_LT(shots->shots[i].distance, zombie->shootRange);
+    for (size_t i = struck; i < shots->shots.size(); ++i)
+        EXPECT_LT(shots->shots[i].distance, zombie->shootRange);
 }
 
 struct GateCase {
@@ -102,13 +108,16 @@ TEST_P(AiFiringGate, ATurnedGuardFiresOnlyWithTheTargetInRangeAndWithinTheAngle)
     Bake();
     Player({0.5f, 0, 8});
     // It faces +X, the player stands 8 m along +Z: a quarter turn away.
-    AI* guard = Npc("Guard", {0, 0, 0}, [&](AI& a) {
-        a.factionNum = 2;
-        a.standWatch = true;
-        a.runSpeed = a.walkSpeed = 0;
-        a.shootRange = c.shootRange;
-        a.shootAngle = c.shootAngle;
-    }, 90);
+    AI* guard = Npc(
+        "Guard", {0, 0, 0},
+        [&](AI& a) {
+            a.factionNum = 2;
+            a.standWatch = true;
+            a.runSpeed = a.walkSpeed = 0;
+            a.shootRange = c.shootRange;
+            a.shootAngle = c.shootAngle;
+        },
+        90);
     auto shots = LogShots(*guard);
     RunFor(5);
     EXPECT_EQ(!shots->shots.empty(), c.fires);
@@ -180,7 +189,8 @@ TEST_F(AiAttackTest, AShotTakesItsWindUpAndRecoveryAndHoldsTheNpcForTwoSeconds) 
     const Vec3 stood = guard->transform().position();
     while (Now() < shotAt + 1.95f) {
         Frames(1);
-        ASSERT_LT(Across(guard->transform().position(), stood), 0.05f) << "moved at " << Now() - shotAt << " s";
+        ASSERT_LT(Across(guard->transform().position(), stood), 0.05f)
+            << "moved at " << Now() - shotAt << " s";
     }
     ASSERT_TRUE(RunUntil(1.5f, [&] { return Across(guard->transform().position(), stood) > 0.3f; }));
     EXPECT_FLOAT_EQ(guard->speedAmt, guard->runSpeed);
@@ -341,7 +351,8 @@ TEST_F(AiAttackTest, AnNpcShootsAnEnemyNpcDeadThenLetsTheEngagementGo) {
     });
     hero->NPCAttackComponent->damage = 40;
     hero->NPCAttackComponent->inaccuracy = 0;
-    AI* villain = Npc("Villain", {0, 0.6f, 10}, [](AI& a) { a.factionNum = 2; }, 180);
+    AI* villain = Npc(
+        "Villain", {0, 0.6f, 10}, [](AI& a) { a.factionNum = 2; }, 180);
     villain->CharacterDamageComponent->hitPoints = 60;
     auto shots = LogShots(*hero);
 
@@ -387,7 +398,8 @@ class AiTurn : public AiAttackTest, public ::testing::WithParamInterface<TurnCas
 TEST_P(AiTurn, ATimedTurnFacesThePointUnlessItLiesOnTheNpcsOwnLines) {
     Ground();
     Bake();
-    AI* ai = Npc("Npc", {0, 0, 0}, [](AI& a) { a.factionNum = 1; }, 90);
+    AI* ai = Npc(
+        "Npc", {0, 0, 0}, [](AI& a) { a.factionNum = 1; }, 90);
     RunFor(1);
     const float before = FacingError(*ai, GetParam().point);
     ai->StartCoroutine(ai->RotateTowards(GetParam().point, 10, 2, false));
@@ -405,14 +417,16 @@ TEST_P(AiTurn, ATimedTurnFacesThePointUnlessItLiesOnTheNpcsOwnLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AiPoints, AiTurn,
-                         ::testing::Values(TurnCase{"Diagonal", {-5, 0, 7}, true}, TurnCase{"OnItsZLine", {0, 0, 10}, false},
+                         ::testing::Values(TurnCase{"Diagonal", {-5, 0, 7}, true},
+                                           TurnCase{"OnItsZLine", {0, 0, 10}, false},
                                            TurnCase{"OnItsXLine", {-10, 0, 0}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiAttackTest, AnOrderEndsARunningTurnAtItsNextFrame) {
     Ground();
     Bake();
-    AI* ai = Npc("Npc", {0, 0, 0}, [](AI& a) { a.factionNum = 1; }, 90);
+    AI* ai = Npc(
+        "Npc", {0, 0, 0}, [](AI& a) { a.factionNum = 1; }, 90);
     RunFor(1);
     ai->StartCoroutine(ai->RotateTowards({-5, 0, -7}, 1, 5, false));
     Frames(3);
@@ -495,7 +509,8 @@ TEST_P(AiHeldBack, AnNpcHeldBackOnItsWayFiresFromWhereItStandsOrStepsRound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AiHeldBack, AiHeldBack,
-                         ::testing::Values(HeldBackCase{"WithinReach", 100, true}, HeldBackCase{"BeyondReach", 2.6f, false}),
+                         ::testing::Values(HeldBackCase{"WithinReach", 100, true},
+                                           HeldBackCase{"BeyondReach", 2.6f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace velmora::testing {
 namespace {
 
 class AiIdleTest : public AiScene {
-protected:
+  protected:
     // Faction 1 with nobody to fight: only the idle behaviour is at work.
     AI* Walker(const std::string& name, Vec3 feet, const std::function<void(AI&)>& more = {}) {
         return Npc(name, feet, [&](AI& a) {
@@ -43,7 +43,8 @@ TEST_F(AiIdleTest, APatrolOfFourWaypointsGoesBackAndForth) {
     AI* ai = Walker("Patrol", {-12, 0, 2}, [&](AI& a) { a.waypointGroup = route; });
     const std::vector<int> visits = Visits(*ai, *route, 34);
     ASSERT_GE(visits.size(), 9u);
-    EXPECT_EQ(std::vector<int>(visits.begin(), visits.begin() + 9), (std::vector<int>{0, 1, 2, 3, 2, 1, 0, 1, 2}));
+    EXPECT_EQ(std::vector<int>(visits.begin(), visits.begin() + 9),
+              (std::vector<int>{0, 1, 2, 3, 2, 1, 0, 1, 2}));
 }
 
 TEST_F(AiIdleTest, PatrolOnceGuardsTheLastWaypoint) {
@@ -128,7 +129,8 @@ TEST_F(AiIdleTest, AFollowerStopsNearRunsWhenFarAndWalksOnlyTwoSecondsAfterItLas
     bool walkedTooSoon = false, ranWhenFar = false;
     auto watch = [&] {
         if (ai->speedAmt == ai->walkSpeed && ai->lastRunTime + 2 >= Now()) walkedTooSoon = true;
-        if (ai->speedAmt == ai->runSpeed && glm::distance(player->transform.position(), ai->transform().position()) > 5)
+        if (ai->speedAmt == ai->runSpeed &&
+            glm::distance(player->transform.position(), ai->transform().position()) > 5)
             ranWhenFar = true;
     };
     auto stopped = [&] { return ai->speedAmt == 0 && ai->agent->isStopped; };

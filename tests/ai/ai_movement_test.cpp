@@ -10,7 +10,7 @@ namespace velmora::testing {
 namespace {
 
 class AiMovementTest : public AiScene {
-protected:
+  protected:
     Ai_Movement* Chaser(Vec3 feet, float speed = 4) {
         Ai_Movement* mover = nullptr;
         engine.Instantiate([&](Engine& e) {

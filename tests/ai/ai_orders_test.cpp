@@ -13,7 +13,7 @@ namespace velmora::testing {
 namespace {
 
 class AiOrdersTest : public AiScene {
-protected:
+  protected:
     void SetUp() override {
         Ground();
         Bake();
@@ -67,13 +67,16 @@ TEST_F(AiOrdersTest, UseOrdersToggleFollowAndStayAndAreIgnoredWithinHalfASecond)
 }
 
 TEST_F(AiOrdersTest, TheOrderTurnsTheNpcToThePlayerAndAVoiceLineComesFromItsVoiceSource) {
-    AI* ai = Npc("Buddy", {0, 0, 0}, [](AI& a) {
-        a.factionNum = 1;
-        a.followOnUse = true;
-        a.standWatch = true;
-        a.followFx1 = a.followFx2 = Clip("follow");
-        a.vocalVol = 0.55f;
-    }, 90);
+    AI* ai = Npc(
+        "Buddy", {0, 0, 0},
+        [](AI& a) {
+            a.factionNum = 1;
+            a.followOnUse = true;
+            a.standWatch = true;
+            a.followFx1 = a.followFx2 = Clip("follow");
+            a.vocalVol = 0.55f;
+        },
+        90);
     PlacePlayer({-5, 0, -6});
     RunFor(1.2f);
     ai->CommandNPC();
@@ -232,11 +235,14 @@ TEST_F(AiOrdersTest, ChangingSidesAlwaysDropsTheTarget) {
 }
 
 TEST_F(AiOrdersTest, AFriendTurnedHostileHuntsThePlayerWithTheRegistrysHelp) {
-    AI* ai = Npc("Turncoat", {0, 0, 0}, [](AI& a) {
-        a.factionNum = 1;
-        a.standWatch = true;
-        a.runSpeed = a.walkSpeed = 0;
-    }, 180);
+    AI* ai = Npc(
+        "Turncoat", {0, 0, 0},
+        [](AI& a) {
+            a.factionNum = 1;
+            a.standWatch = true;
+            a.runSpeed = a.walkSpeed = 0;
+        },
+        180);
     PlacePlayer({0.5f, 0, -8});
     RunFor(2);
     EXPECT_FALSE(ai->target);

@@ -13,7 +13,7 @@ namespace velmora::testing {
 namespace {
 
 class AiPerceptionTest : public AiScene {
-protected:
+  protected:
     // 20 m wide, 90 m long, centred on the origin, baked.
     void Strip() {
         Box("Ground", {0, -0.5f, 0}, {20, 1, 90});
@@ -187,7 +187,8 @@ TEST_F(AiPerceptionTest, AFriendsSightOfAnEnemyNpcIsBlockedByThePlayersBody) {
     Bake();
     Player({0, 0, 5});  // right on the line between the two
     AI* friendly = Guard([](AI& a) { a.factionNum = 1; });
-    AI* enemy = Npc("Enemy", {0, 0.6f, 12}, [](AI& a) { a.factionNum = 2; }, 180);
+    AI* enemy = Npc(
+        "Enemy", {0, 0.6f, 12}, [](AI& a) { a.factionNum = 2; }, 180);
 
     RunFor(2.5f);
     EXPECT_EQ(friendly->target.Get(), &enemy->gameObject());

@@ -35,7 +35,7 @@ inline constexpr float kFrame = 1.0f / 60;
 inline constexpr float kPlayerCentre = 1.0f;
 
 class AiScene : public ::testing::Test {
-protected:
+  protected:
     AiScene() {
         Debug::SetConsoleEnabled(false);
         physics = PhysicsWorld::Install(engine);
@@ -81,7 +81,8 @@ protected:
     // The navigation mesh of the static boxes placed so far.
     void Bake() {
         std::string error;
-        auto mesh = NavMesh::Build(NavMeshGeometry::FromStaticColliders(engine), NavMeshBuildSettings{}, &error);
+        auto mesh =
+            NavMesh::Build(NavMeshGeometry::FromStaticColliders(engine), NavMeshBuildSettings{}, &error);
         ASSERT_TRUE(mesh) << error;
         nav->SetNavMesh(mesh);
     }
@@ -133,7 +134,8 @@ protected:
 
     // An NPC of `kind` at `feet` facing `yawDegrees` about up (0 faces +Z); `setup` sets its scene
     // values before it wakes.
-    AI* Npc(const std::string& name, Vec3 feet, const std::function<void(AI&)>& setup = {}, float yawDegrees = 0) {
+    AI* Npc(const std::string& name, Vec3 feet, const std::function<void(AI&)>& setup = {},
+            float yawDegrees = 0) {
         Manager();
         AI* ai = nullptr;
         engine.Instantiate([&](Engine& e) {

@@ -114,7 +114,7 @@ TEST_F(AiSetupTest, AnNpcOnTheMeshStartsItsBehaviourAfterATenthOfASecond) {
 
 // A probe that looks at the registry during the NPC's first frame, after the NPC's creation step.
 class RegistryProbe : public Component {
-public:
+  public:
     NpcRegistry* registry = nullptr;
     Ref<AI> watched;
     bool listed = false;
@@ -159,7 +159,8 @@ TEST_P(AiSpawnChance, TheNpcRegistersFirstAndStaysOnlyWhenTheDrawAllowsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AiChances, AiSpawnChance,
-                         ::testing::Values(SpawnChanceCase{"Always", 1.0f, true}, SpawnChanceCase{"Never", 0.0f, false}),
+                         ::testing::Values(SpawnChanceCase{"Always", 1.0f, true},
+                                           SpawnChanceCase{"Never", 0.0f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Which behaviour the start-up routine picks from the waypoint set-up.
@@ -252,7 +253,8 @@ TEST_P(AiReEnable, OnlyAnNpcTheSpawnerDidNotMakeStartsAgainFromWhereItStands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AiMakers, AiReEnable,
-                         ::testing::Values(ReEnableCase{"PlacedInTheScene", false}, ReEnableCase{"Spawned", true}),
+                         ::testing::Values(ReEnableCase{"PlacedInTheScene", false},
+                                           ReEnableCase{"Spawned", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiSetupTest, InitializeAnimSetsTheFastPassFlagOnceInALifeAndClearsItAfterwards) {
@@ -318,8 +320,8 @@ TEST_F(AiSetupTest, NpcsWokenTogetherThinkInTheirOwnPhasesAtTheirOwnPace) {
     Player({35, 0, 35});
     std::vector<AI*> guards;
     for (int i = 0; i < 36; ++i)
-        guards.push_back(Npc("Guard" + std::to_string(i), {static_cast<float>(i % 6) * 3 - 8, 0,
-                                                          static_cast<float>(i / 6) * 3 - 8},
+        guards.push_back(Npc("Guard" + std::to_string(i),
+                             {static_cast<float>(i % 6) * 3 - 8, 0, static_cast<float>(i / 6) * 3 - 8},
                              [](AI& a) {
                                  a.standWatch = true;
                                  a.attackRange = 5;

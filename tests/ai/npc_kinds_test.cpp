@@ -130,16 +130,17 @@ TEST_P(AiNpcKindFaults, AFaultIsLoggedWithItsKindAndTheRestOfTheKindStillApplies
 INSTANTIATE_TEST_SUITE_P(
     AiFaults, AiNpcKindFaults,
     ::testing::Values(
-        FaultCase{"UnknownField",
-                  R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5, "flySpeed": 9}}}})",
-                  "thug.brain: has no field \"flySpeed\"", [](const NpcKind& k, const AI&) { EXPECT_EQ(k.brain.size(), 1u); }},
-        FaultCase{"WrongKindOfValue",
-                  R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5, "huntPlayer": "yes", "factionNum": 2.5}}}})",
-                  "\"huntPlayer\" must be true or false",
-                  [](const NpcKind&, const AI& a) {
-                      EXPECT_FALSE(a.huntPlayer);
-                      EXPECT_EQ(a.factionNum, 1);
-                  }},
+        FaultCase{"UnknownField", R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5, "flySpeed": 9}}}})",
+                  "thug.brain: has no field \"flySpeed\"",
+                  [](const NpcKind& k, const AI&) { EXPECT_EQ(k.brain.size(), 1u); }},
+        FaultCase{
+            "WrongKindOfValue",
+            R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5, "huntPlayer": "yes", "factionNum": 2.5}}}})",
+            "\"huntPlayer\" must be true or false",
+            [](const NpcKind&, const AI& a) {
+                EXPECT_FALSE(a.huntPlayer);
+                EXPECT_EQ(a.factionNum, 1);
+            }},
         FaultCase{"OutOfRange",
                   R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5, "tauntChance": 3, "walkSpeed": -2}}}})",
                   "\"tauntChance\" is outside 0..1; it is taken as 1",
@@ -158,16 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_TRUE(a.jokeFx);
                       EXPECT_EQ(a.jokeFx, a.tauntSnds[0]);
                   }},
-        FaultCase{"MissingAnimator",
-                  R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5}, "animator": "animators/nothing.json"}}})",
-                  "cannot read the animator",
-                  [](const NpcKind& k, const AI& a) {
-                      EXPECT_FALSE(k.animator);
-                      EXPECT_FALSE(a.objectWithAnims->GetComponent<Animator>()->controller);
-                  }},
+        FaultCase{
+            "MissingAnimator",
+            R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5}, "animator": "animators/nothing.json"}}})",
+            "cannot read the animator",
+            [](const NpcKind& k, const AI& a) {
+                EXPECT_FALSE(k.animator);
+                EXPECT_FALSE(a.objectWithAnims->GetComponent<Animator>()->controller);
+            }},
         FaultCase{"UnknownSoundField",
                   R"({"kinds": {"thug": {"brain": {"runSpeed": 4.5}, "sounds": {"burps": []}}}})",
-                  "has no sound field \"burps\"", [](const NpcKind& k, const AI&) { EXPECT_TRUE(k.sounds.empty()); }}),
+                  "has no sound field \"burps\"",
+                  [](const NpcKind& k, const AI&) { EXPECT_TRUE(k.sounds.empty()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiNpcKindsTest, TextThatIsNoKindsFileGivesNoKindsAndSaysSo) {
@@ -194,7 +197,9 @@ TEST_F(AiNpcKindsTest, AZombieFromTheFileHuntsThePlayerDown) {
     EXPECT_LT(Across(ai->transform().position(), PlayerFeet()), ai->shootRange + 0.1f);
     EXPECT_EQ(ai->AnimatorComponent->GetCurrentAnimatorStateInfo(0).name.empty(), false);
     EXPECT_GT(sound->PlayCount("zombie_scream_1") + sound->PlayCount("zombie_scream_2"), 0);
-    EXPECT_GT(sound->PlayCount("zombie_step_1") + sound->PlayCount("zombie_step_2") + sound->PlayCount("zombie_step_3"), 0);
+    EXPECT_GT(sound->PlayCount("zombie_step_1") + sound->PlayCount("zombie_step_2") +
+                  sound->PlayCount("zombie_step_3"),
+              0);
 }
 
 }  // namespace

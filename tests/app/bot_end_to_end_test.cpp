@@ -18,17 +18,17 @@
 #include "app/bot.h"
 #include "app/game_host.h"
 #include "app/screen_dump.h"
-#include "platform/sdk/ads_local_network.h"
-#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
+#include "platform/sdk/ads_local_network.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
 #include "scenes/scenes.h"
 #include "support/earnings_server_process.h"
 #include "support/game_statics.h"
+#include "support/player_taps.h"
 #include "support/temp_dir.h"
 
 namespace velmora::app {
@@ -58,7 +58,7 @@ GameRun RunGame(const std::vector<std::string>& arguments) {
 }
 
 class BotEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     BotEndToEndTest() {
         Debug::SetConsoleEnabled(false);
         test::ResetGameStatics();
@@ -70,12 +70,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.Started()) << server.Failure();
         // A deployment behind https is reached with its own certificate authority.
-        if (!server.CaFile().empty()) std::ofstream(data / "none.conf") << "http_ca_file = " << server.CaFile() << "\n";
+        if (!server.CaFile().empty())
+            std::ofstream(data / "none.conf") << "http_ca_file = " << server.CaFile() << "\n";
     }
 
     std::vector<std::string> BotArguments(std::vector<std::string> more) const {
-        std::vector<std::string> a{"--headless", "--bot", "--data-dir", data.path().string(), "--config",
-                                   (data / "none.conf").string(), "--earnings-url", server.Address()};
+        std::vector<std::string> a{"--headless",         "--bot",         "--data-dir",
+                                   data.path().string(), "--config",      (data / "none.conf").string(),
+                                   "--earnings-url",     server.Address()};
         a.insert(a.end(), more.begin(), more.end());
         return a;
     }
@@ -128,7 +130,9 @@ TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
     json result = run.missions[0];
     EXPECT_TRUE(result.value("wall_ms", json()).is_number_integer()) << result.dump();
     result.erase("wall_ms");
-    EXPECT_EQ(result.dump(), R"({"coins":0,"kills":0,"mission":5,"reason":"time","result":"failed","seconds":140,"unlock":4})");
+    EXPECT_EQ(
+        result.dump(),
+        R"({"coins":0,"kills":0,"mission":5,"reason":"time","result":"failed","seconds":140,"unlock":4})");
     auto store = SettingsStore::Open(data / "settings.db");
     EXPECT_EQ(store->GetInt("Levels"), 5);
     EXPECT_EQ(store->GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop
@@ -136,7 +140,7 @@ TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
 
 // One running game, driven frame by frame: the bot plays, the test presses what a player presses.
 class RunningGameTest : public BotEndToEndTest {
-protected:
+  protected:
     void SetUp() override {
         BotEndToEndTest::SetUp();
         Options o;
@@ -210,7 +214,8 @@ TEST_F(RunningGameTest, APauseStopsTheClockAndTheFightAndResumeGoesOnToTheWin) {
     EXPECT_EQ(TextAt("Canvas/Hud/Timer"), clock);
     EXPECT_EQ(Apis::ApiManager::Instance().gameRunningTime, played) << "paused time is not play time";
     EXPECT_EQ(engine().time.timeScale, 0);
-    EXPECT_EQ(TextAt("Canvas/PausePanel/Earning").rfind("Your Earning $:", 0), 0u) << TextAt("Canvas/PausePanel/Earning");
+    EXPECT_EQ(TextAt("Canvas/PausePanel/Earning").rfind("Your Earning $:", 0), 0u)
+        << TextAt("Canvas/PausePanel/Earning");
 
     // The pause's advert covers the panel until the player closes it.
     if (engine().Get<LocalAdNetwork>()->CurrentOverlay()) ASSERT_EQ(taps.Press(engine(), "AdClose"), "");
@@ -242,8 +247,9 @@ TEST_F(RunningGameTest, TheExitUploadsTheRunsPlayTimeAndTheServerHoldsExactlyTha
     ASSERT_TRUE(Shown("Canvas/ExitPanel"));
     // No sign-in has been taken in this run yet: the first yes signs in and asks again.
     ASSERT_EQ(taps.Press(engine(), "ExitYes"), "");
-    ASSERT_TRUE(Step([&] { return TextAt("Canvas/ExitPanel/Saving") == "Signed in. Press yes again to save and leave."; },
-                     nullptr, 60 * 10))
+    ASSERT_TRUE(Step(
+        [&] { return TextAt("Canvas/ExitPanel/Saving") == "Signed in. Press yes again to save and leave."; },
+        nullptr, 60 * 10))
         << TextAt("Canvas/ExitPanel/Saving");
     const int played = Apis::ApiManager::Instance().GetTotalseconds();
     EXPECT_GE(played, 5);

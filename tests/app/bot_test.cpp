@@ -1,6 +1,6 @@
 // The bot goes through the menus as a player would and reports each mission it plays.
-#include "app/bot_runner.h"
 #include "app/bot.h"
+#include "app/bot_runner.h"
 #include "app/headless_screen.h"
 #include "app/player_settings.h"
 #include "app/touch_overlay.h"
@@ -15,22 +15,22 @@
 
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/settings_store.h"
 #include "platform/physics/physics_world.h"
+#include "services/ad_mob.h"
+#include "services/leaderboard_manager.h"
 #include "shooter/masks.h"
 #include "shooter/npc_registry.h"
 #include "shooter/player_controller.h"
 #include "shooter/weapon_set.h"
-#include "platform/core/settings_store.h"
-#include "platform/core/log.h"
-#include "services/ad_mob.h"
-#include "services/leaderboard_manager.h"
 #include "support/temp_dir.h"
 
 namespace velmora::app {
 namespace {
 
 class BotTest : public ::testing::Test {
-protected:
+  protected:
     BotTest() {
         Debug::SetConsoleEnabled(false);
         Reset();
@@ -82,7 +82,8 @@ TEST_F(BotTest, TheBotPlaysWithFingersOnTheTouchControlsOfEitherHand) {
                 const TouchLayout& layout = screen->ui().touch().layout();
                 pushed += feed.stick() != Vec2{0, 0};
                 firing += feed.IsHeld("Fire");
-                onTheirSide += (screen->ui().touch().StickCentre().x < 640) != leftHanded && (layout.Find("Fire")->centre.x > 640) != leftHanded;
+                onTheirSide += (screen->ui().touch().StickCentre().x < 640) != leftHanded &&
+                               (layout.Find("Fire")->centre.x > 640) != leftHanded;
             }
             if (BackgroundWorkPending(engine)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             screen->ui().BeforeFrame();
@@ -105,7 +106,8 @@ TEST_F(BotTest, StandingStillAmongZombiesGetsThePlayerKilledAndFailsTheMission) 
     bot.idle = true;
     std::ostringstream out;
     EXPECT_EQ(RunBot(host, bot, 20000, out), 0);
-    EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"failed\",\"reason\":\"died\",\"kills\":0,", 0), 0u) << out.str();
+    EXPECT_EQ(out.str().rfind("{\"mission\":1,\"result\":\"failed\",\"reason\":\"died\",\"kills\":0,", 0), 0u)
+        << out.str();
     EXPECT_TRUE(host.engine().FindWithTag("Player")->GetComponent<PlayerController>()->dead);
 }
 
@@ -150,7 +152,8 @@ TEST_F(BotTest, AFailedMissionIsTriedAgainTheNumberOfRetries) {
         ASSERT_EQ(RunBot(host, bot, 60 * 60 * 6, out), 0) << out.str();
         std::istringstream lines(out.str());
         int failed = 0;
-        for (std::string line; std::getline(lines, line);) failed += line.find("\"result\":\"failed\"") != std::string::npos;
+        for (std::string line; std::getline(lines, line);)
+            failed += line.find("\"result\":\"failed\"") != std::string::npos;
         EXPECT_EQ(failed, retries + 1) << out.str();
     }
 }
@@ -179,7 +182,6 @@ TEST_F(BotTest, TheBotWinsTheFirstMissionFromAFreshStore) {
     EXPECT_NE(line.find(",\"unlock\":1,"), std::string::npos) << line;
 }
 
-
 // The bot fires only while an enemy is in its own view: the line from its eyes to the enemy's
 // chest meets the enemy first, not a building, car or crate. It still wins.
 TEST_F(BotTest, TheBotFiresOnlyAtEnemiesItCanSee) {
@@ -194,7 +196,8 @@ TEST_F(BotTest, TheBotFiresOnlyAtEnemiesItCanSee) {
     bot.onMissionFinished = [&](const MissionResult& r) {
         won += r.won;
         EXPECT_GE(r.wallMs, 0);
-        EXPECT_NE(r.Json().find(",\"wall_ms\":" + std::to_string(r.wallMs) + "}"), std::string::npos) << r.Json();
+        EXPECT_NE(r.Json().find(",\"wall_ms\":" + std::to_string(r.wallMs) + "}"), std::string::npos)
+            << r.Json();
     };
     host.Boot();
     int firing = 0, hidden = 0;
@@ -213,7 +216,8 @@ TEST_F(BotTest, TheBotFiresOnlyAtEnemiesItCanSee) {
                 const bool reached = world->Linecast(camera->transform.position(),
                                                      npc->transform().position() + Vec3{0, 1.2f, 0},
                                                      Masks::kPlayerShots, hit) &&
-                                     hit.gameObject() && hit.gameObject()->transform.IsChildOf(npc->transform());
+                                     hit.gameObject() &&
+                                     hit.gameObject()->transform.IsChildOf(npc->transform());
                 anySeen = anySeen || reached;
             }
             if (engine.input.GetButton("Fire")) {

@@ -72,7 +72,7 @@ struct Track {
 };
 
 class CityNpcScenario : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     CityNpcScenario() {
         Debug::SetConsoleEnabled(false);
         test::ResetGameStatics();
@@ -124,10 +124,13 @@ protected:
         std::vector<AI*> npcs;
         if (auto* registry = engine().FindObjectOfType<NpcRegistry>())
             for (const auto& ref : registry->Npcs)
-                if (auto* ai = dynamic_cast<AI*>(ref.Get()); ai && ai->gameObject().activeInHierarchy()) npcs.push_back(ai);
+                if (auto* ai = dynamic_cast<AI*>(ref.Get()); ai && ai->gameObject().activeInHierarchy())
+                    npcs.push_back(ai);
         return npcs;
     }
-    static int AnimState(const AI& ai) { return ai.AnimatorComponent ? ai.AnimatorComponent->GetInteger("AnimState") : 0; }
+    static int AnimState(const AI& ai) {
+        return ai.AnimatorComponent ? ai.AnimatorComponent->GetInteger("AnimState") : 0;
+    }
     GameObject* Player() { return engine().FindWithTag("Player"); }
 
     test::TempDir data;
@@ -186,7 +189,8 @@ TEST_P(CityNpcScenario, NoEnemyWalksThroughSolidsOrRunsOnTheSpot) {
     ASSERT_TRUE(result) << "mission " << mission << " did not end within four minutes";
     for (const auto& [what, frames] : insideFrames) ADD_FAILURE() << what << " for " << frames << " frames";
     for (const auto& [npc, t] : tracks)
-        EXPECT_LE(t.worstStuck, 3.0f) << "an NPC ran on the spot in sight of its target for " << t.worstStuck << " s";
+        EXPECT_LE(t.worstStuck, 3.0f)
+            << "an NPC ran on the spot in sight of its target for " << t.worstStuck << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMission, CityNpcScenario, ::testing::Range(1, 21), MissionName);
@@ -278,7 +282,8 @@ TEST_F(CityNpcScenario, GuardsComeForAShotFiredBehindCover) {
         Step();
     }
     engine().input.SetButton("Fire", false);
-    for (AI* g : guards) EXPECT_TRUE(g->heardPlayer || g->targetVisible) << g->gameObject().name << " heard nothing";
+    for (AI* g : guards)
+        EXPECT_TRUE(g->heardPlayer || g->targetVisible) << g->gameObject().name << " heard nothing";
     for (int i = 0; i < 60 * 4; ++i) Step();
     for (AI* g : guards) {
         if (!g->gameObject().activeInHierarchy()) continue;

@@ -1,8 +1,8 @@
 // Checks on drawn frames for the front end's tests: is a picture blank, what colour a region is.
 #pragma once
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/gl_renderer.h"
@@ -26,7 +26,8 @@ inline double BrightnessSpread(const app::FrameImage& image) {
 
 // The mean absolute difference of two pictures' channels, 0..255; 255 when their sizes differ.
 inline double MeanAbsoluteDifference(const app::FrameImage& a, const app::FrameImage& b) {
-    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255;
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty())
+        return 255;
     double sum = 0;
     for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int{a.rgba[i]} - int{b.rgba[i]});
     return sum / static_cast<double>(a.rgba.size());
@@ -37,7 +38,8 @@ struct MeanColor {
 };
 
 // The mean colour of the pixels inside `rect`, given in reference-canvas pixels.
-inline MeanColor MeanColorIn(const app::FrameImage& image, const app::CanvasView& view, const PixelRect& rect) {
+inline MeanColor MeanColorIn(const app::FrameImage& image, const app::CanvasView& view,
+                             const PixelRect& rect) {
     const PixelRect px = view.ToPixels(rect);
     MeanColor m;
     int count = 0;

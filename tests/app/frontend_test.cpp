@@ -16,11 +16,11 @@
 
 #include <stb_image.h>
 
-#include "app/game_host.h"
-#include "app/touch_overlay.h"
 #include "app/frame_checks.h"
-#include "app/window_fixture.h"
+#include "app/game_host.h"
 #include "app/screen_dump.h"
+#include "app/touch_overlay.h"
+#include "app/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
@@ -58,7 +58,8 @@ TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     EXPECT_FALSE(ui().SettingsGearShown());  // the dialog covers the menu's page
     Click("CloseEarnings");
     const app::FrameImage menu = Shot("main_menu");
-    ExpectPicture(menu, {"VELMORA", "PLAY", "FREE COINS", "LEADERBOARD", "SOUND", "RATE", "MORE", "EXIT", "1000"});
+    ExpectPicture(menu,
+                  {"VELMORA", "PLAY", "FREE COINS", "LEADERBOARD", "SOUND", "RATE", "MORE", "EXIT", "1000"});
     // The play button is drawn in the menu's red, the coin in gold.
     const test::MeanColor play = test::MeanColorIn(menu, ui().view(), RectOf("Play"));
     EXPECT_GT(play.r, play.g + 60) << "PLAY is not red";
@@ -90,7 +91,8 @@ TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     ExpectPicture(missions, {"CHOOSE A MISSION", "1", "BACK"});
     // Mission 2 is under its lock: the padlock's metal shows and a tap does nothing.
     const PixelRect second = RectOf("Lock");
-    const test::MeanColor lockColor = test::MeanColorIn(missions, ui().view(), {second.center() - Vec2{8, 0}, {16, 12}});
+    const test::MeanColor lockColor =
+        test::MeanColorIn(missions, ui().view(), {second.center() - Vec2{8, 0}, {16, 12}});
     EXPECT_GT(lockColor.r, 150) << "no padlock drawn on a locked mission";
     Click("Lock");
     EXPECT_TRUE(engine().Find("Canvas/LevelSelection"));
@@ -216,7 +218,8 @@ TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanel
 // display lies under it.
 TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
     Start();
-    engine().application.internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;  // adverts load
+    engine().application.internetReachability =
+        NetworkReachability::ReachableViaLocalAreaNetwork;  // adverts load
     StartMission();
     for (int i = 0; i < 600 && !ui().router().Find("Banner"); ++i) Frames(1);
     const app::HitRegion* banner = ui().router().Find("Banner");
@@ -228,8 +231,8 @@ TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
         // The banner itself, the look area under everything and the screen-wide pictures.
         if (r.name == "Banner" || r.name == "TouchLook" || r.rect.size.x >= canvas.x * 0.9f) continue;
         ++widgets;
-        const bool overlaps = r.rect.min.x < strip.max().x && strip.min.x < r.rect.max().x && r.rect.min.y < strip.max().y &&
-                              strip.min.y < r.rect.max().y;
+        const bool overlaps = r.rect.min.x < strip.max().x && strip.min.x < r.rect.max().x &&
+                              r.rect.min.y < strip.max().y && strip.min.y < r.rect.max().y;
         EXPECT_FALSE(overlaps) << r.name << " lies under the banner";
     }
     EXPECT_GT(widgets, 10);
@@ -335,20 +338,22 @@ TEST(OpenableLinkTest, OnlyWebAndStoreLinksGoToTheDesktop) {
         const char* url;
         bool opened;
     };
-    for (const Case& c : {Case{"https://velmora.example/privacy", true}, Case{"http://velmora.example", true},
-                          Case{"HTTPS://velmora.example", true}, Case{"market://details?id=com.velmora.missionshooter", true},
-                          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"https:", false},
-                          Case{"https://a.example/ --help", false}, Case{"velmora.example", false}, Case{"", false},
-                          Case{"https://a.example/\n", false}, Case{"ssh://host", false}})
+    for (const Case& c :
+         {Case{"https://velmora.example/privacy", true}, Case{"http://velmora.example", true},
+          Case{"HTTPS://velmora.example", true}, Case{"market://details?id=com.velmora.missionshooter", true},
+          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"https:", false},
+          Case{"https://a.example/ --help", false}, Case{"velmora.example", false}, Case{"", false},
+          Case{"https://a.example/\n", false}, Case{"ssh://host", false}})
         EXPECT_EQ(app::IsOpenableLink(c.url), c.opened) << c.url;
 }
 
 TEST(FrontendExecutableTest, WritesAScreenshotOfItsLastFrame) {
     test::TempDir data;
     const auto png = data / "menu.png";
-    const std::string command = std::string(VELMORA_EXE) + " --offline --frames 240 --window 640x360 --data-dir " +
-                                data.path().string() + " --config " + (data / "none.conf").string() +
-                                " --screenshot " + png.string() + " > " + (data / "out.txt").string() + " 2>&1";
+    const std::string command =
+        std::string(VELMORA_EXE) + " --offline --frames 240 --window 640x360 --data-dir " +
+        data.path().string() + " --config " + (data / "none.conf").string() + " --screenshot " +
+        png.string() + " > " + (data / "out.txt").string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 4);
@@ -371,7 +376,7 @@ namespace {
 
 // A gamepad, as SDL's virtual joystick under the window's own driver.
 class GamepadTest : public FrontendTest {
-protected:
+  protected:
     void Plug() {
         // A window of the offscreen driver never has the focus, which SDL's pads otherwise need.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

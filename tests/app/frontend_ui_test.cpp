@@ -21,9 +21,10 @@ using scenes::AddImage;
 using scenes::UiObject;
 
 class FrontendUiTest : public test::UiFixture {
-protected:
+  protected:
     Button* MakeButton(GameObject* parent, int* presses, Vec2 offset = {0, 0}) {
-        return AddButton(engine, parent, "Target", "TARGET", {0.5f, 0.5f}, offset, {300, 80}, [presses] { ++*presses; });
+        return AddButton(engine, parent, "Target", "TARGET", {0.5f, 0.5f}, offset, {300, 80},
+                         [presses] { ++*presses; });
     }
 };
 
@@ -37,10 +38,16 @@ TEST_F(FrontendUiTest, ATapPressesTheTopmostWidgetOnly) {
     const std::vector<Case> cases = {
         {"nothing over it", [](FrontendUiTest&, Button&) {}, true},
         {"an opaque panel over it",
-         [](FrontendUiTest& t, Button&) { AddImage(UiObject(t.engine, t.canvas, "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400}), Color{0, 0, 0, 1}); },
+         [](FrontendUiTest& t, Button&) {
+             AddImage(UiObject(t.engine, t.canvas, "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400}),
+                      Color{0, 0, 0, 1});
+         },
          false},
         {"a clear panel over it (still a picture)",
-         [](FrontendUiTest& t, Button&) { AddImage(UiObject(t.engine, t.canvas, "Glass", {0.5f, 0.5f}, {0, 0}, {600, 400}), Color{0, 0, 0, 0}); },
+         [](FrontendUiTest& t, Button&) {
+             AddImage(UiObject(t.engine, t.canvas, "Glass", {0.5f, 0.5f}, {0, 0}, {600, 400}),
+                      Color{0, 0, 0, 0});
+         },
          false},
         {"a panel switched off over it",
          [](FrontendUiTest& t, Button&) {
@@ -50,16 +57,21 @@ TEST_F(FrontendUiTest, ATapPressesTheTopmostWidgetOnly) {
          },
          true},
         {"a layout object without a picture over it",
-         [](FrontendUiTest& t, Button&) { UiObject(t.engine, t.canvas, "Group", {0.5f, 0.5f}, {0, 0}, {600, 400}); }, true},
+         [](FrontendUiTest& t, Button&) {
+             UiObject(t.engine, t.canvas, "Group", {0.5f, 0.5f}, {0, 0}, {600, 400});
+         },
+         true},
         {"a panel on a canvas drawn below",
          [](FrontendUiTest& t, Button&) {
              t.canvas->GetComponent<Canvas>()->sortOrder = 5;
-             AddImage(UiObject(t.engine, t.NewCanvas("Below", 1), "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400}), Color{0, 0, 0, 1});
+             AddImage(UiObject(t.engine, t.NewCanvas("Below", 1), "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400}),
+                      Color{0, 0, 0, 1});
          },
          true},
         {"a panel on a canvas drawn above",
          [](FrontendUiTest& t, Button&) {
-             AddImage(UiObject(t.engine, t.NewCanvas("Above", 9), "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400}), Color{0, 0, 0, 1});
+             AddImage(UiObject(t.engine, t.NewCanvas("Above", 9), "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400}),
+                      Color{0, 0, 0, 1});
          },
          false},
         {"the button not interactable", [](FrontendUiTest&, Button& b) { b.interactable = false; }, false},
@@ -143,7 +155,8 @@ TEST_F(FrontendUiTest, TypedMarkupIsShownAsTyped) {
     GameObject* o = UiObject(engine, canvas, "Name", {0.5f, 0.3f}, {0, 0}, {520, 56});
     AddImage(o, Color{0.95f, 0.95f, 0.97f, 1});
     o->AddComponent<InputField>()->text = "<color=red>x</color>";
-    scenes::AddText(UiObject(engine, canvas, "Label", {0.5f, 0.7f}, {0, 0}, {520, 56}), "<color=red>y</color>", 20);
+    scenes::AddText(UiObject(engine, canvas, "Label", {0.5f, 0.7f}, {0, 0}, {520, 56}),
+                    "<color=red>y</color>", 20);
     StartUi();
     EXPECT_TRUE(Drawn("<color=red>x</color>"));
     EXPECT_TRUE(Drawn("y"));
@@ -193,8 +206,9 @@ TEST_F(FrontendUiTest, TheSettingsPanelKeepsThePlayersChoicesInTheStore) {
     Draw();
     ASSERT_TRUE(ui->settingsPanel().isOpen());
     EXPECT_FALSE(ui->SettingsGearShown());
-    for (const char* label : {"SETTINGS", "LOOK SENSITIVITY", "AIM SENSITIVITY", "LOOK RESPONSE", "INVERT LOOK", "AUTO-FIRE",
-                              "TOUCH CONTROLS", "SOUND VOLUME", "GRAPHICS", "FRAME RATE", "DONE"})
+    for (const char* label :
+         {"SETTINGS", "LOOK SENSITIVITY", "AIM SENSITIVITY", "LOOK RESPONSE", "INVERT LOOK", "AUTO-FIRE",
+          "TOUCH CONTROLS", "SOUND VOLUME", "GRAPHICS", "FRAME RATE", "DONE"})
         EXPECT_TRUE(Drawn(label)) << label;
 
     SettingsStore& store = engine.settings();
@@ -227,8 +241,8 @@ TEST_F(FrontendUiTest, TheSettingsPanelKeepsThePlayersChoicesInTheStore) {
     Tap("TouchControls");
     Draw();
     ASSERT_TRUE(ui->settingsPanel().touchPageShown());
-    for (const char* label : {"AIMING", "SECOND FIRE BUTTON", "LEFT-HANDED CONTROLS", "CONTROL OPACITY", "SCREEN DENSITY", "AUTO",
-                              "EDIT LAYOUT"})
+    for (const char* label : {"AIMING", "SECOND FIRE BUTTON", "LEFT-HANDED CONTROLS", "CONTROL OPACITY",
+                              "SCREEN DENSITY", "AUTO", "EDIT LAYOUT"})
         EXPECT_TRUE(Drawn(label)) << label;
     Tap("AimModeHOLD");
     Tap("SecondFire");
@@ -261,12 +275,13 @@ TEST_F(FrontendUiTest, TheCanvasCoversTheWholeScreenAtAnyShape) {
     struct Case {
         int w, h;
         float scale;
-        Vec2 size;       // canvas units across the whole framebuffer
+        Vec2 size;         // canvas units across the whole framebuffer
         float unitsPerMm;  // a 6.4-inch screen of that shape
     };
-    for (const Case& c : {Case{1280, 720, 1, {1280, 720}, 9.03f}, Case{1920, 1080, 1.5f, {1280, 720}, 9.03f},
-                          Case{2340, 1080, 1.5f, {1560, 720}, 10.57f}, Case{2048, 1536, 1.6f, {1280, 960}, 9.84f},
-                          Case{640, 360, 0.5f, {1280, 720}, 9.03f}}) {
+    for (const Case& c :
+         {Case{1280, 720, 1, {1280, 720}, 9.03f}, Case{1920, 1080, 1.5f, {1280, 720}, 9.03f},
+          Case{2340, 1080, 1.5f, {1560, 720}, 10.57f}, Case{2048, 1536, 1.6f, {1280, 960}, 9.84f},
+          Case{640, 360, 0.5f, {1280, 720}, 9.03f}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const app::CanvasView v = app::CanvasView::Fit(c.w, c.h);
         EXPECT_FLOAT_EQ(v.scale, c.scale);

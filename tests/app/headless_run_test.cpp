@@ -41,7 +41,8 @@ TEST(HeadlessRunTest, BootsIntoTheMainMenuAndQuitsAfterTheFrames) {
 TEST(HeadlessRunTest, PressingPlayShowsTheShop) {
     test::TempDir data;
     const RunResult run =
-        Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --data-dir " + data.path().string());
+        Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --data-dir " +
+                data.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* expected : {"--- after pressing Play", "text \"MP5\"", "button Select", "button Right"})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
@@ -52,19 +53,19 @@ TEST(HeadlessRunTest, PressingPlayShowsTheShop) {
 TEST(HeadlessRunTest, APressThatATapCannotMakeEndsTheRunWithCodeThreeStoringNothing) {
     struct Case {
         const char* presses;
-        const char* line;  // what the run prints
+        const char* line;      // what the run prints
         const char* unstored;  // a key the press would have stored
     };
     const Case cases[] = {
-        {"--press CloseEarnings --press Play --press Select --press Mission5", "not pressable: Mission5 (covered by Lock)",
-         "Levels"},
+        {"--press CloseEarnings --press Play --press Select --press Mission5",
+         "not pressable: Mission5 (covered by Lock)", "Levels"},
         {"--press Play", "not pressable: Play (covered by", "EquipeItem"},  // the earnings panel is open
         {"--press CloseEarnings --press Select", "not pressable: Select (not on the screen)", "EquipeItem"},
     };
     for (const Case& c : cases) {
         test::TempDir data;
-        const RunResult run =
-            Velmora(std::string("--headless --frames 3000 --offline ") + c.presses + " --data-dir " + data.path().string());
+        const RunResult run = Velmora(std::string("--headless --frames 3000 --offline ") + c.presses +
+                                      " --data-dir " + data.path().string());
         EXPECT_EQ(run.exitCode, 3) << c.presses << "\n" << run.output;
         EXPECT_NE(run.output.find(c.line), std::string::npos) << c.presses << "\n" << run.output;
         EXPECT_FALSE(SettingsStore::Open(data / "settings.db")->HasKey(c.unstored)) << c.presses;
@@ -78,11 +79,13 @@ TEST(HeadlessRunTest, TheMissionsHealthKitAndPauseButtonTakeATapOnAFreshStore) {
         const char* last;
         const char* shown;  // on the screen after it
     };
-    for (const auto& [last, shown] : {Case{"HealthKit", "button PauseButton"}, Case{"PauseButton", "text \"PAUSED\""}}) {
+    for (const auto& [last, shown] :
+         {Case{"HealthKit", "button PauseButton"}, Case{"PauseButton", "text \"PAUSED\""}}) {
         test::TempDir data;
-        const RunResult run = Velmora("--headless --frames 3000 --offline --press CloseEarnings --press Play --press Select "
-                                      "--press Mission1 --press BriefingOK --press " + std::string(last) +
-                                      " --data-dir " + data.path().string());
+        const RunResult run = Velmora(
+            "--headless --frames 3000 --offline --press CloseEarnings --press Play --press Select "
+            "--press Mission1 --press BriefingOK --press " +
+            std::string(last) + " --data-dir " + data.path().string());
         EXPECT_EQ(run.exitCode, 0) << last << "\n" << run.output;
         const size_t after = run.output.find("--- after pressing " + std::string(last) + "\n");
         ASSERT_NE(after, std::string::npos) << run.output;
@@ -93,35 +96,45 @@ TEST(HeadlessRunTest, TheMissionsHealthKitAndPauseButtonTakeATapOnAFreshStore) {
 TEST(HeadlessRunTest, ALockedMissionOpensOnceTheMissionBeforeIsWon) {
     test::TempDir data;
     SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
-    const RunResult run = Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --press Select "
-                                  "--press Mission5 --data-dir " + data.path().string());
+    const RunResult run = Velmora(
+        "--headless --frames 400 --offline --press CloseEarnings --press Play --press Select "
+        "--press Mission5 --data-dir " +
+        data.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(SettingsStore::Open(data / "settings.db")->GetInt("Levels"), 5);
 }
 
 TEST(HeadlessRunTest, TheBackKeyOpensTheExitDialogOverTheShop) {
     test::TempDir data;
-    const RunResult run = Velmora("--headless --frames 400 --offline --press CloseEarnings --press Play --back "
-                                  "--press ExitNo --press Right --data-dir " + data.path().string());
+    const RunResult run = Velmora(
+        "--headless --frames 400 --offline --press CloseEarnings --press Play --back "
+        "--press ExitNo --press Right --data-dir " +
+        data.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t back = run.output.find("--- after back key\n");
     ASSERT_NE(back, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("button ExitYes", back), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("--- after pressing Right"), std::string::npos) << run.output;  // NO gave the shop back
+    EXPECT_NE(run.output.find("--- after pressing Right"), std::string::npos)
+        << run.output;  // NO gave the shop back
 }
 
 TEST(HeadlessRunTest, TypingGoesIntoTheFieldThroughTheKeyboard) {
     test::TempDir data;
-    const RunResult run = Velmora("--headless --frames 200 --offline --type EmailInput=player@example.com "
-                                  "--data-dir " + data.path().string());
+    const RunResult run = Velmora(
+        "--headless --frames 200 --offline --type EmailInput=player@example.com "
+        "--data-dir " +
+        data.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("--- after typing into EmailInput\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("input EmailInput \"player@example.com\""), std::string::npos) << run.output;
     // A field hidden behind the closed panel takes nothing.
-    const RunResult hidden = Velmora("--headless --frames 200 --offline --press CloseEarnings --type EmailInput=x "
-                                     "--data-dir " + data.path().string());
+    const RunResult hidden = Velmora(
+        "--headless --frames 200 --offline --press CloseEarnings --type EmailInput=x "
+        "--data-dir " +
+        data.path().string());
     EXPECT_EQ(hidden.exitCode, 3);
-    EXPECT_NE(hidden.output.find("not pressable: EmailInput (not on the screen)"), std::string::npos) << hidden.output;
+    EXPECT_NE(hidden.output.find("not pressable: EmailInput (not on the screen)"), std::string::npos)
+        << hidden.output;
 }
 
 TEST(HeadlessRunTest, AWrongOptionIsExplainedWithExitCodeTwo) {

@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kAddress = "ledger@example.com";
 
 class LedgerEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     LedgerEndToEndTest() {
         Debug::SetConsoleEnabled(false);
         test::ResetGameStatics();
@@ -90,7 +90,8 @@ protected:
     }
     std::string MailedCode() {
         std::string code;
-        Step([&] { return !(code = test::LatestCodeUnder(sink.MailFolder(), kAddress)).empty(); }, nullptr, 60 * 5);
+        Step([&] { return !(code = test::LatestCodeUnder(sink.MailFolder(), kAddress)).empty(); }, nullptr,
+             60 * 5);
         return code;
     }
     // The HISTORY page of the earnings panel, opened from the signed-in menu.
@@ -164,25 +165,29 @@ TEST_F(LedgerEndToEndTest, RegisterConfirmPlayUploadReadTheHistoryCashOutAndSeeT
     Press("Refresh");
     ASSERT_TRUE(Step([&] { return Apis::ApiManager::Instance().time_played >= 600'000; }, nullptr, 60 * 10));
     Press("CashOut");
-    ASSERT_TRUE(Step([&] { return TextAt("Canvas/CashPanel/Info") == "You submitted your Cash Out request!"; },
-                     nullptr, 60 * 10))
+    ASSERT_TRUE(
+        Step([&] { return TextAt("Canvas/CashPanel/Info") == "You submitted your Cash Out request!"; },
+             nullptr, 60 * 10))
         << TextAt("Canvas/CashPanel/Info");
     history = History();
     EXPECT_NE(history.find("  pending\n"), std::string::npos) << history;
 
     // The operator pays it and tells the player.
     std::string output;
-    ASSERT_EQ(server.Operator({"settle", "--account", std::to_string(account), "--operator", "maria", "--reference",
-                               "bank-2291"},
+    ASSERT_EQ(server.Operator({"settle", "--account", std::to_string(account), "--operator", "maria",
+                               "--reference", "bank-2291"},
                               &output),
               0)
         << output;
-    ASSERT_EQ(server.Operator({"notice", "--account", std::to_string(account), "--text", "Your $10 is paid"}, &output), 0)
+    ASSERT_EQ(server.Operator({"notice", "--account", std::to_string(account), "--text", "Your $10 is paid"},
+                              &output),
+              0)
         << output;
 
     // The next start shows the notice, and the history the payment.
     ASSERT_NO_FATAL_FAILURE(Boot());
-    ASSERT_TRUE(Step([&] { return !engine().Get<LocalNotificationCenter>()->Scheduled().empty(); }, nullptr, 60 * 10));
+    ASSERT_TRUE(Step([&] { return !engine().Get<LocalNotificationCenter>()->Scheduled().empty(); }, nullptr,
+                     60 * 10));
     EXPECT_EQ(engine().Get<LocalNotificationCenter>()->Scheduled().back().message, "Your $10 is paid");
     history = History();
     EXPECT_NE(history.find("  paid "), std::string::npos) << history;

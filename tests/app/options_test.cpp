@@ -20,7 +20,8 @@ TEST(OptionsTest, ReadsTheHeadlessBoot) {
 }
 
 TEST(OptionsTest, ReadsTheBotsRun) {
-    auto parsed = ParseOptions({"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7", "--retries", "0"});
+    auto parsed = ParseOptions(
+        {"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7", "--retries", "0"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_TRUE(o.bot);
@@ -31,14 +32,20 @@ TEST(OptionsTest, ReadsTheBotsRun) {
     auto soak = ParseOptions({"--headless", "--bot", "--missions", "all", "--soak", "10"});
     ASSERT_TRUE(std::holds_alternative<Options>(soak));
     EXPECT_EQ(std::get<Options>(soak).soakLoops, 10);
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--mission", "0"}, {"--mission", "21"}, {"--missions", "some"}, {"--retries", "-1"}, {"--retries", "x"},
-             {"--bot", "--soak", "3"}, {"--bot", "--missions", "all", "--soak", "0"}})
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--mission", "0"},
+                                               {"--mission", "21"},
+                                               {"--missions", "some"},
+                                               {"--retries", "-1"},
+                                               {"--retries", "x"},
+                                               {"--bot", "--soak", "3"},
+                                               {"--bot", "--missions", "all", "--soak", "0"}})
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args[0] << " " << args[1];
 }
 
 TEST(OptionsTest, KeepsPressesAndTypingInTheirOrder) {
-    auto parsed = ParseOptions({"--press", "CloseEarnings", "--type", "EmailInput=a=b@c.co", "--press", "Register"});
+    auto parsed =
+        ParseOptions({"--press", "CloseEarnings", "--type", "EmailInput=a=b@c.co", "--press", "Register"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const auto& actions = std::get<Options>(parsed).actions;
     ASSERT_EQ(actions.size(), 3u);
@@ -47,7 +54,8 @@ TEST(OptionsTest, KeepsPressesAndTypingInTheirOrder) {
     EXPECT_EQ(actions[1].name, "EmailInput");
     EXPECT_EQ(actions[1].text, "a=b@c.co");  // the text after the first '='
     EXPECT_EQ(actions[2].name, "Register");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--type"}, {"--type", "EmailInput"}, {"--type", "=x"}})
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--type"}, {"--type", "EmailInput"}, {"--type", "=x"}})
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args.back();
 }
 
@@ -61,17 +69,17 @@ TEST(OptionsTest, ReadsTheScreensDensityAndSafeArea) {
 
 TEST(OptionsTest, RejectsWhatItCannotUse) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--frames"},
-                                                                   {"--frames", "ten"},
-                                                                   {"--frames", "-1"},
-                                                                   {"--data-dir"},
-                                                                   {"--earnings-url", "ftp://x"},
-                                                                   {"--bogus"},
-                                                                   {"--frames", "--headless"},
-                                                                   {"--dpi", "20"},
-                                                                   {"--dpi", "many"},
-                                                                   {"--safe-area", "1,2,3"},
-                                                                   {"--safe-area", "1,2,3,-4"},
-                                                                   {"--safe-area", "1,2,3,4,5"}}) {
+                                                                  {"--frames", "ten"},
+                                                                  {"--frames", "-1"},
+                                                                  {"--data-dir"},
+                                                                  {"--earnings-url", "ftp://x"},
+                                                                  {"--bogus"},
+                                                                  {"--frames", "--headless"},
+                                                                  {"--dpi", "20"},
+                                                                  {"--dpi", "many"},
+                                                                  {"--safe-area", "1,2,3"},
+                                                                  {"--safe-area", "1,2,3,-4"},
+                                                                  {"--safe-area", "1,2,3,4,5"}}) {
         auto parsed = ParseOptions(args);
         EXPECT_TRUE(std::holds_alternative<ParseError>(parsed)) << args[0];
     }

@@ -50,11 +50,13 @@ TEST(PlayerSettingsTest, StoredValuesOutOfRangeAreBroughtIntoRange) {
         bool (*check)(const PlayerSettings&);
     };
     const Case cases[] = {
-        {"sensitivity too high", [](SettingsStore& s) { s.SetFloat(PlayerSettings::kLookSensitivityKey, 50); },
+        {"sensitivity too high",
+         [](SettingsStore& s) { s.SetFloat(PlayerSettings::kLookSensitivityKey, 50); },
          [](const PlayerSettings& p) { return p.lookSensitivity == PlayerSettings::kMaxSensitivity; }},
         {"sensitivity negative", [](SettingsStore& s) { s.SetFloat(PlayerSettings::kAimSensitivityKey, -1); },
          [](const PlayerSettings& p) { return p.aimSensitivity == PlayerSettings::kMinSensitivity; }},
-        {"sensitivity not a number", [](SettingsStore& s) { s.SetFloat(PlayerSettings::kLookSensitivityKey, NAN); },
+        {"sensitivity not a number",
+         [](SettingsStore& s) { s.SetFloat(PlayerSettings::kLookSensitivityKey, NAN); },
          [](const PlayerSettings& p) { return p.lookSensitivity == PlayerSettings{}.lookSensitivity; }},
         {"controls invisible", [](SettingsStore& s) { s.SetFloat(PlayerSettings::kControlOpacityKey, 0); },
          [](const PlayerSettings& p) { return p.controlOpacity == PlayerSettings::kMinOpacity; }},
@@ -66,7 +68,8 @@ TEST(PlayerSettingsTest, StoredValuesOutOfRangeAreBroughtIntoRange) {
          [](const PlayerSettings& p) { return p.frameRateCap == 60; }},
         {"no frame rate", [](SettingsStore& s) { s.SetInt(PlayerSettings::kFrameRateCapKey, 0); },
          [](const PlayerSettings& p) { return p.frameRateCap == 30; }},
-        {"a key of another kind", [](SettingsStore& s) { s.SetString(PlayerSettings::kSoundVolumeKey, "loud"); },
+        {"a key of another kind",
+         [](SettingsStore& s) { s.SetString(PlayerSettings::kSoundVolumeKey, "loud"); },
          [](const PlayerSettings& p) { return p.soundVolume == 1; }},
         {"unknown look curve", [](SettingsStore& s) { s.SetInt(PlayerSettings::kLookCurveKey, 9); },
          [](const PlayerSettings& p) { return p.lookCurve == PlayerSettings::LookCurve::Linear; }},
@@ -81,7 +84,9 @@ TEST(PlayerSettingsTest, StoredValuesOutOfRangeAreBroughtIntoRange) {
          }},
         {"a damaged layout entry is dropped, the others kept",
          [](SettingsStore& s) { s.SetString(PlayerSettings::kTouchLayoutKey, "Aim x y;Jump 1 2 1 1;Use 3"); },
-         [](const PlayerSettings& p) { return p.controlTweaks.size() == 1 && p.controlTweaks.at("Jump").moveMm == Vec2{1, 2}; }},
+         [](const PlayerSettings& p) {
+             return p.controlTweaks.size() == 1 && p.controlTweaks.at("Jump").moveMm == Vec2{1, 2};
+         }},
     };
     for (const Case& c : cases) {
         auto store = SettingsStore::InMemory();
@@ -97,8 +102,8 @@ TEST(PlayerSettingsTest, SavingAgainstThePreviousWritesOnlyWhatChanged) {
     after.leftHanded = true;
     after.Save(*store, &before);
     EXPECT_EQ(store->GetInt(PlayerSettings::kLeftHandedKey), 1);
-    for (auto key : {PlayerSettings::kLookSensitivityKey, PlayerSettings::kAutoFireKey, PlayerSettings::kSoundVolumeKey,
-                     PlayerSettings::kFrameRateCapKey})
+    for (auto key : {PlayerSettings::kLookSensitivityKey, PlayerSettings::kAutoFireKey,
+                     PlayerSettings::kSoundVolumeKey, PlayerSettings::kFrameRateCapKey})
         EXPECT_FALSE(store->HasKey(key)) << key;
 }
 

@@ -39,7 +39,7 @@ constexpr const char* kWindow = "640x360";
 // A virtual X server on a display number it picks itself (so that parallel runs never collide),
 // stopped when the object goes.
 class VirtualDisplay {
-public:
+  public:
     VirtualDisplay() {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -47,7 +47,8 @@ public:
             return;
         }
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x720x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{"Xvfb", "-displayfd",  fd,          "-screen",
+                                      "0",    "1280x720x24", "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -92,7 +93,7 @@ public:
     const std::string& display() const { return display_; }
     const std::string& failure() const { return failure_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
     std::string failure_;
@@ -123,8 +124,10 @@ fs::path LeakSuppressions(const fs::path& folder) {
 
 void Start(GameRun& run, const std::string& display, const fs::path& shots, const fs::path& suppressions) {
     const std::string game = GameExecutable();
-    std::vector<std::string> args{game, "--offline", "--data-dir", run.data.string(), "--config",
-                                  (run.data / "none.conf").string(), "--window", kWindow,
+    std::vector<std::string> args{game,           "--offline",
+                                  "--data-dir",   run.data.string(),
+                                  "--config",     (run.data / "none.conf").string(),
+                                  "--window",     kWindow,
                                   "--screenshot", (shots / (run.shot + ".png")).string()};
     args.insert(args.end(), run.options.begin(), run.options.end());
     std::vector<char*> argv;
@@ -138,7 +141,8 @@ void Start(GameRun& run, const std::string& display, const fs::path& shots, cons
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         bool ours = false;
-        for (const char* name : {"DISPLAY=", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "LSAN_OPTIONS="})
+        for (const char* name :
+             {"DISPLAY=", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "LSAN_OPTIONS="})
             ours = ours || entry.rfind(name, 0) == 0;
         if (!ours) env.push_back(entry);
     }
@@ -211,19 +215,45 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     std::vector<GameRun> runs{
         {"main_menu", {"--frames", "300"}, {}, {}, -1, -1},  // signed in (the store is seeded below)
         {"shop", {"--press", "CloseEarnings", "--press", "Play", "--frames", "330"}, {}, {}, -1, -1},
-        {"mission_select", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--frames", "360"}, {}, {}, -1, -1},
-        {"exit_over_shop", {"--press", "CloseEarnings", "--press", "Play", "--back", "--frames", "360"}, {}, {}, -1, -1},
-        {"briefing", {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--press", "Mission1", "--frames", "800"}, {}, {}, -1, -1},
+        {"mission_select",
+         {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--frames", "360"},
+         {},
+         {},
+         -1,
+         -1},
+        {"exit_over_shop",
+         {"--press", "CloseEarnings", "--press", "Play", "--back", "--frames", "360"},
+         {},
+         {},
+         -1,
+         -1},
+        {"briefing",
+         {"--press", "CloseEarnings", "--press", "Play", "--press", "Select", "--press", "Mission1",
+          "--frames", "800"},
+         {},
+         {},
+         -1,
+         -1},
         // The bot steps the game 1/60 s a frame: the fight runs from about frame 580 to 950, and
         // at frame 780 the bot is firing at the zombies.
         {"fight", {"--bot", "--mission", "1", "--frames", "780"}, {}, {}, -1, -1},
         // The bot ends the game once it has seen the mission's end panel.
         {"result", {"--bot", "--mission", "1", "--retries", "0", "--frames", "5000"}, {}, {}, -1, -1},
         // The same fight over the shoulder, and with the controls for the left hand (seeded below).
-        {"fight_third_person", {"--bot", "--third-person", "--mission", "1", "--frames", "980"}, {}, {}, -1, -1},
+        {"fight_third_person",
+         {"--bot", "--third-person", "--mission", "1", "--frames", "980"},
+         {},
+         {},
+         -1,
+         -1},
         {"fight_left_handed", {"--bot", "--mission", "1", "--frames", "780"}, {}, {}, -1, -1},
         // Standing still among the zombies: the fail panel says why.
-        {"failed", {"--bot", "--idle", "--mission", "1", "--retries", "0", "--frames", "5000"}, {}, {}, -1, -1},
+        {"failed",
+         {"--bot", "--idle", "--mission", "1", "--retries", "0", "--frames", "5000"},
+         {},
+         {},
+         -1,
+         -1},
         // The same fight on OpenGL ES 3.0, the phone's renderer.
         {"fight_gles", {"--gles", "--bot", "--mission", "1", "--frames", "780"}, {}, {}, -1, -1},
     };
@@ -237,7 +267,8 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
             store->SetString("Email", "player@example.com");
             store->SetInt("PanelCalled", 1);
         }
-        if (run.shot == "fight_left_handed") SettingsStore::Open(run.data / "settings.db")->SetInt(save::kLeftHanded, 1);
+        if (run.shot == "fight_left_handed")
+            SettingsStore::Open(run.data / "settings.db")->SetInt(save::kLeftHanded, 1);
         run.output = temp / (run.shot + ".txt");
         Start(run, x.display(), shots, suppressions);
     }
@@ -250,20 +281,43 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         std::vector<std::string> absent;  // not on it
     };
     const std::vector<Expect> expected{
-        {"main_menu", {"text \"VELMORA\"", "button Play", "text \"PLAY\"", "text \"FREE COINS\"", "text \"EXIT\"", "button Earnings"},
+        {"main_menu",
+         {"text \"VELMORA\"", "button Play", "text \"PLAY\"", "text \"FREE COINS\"", "text \"EXIT\"",
+          "button Earnings"},
          {"button CloseEarnings"}},
-        {"shop", {"text \"MP5\"", "button Select", "text \"SELECT\"", "text \" 100\"", "button Right", "button Back"},
+        {"shop",
+         {"text \"MP5\"", "button Select", "text \"SELECT\"", "text \" 100\"", "button Right", "button Back"},
          {"button Play", "button Earnings"}},
-        {"mission_select", {"text \"CHOOSE A MISSION\"", "button Mission1", "button Lock", "button LevelBack"}, {"button Select"}},
-        {"exit_over_shop", {"button Select", "text \"Leave the game?\"", "text \"Your Earning $:0.000\"", "button ExitYes", "button ExitNo"}, {}},
-        {"briefing", {"text \"MISSION BRIEFING\"", "text \"ZOMBIES ATTACKED THE CITY", "button BriefingOK", "text \"0/2\""},
+        {"mission_select",
+         {"text \"CHOOSE A MISSION\"", "button Mission1", "button Lock", "button LevelBack"},
+         {"button Select"}},
+        {"exit_over_shop",
+         {"button Select", "text \"Leave the game?\"", "text \"Your Earning $:0.000\"", "button ExitYes",
+          "button ExitNo"},
+         {}},
+        {"briefing",
+         {"text \"MISSION BRIEFING\"", "text \"ZOMBIES ATTACKED THE CITY", "button BriefingOK",
+          "text \"0/2\""},
          {"button (disabled) BriefingOK"}},
-        {"fight", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION COMPLETE\"", "text \"MISSION FAILED\""}},
-        {"result", {"text \"MISSION COMPLETE\"", "text \"2/2\"", "text \"Your Earning $:", "button Next", "button Home"}, {"text \"MISSION FAILED\""}},
-        {"fight_third_person", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
-        {"fight_left_handed", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
-        {"failed", {"text \"MISSION FAILED\"", "text \"YOU DIED\"", "button Restart", "button Home"}, {"text \"MISSION COMPLETE\""}},
-        {"fight_gles", {"button PauseButton", "button HealthKit"}, {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
+        {"fight",
+         {"button PauseButton", "button HealthKit"},
+         {"text \"MISSION BRIEFING\"", "text \"MISSION COMPLETE\"", "text \"MISSION FAILED\""}},
+        {"result",
+         {"text \"MISSION COMPLETE\"", "text \"2/2\"", "text \"Your Earning $:", "button Next",
+          "button Home"},
+         {"text \"MISSION FAILED\""}},
+        {"fight_third_person",
+         {"button PauseButton", "button HealthKit"},
+         {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
+        {"fight_left_handed",
+         {"button PauseButton", "button HealthKit"},
+         {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
+        {"failed",
+         {"text \"MISSION FAILED\"", "text \"YOU DIED\"", "button Restart", "button Home"},
+         {"text \"MISSION COMPLETE\""}},
+        {"fight_gles",
+         {"button PauseButton", "button HealthKit"},
+         {"text \"MISSION BRIEFING\"", "text \"MISSION FAILED\""}},
     };
     const auto OutputOf = [&](const std::string& shot) {
         for (const GameRun& run : runs)
@@ -277,11 +331,14 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         const std::string output = ReadText(run.output);
         EXPECT_EQ(run.status, 0) << output;
         const std::string screen = ScreenOf(output);
-        ASSERT_FALSE(screen.empty()) << "the game printed no screen (a run with --bot and no --headless must play in the "
-                                        "window):\n"
-                                     << output;
-        for (const std::string& line : e.lines) EXPECT_NE(screen.find(line), std::string::npos) << "missing " << line << " on:\n" << screen;
-        for (const std::string& line : e.absent) EXPECT_EQ(screen.find(line), std::string::npos) << "unexpected " << line << " on:\n" << screen;
+        ASSERT_FALSE(screen.empty())
+            << "the game printed no screen (a run with --bot and no --headless must play in the "
+               "window):\n"
+            << output;
+        for (const std::string& line : e.lines)
+            EXPECT_NE(screen.find(line), std::string::npos) << "missing " << line << " on:\n" << screen;
+        for (const std::string& line : e.absent)
+            EXPECT_EQ(screen.find(line), std::string::npos) << "unexpected " << line << " on:\n" << screen;
 
         app::FrameImage image;
         ASSERT_TRUE(LoadPng(shots / (run.shot + ".png"), image)) << "no picture";
@@ -292,7 +349,8 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     // The fight's kill counter counts the mission's two (the last kill shows for two seconds
     // before the result panel), and the world fills the picture behind the heads-up display.
     const std::string fight = ScreenOf(OutputOf("fight"));
-    EXPECT_TRUE(fight.find("text \"0/2\"") != std::string::npos || fight.find("text \"1/2\"") != std::string::npos ||
+    EXPECT_TRUE(fight.find("text \"0/2\"") != std::string::npos ||
+                fight.find("text \"1/2\"") != std::string::npos ||
                 fight.find("text \"2/2\"") != std::string::npos)
         << fight;
     app::FrameImage picture;
@@ -305,7 +363,8 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
     // screen of the game is 30 or more; the runs' clocks may part by a frame or two).
     const std::string gles = OutputOf("fight_gles");
     EXPECT_NE(gles.find("context OpenGL ES 3."), std::string::npos) << gles;
-    EXPECT_NE(OutputOf("fight").find("context 4."), std::string::npos) << "the desktop run is not on OpenGL core";
+    EXPECT_NE(OutputOf("fight").find("context 4."), std::string::npos)
+        << "the desktop run is not on OpenGL core";
     app::FrameImage esPicture;
     ASSERT_TRUE(LoadPng(shots / "fight_gles.png", esPicture));
     EXPECT_LT(BlackShare(esPicture), 0.2) << "the world is missing behind the heads-up display on OpenGL ES";

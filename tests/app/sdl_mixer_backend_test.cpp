@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,7 +46,7 @@ using app::StereoGain;
 
 // Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         setenv(name, value.c_str(), 1);
@@ -60,7 +60,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -88,7 +88,9 @@ void WriteTone(const std::filesystem::path& file, float seconds) {
         u16(static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(6.2831853 * 440 * i / rate))));
 }
 
-AudioClip ClipNamed(const std::string& name) { return AudioClip{name, 0, {}}; }
+AudioClip ClipNamed(const std::string& name) {
+    return AudioClip{name, 0, {}};
+}
 
 // The device plays in real time, so waiting for a clip to end takes real time too.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
@@ -112,7 +114,7 @@ VoiceParams Placed(Vec3 position, RolloffMode rolloff = RolloffMode::Logarithmic
 }
 
 class SdlMixerBackendTest : public ::testing::Test {
-protected:
+  protected:
     SdlMixerBackendTest() : driver_("SDL_AUDIODRIVER", "dummy") {
         Debug::SetConsoleEnabled(false);
         WriteTone(dir / "tone.wav", 0.05f);
@@ -257,12 +259,24 @@ TEST(SoundGainTest, PlacedVoicesFadeWithDistanceAndPanTowardsTheirSide) {
         {"plain stereo ignores where it is", plain, 1, {0, 0, 0}, ahead, {0.8f, 0.8f}},
         {"within the near distance: full", Placed({0, 0, 1}), 1, {0, 0, 0}, ahead, {1, 1}},
         {"logarithmic: twice as far, half as loud", Placed({0, 0, 2}), 1, {0, 0, 0}, ahead, {0.5f, 0.5f}},
-        {"logarithmic: no further fade past the far distance", Placed({0, 0, 80}), 1, {0, 0, 0}, ahead,
+        {"logarithmic: no further fade past the far distance",
+         Placed({0, 0, 80}),
+         1,
+         {0, 0, 0},
+         ahead,
          {0.05f, 0.05f}},
-        {"linear: half way to the far distance", Placed({0, 0, 6}, RolloffMode::Linear, 2, 10), 1, {0, 0, 0}, ahead,
+        {"linear: half way to the far distance",
+         Placed({0, 0, 6}, RolloffMode::Linear, 2, 10),
+         1,
+         {0, 0, 0},
+         ahead,
          {0.5f, 0.5f}},
-        {"linear: silent at the far distance and beyond", Placed({0, 0, 30}, RolloffMode::Linear, 2, 10), 1,
-         {0, 0, 0}, ahead, {0, 0}},
+        {"linear: silent at the far distance and beyond",
+         Placed({0, 0, 30}, RolloffMode::Linear, 2, 10),
+         1,
+         {0, 0, 0},
+         ahead,
+         {0, 0}},
         {"measured from the listener", Placed({10, 0, 12}), 1, {10, 0, 10}, ahead, {0.5f, 0.5f}},
         {"to the right: the left ear hears a quarter", Placed({1, 0, 0}), 1, {0, 0, 0}, ahead, {0.25f, 1}},
         {"to the left: the right ear hears a quarter", Placed({-1, 0, 0}), 1, {0, 0, 0}, ahead, {1, 0.25f}},
@@ -420,8 +434,8 @@ std::map<std::string, float> ClipsOfTheGame() {
             }
             for (NpcAttack* a : e.FindObjectsOfType<NpcAttack>(true)) add(a->fireSnd);
             for (AI* ai : e.FindObjectsOfType<AI>(true)) {
-                for (const AudioClipPtr& c : {ai->stayFx1, ai->stayFx2, ai->followFx1, ai->followFx2, ai->moveToFx1,
-                                              ai->moveToFx2, ai->jokeFx, ai->jokeFx2})
+                for (const AudioClipPtr& c : {ai->stayFx1, ai->stayFx2, ai->followFx1, ai->followFx2,
+                                              ai->moveToFx1, ai->moveToFx2, ai->jokeFx, ai->jokeFx2})
                     add(c);
                 for (const auto* list : {&ai->tauntSnds, &ai->alertSnds, &ai->footSteps})
                     for (const AudioClipPtr& c : *list) add(c);
@@ -435,7 +449,8 @@ std::map<std::string, float> ClipsOfTheGame() {
 TEST_F(SdlMixerBackendTest, EveryClipTheGameCanPlayWasMadeAsLongAsTheGameThinks) {
     const std::map<std::string, float> clips = ClipsOfTheGame();
     // The ones the scenes name, so that an empty collection cannot pass.
-    for (const char* name : {"click", "horn", "typing", "mission_complete", "zombie_growl_1", "criminal_alert_1"})
+    for (const char* name :
+         {"click", "horn", "typing", "mission_complete", "zombie_growl_1", "criminal_alert_1"})
         EXPECT_TRUE(clips.count(name)) << name << " is no longer collected from the game";
     auto mixer = Open(app::DefaultSoundDir());
     for (const auto& [name, length] : clips) {
@@ -457,7 +472,8 @@ TEST_F(SdlMixerBackendTest, EveryWeaponHasItsOwnShot) {
     std::set<std::string> shots;  // the samples of each weapon's shot
     for (const WeaponStats& w : table.weapons) {
         std::string name = "shot_" + w.name;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         SCOPED_TRACE(name);
         EXPECT_GT(mixer->ClipSeconds(ClipNamed(name)), 0);
         std::ifstream file(app::DefaultSoundDir() / (name + ".wav"), std::ios::binary);

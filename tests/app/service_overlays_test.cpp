@@ -17,14 +17,15 @@ namespace velmora {
 namespace {
 
 class ServiceOverlaysTest : public test::UiFixture {
-protected:
+  protected:
     ServiceOverlaysTest() {
         ads = LocalAdNetwork::Install(engine);
         games = LocalGamesServices::Install(engine);
         notices = LocalNotificationCenter::Install(engine);
         ads->Initialize("app");
         // A button of the game under every overlay, to see whether taps reach it.
-        scenes::AddButton(engine, canvas, "Menu", "MENU", {0.5f, 0.5f}, {0, 0}, {1280, 720}, [this] { ++menuPresses; });
+        scenes::AddButton(engine, canvas, "Menu", "MENU", {0.5f, 0.5f}, {0, 0}, {1280, 720},
+                          [this] { ++menuPresses; });
     }
     ~ServiceOverlaysTest() override {
         ui.reset();
@@ -192,7 +193,8 @@ TEST(LegibleOnDarkTest, DarkTagColoursAreBrightenedKeepingTheirHue) {
     EXPECT_EQ(green.b, 0);
     for (const Color kept : {Color{1, 1, 1, 1}, Color{1, 0, 0, 1}, Color{1, 1, 0, 0.5f}}) {
         const Color c = app::LegibleOnDark(kept);
-        EXPECT_TRUE(c == kept) << c.r << " " << c.g << " " << c.b;  // bright already, or as bright as its hue goes
+        EXPECT_TRUE(c == kept) << c.r << " " << c.g << " "
+                               << c.b;  // bright already, or as bright as its hue goes
     }
 }
 
@@ -210,7 +212,7 @@ TEST_F(ServiceOverlaysTest, NotificationsSlideInAsToastsAndFade) {
     Frames(30);
     const PixelRect settled = ui->FindText("Velmora")->rect;
     EXPECT_LT(settled.min.x, entering.min.x);  // slid in from the right edge
-    Tap(settled.center());  // a toast takes no taps
+    Tap(settled.center());                     // a toast takes no taps
     EXPECT_EQ(menuPresses, 1);
     Frames(static_cast<int>(app::ServiceOverlays::kToastSeconds * 60));
     EXPECT_TRUE(ui->services().toasts().empty());

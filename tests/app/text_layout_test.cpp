@@ -13,7 +13,7 @@ namespace velmora {
 namespace {
 
 class TextLayoutTest : public ::testing::Test {
-protected:
+  protected:
     TextLayoutTest() {
         std::string error;
         fonts = app::Fonts::Load(nullptr, &error);
@@ -30,10 +30,10 @@ TEST(Utf8Test, DecodesCodePointsAndReplacesBrokenBytes) {
     };
     const std::vector<Case> cases = {
         {"Ab", {'A', 'b'}},
-        {"\xC3\xA9", {0xE9}},                  // é
-        {"\xE2\x82\xAC", {0x20AC}},            // €
-        {"\xF0\x9F\x94\xAB", {0x1F52B}},       // four bytes
-        {"\xC3", {0xFFFD}},                    // cut short
+        {"\xC3\xA9", {0xE9}},                     // é
+        {"\xE2\x82\xAC", {0x20AC}},               // €
+        {"\xF0\x9F\x94\xAB", {0x1F52B}},          // four bytes
+        {"\xC3", {0xFFFD}},                       // cut short
         {"\xE2\x28\xA1", {0xFFFD, '(', 0xFFFD}},  // a bad continuation
         {"\xFFx", {0xFFFD, 'x'}},
     };
@@ -43,7 +43,8 @@ TEST(Utf8Test, DecodesCodePointsAndReplacesBrokenBytes) {
 TEST_F(TextLayoutTest, EachRunKeepsItsColour) {
     const Color base{1, 1, 1, 1};
     const auto runs = SplitColorMarkup("Kills: <color=red>3</color>/5", base);
-    const app::TextLayout layout = app::LayoutText(font(), runs, {{0, 0}, {400, 40}}, 20, TextAlignment::MiddleLeft);
+    const app::TextLayout layout =
+        app::LayoutText(font(), runs, {{0, 0}, {400, 40}}, 20, TextAlignment::MiddleLeft);
     std::vector<Color> colors;
     for (const auto& g : layout.glyphs) colors.push_back(g.color);
     ASSERT_EQ(colors.size(), 9u);  // the blank has no glyph: K i l l s : 3 / 5
@@ -57,10 +58,12 @@ TEST_F(TextLayoutTest, WordsWrapAtTheBoxWidth) {
     const app::TextLayout wrapped = app::LayoutText(font(), runs, narrow, 20, TextAlignment::UpperLeft);
     EXPECT_GT(wrapped.lines, 2);
     EXPECT_LE(wrapped.bounds.size.x, narrow.size.x + 0.5f);
-    const app::TextLayout oneLine = app::LayoutText(font(), runs, narrow, 20, TextAlignment::UpperLeft, false);
+    const app::TextLayout oneLine =
+        app::LayoutText(font(), runs, narrow, 20, TextAlignment::UpperLeft, false);
     EXPECT_EQ(oneLine.lines, 1);
     EXPECT_GT(oneLine.bounds.size.x, narrow.size.x);
-    const app::TextLayout breaks = app::LayoutText(font(), {{"one\ntwo", Color::White()}}, narrow, 20, TextAlignment::UpperLeft);
+    const app::TextLayout breaks =
+        app::LayoutText(font(), {{"one\ntwo", Color::White()}}, narrow, 20, TextAlignment::UpperLeft);
     EXPECT_EQ(breaks.lines, 2);
 }
 
@@ -82,8 +85,10 @@ TEST_F(TextLayoutTest, TheBlockSitsInTheBoxAsItsAlignmentSays) {
             if (where == 2) return std::abs(after) < 1.0f;
             return std::abs(before - after) < 1.0f;
         };
-        EXPECT_TRUE(check(c.column, gapLeft, gapRight)) << static_cast<int>(c.alignment) << " " << gapLeft << " " << gapRight;
-        EXPECT_TRUE(check(c.row, gapTop, gapBottom)) << static_cast<int>(c.alignment) << " " << gapTop << " " << gapBottom;
+        EXPECT_TRUE(check(c.column, gapLeft, gapRight))
+            << static_cast<int>(c.alignment) << " " << gapLeft << " " << gapRight;
+        EXPECT_TRUE(check(c.row, gapTop, gapBottom))
+            << static_cast<int>(c.alignment) << " " << gapTop << " " << gapBottom;
     }
 }
 

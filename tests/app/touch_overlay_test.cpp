@@ -10,10 +10,11 @@ namespace velmora {
 namespace {
 
 class TouchOverlayTest : public test::UiFixture {
-protected:
+  protected:
     // The touch controls' panel, as the gameplay scene has it under its heads-up display.
     void ShowControls() {
-        controls = scenes::UiObject(engine, canvas, std::string(app::kTouchControlsObject), {0.5f, 0.5f}, {0, 0}, {1280, 720});
+        controls = scenes::UiObject(engine, canvas, std::string(app::kTouchControlsObject), {0.5f, 0.5f},
+                                    {0, 0}, {1280, 720});
         StartUi();
         ASSERT_TRUE(ui->TouchControlsShown());
     }
@@ -34,8 +35,8 @@ TEST_F(TouchOverlayTest, TheControlsShowOnlyWhileTheirCanvasIsActive) {
     EXPECT_FALSE(ui->TouchControlsShown());
     EXPECT_FALSE(ui->router().Find("TouchFire"));
     ShowControls();
-    for (const char* name : {"TouchStick", "TouchLook", "TouchFire", "TouchAim", "TouchJump", "TouchCrouch", "TouchReload",
-                             "TouchGrenade", "TouchUse", "TouchPause"})
+    for (const char* name : {"TouchStick", "TouchLook", "TouchFire", "TouchAim", "TouchJump", "TouchCrouch",
+                             "TouchReload", "TouchGrenade", "TouchUse", "TouchPause"})
         EXPECT_TRUE(ui->router().Find(name)) << name;
     EXPECT_TRUE(Drawn("FIRE"));
 
@@ -55,7 +56,8 @@ TEST_F(TouchOverlayTest, AControlTheSceneShowsAsItsOwnButtonIsLeftToTheScene) {
     ShowControls();
     EXPECT_TRUE(ui->router().Find("TouchPause"));
     int pauses = 0;
-    scenes::AddButton(engine, canvas, "PauseButton", "II", {1.0f, 0.0f}, {-40, 100}, {56, 56}, [&] { ++pauses; });
+    scenes::AddButton(engine, canvas, "PauseButton", "II", {1.0f, 0.0f}, {-40, 100}, {56, 56},
+                      [&] { ++pauses; });
     Draw();
     EXPECT_FALSE(ui->router().Find("TouchPause"));
     EXPECT_TRUE(ui->router().Find("TouchFire"));
@@ -116,7 +118,8 @@ TEST_F(TouchOverlayTest, TheStickMovesAndTheLookAreaTurnsWithTwoFingersAtOnce) {
     ui->router().Move(1, thumb + Vec2{0, -layout.stickRadius * 0.5f});
     Feed();
     EXPECT_NEAR(input().GetAxis("Horizontal"), 0, 1e-5);
-    EXPECT_NEAR(input().GetAxis("Vertical"), (0.5f - app::kStickDeadZone) / (app::kStickTravel - app::kStickDeadZone), 1e-4);
+    EXPECT_NEAR(input().GetAxis("Vertical"),
+                (0.5f - app::kStickDeadZone) / (app::kStickTravel - app::kStickDeadZone), 1e-4);
     EXPECT_EQ(input().GetAxis("Mouse X"), 0);  // the look finger did not move this frame
     EndFrame();
 
@@ -170,7 +173,8 @@ TEST_F(TouchOverlayTest, TheLeftHandedLayoutIsTheMirrorImage) {
     ASSERT_EQ(left.buttons.size(), right.buttons.size());
     for (size_t i = 0; i < right.buttons.size(); ++i) {
         if (right.buttons[i].control == "Pause") continue;  // stays where the heads-up display has it
-        EXPECT_NEAR(left.buttons[i].centre.x, w - right.buttons[i].centre.x, 1e-3) << right.buttons[i].control;
+        EXPECT_NEAR(left.buttons[i].centre.x, w - right.buttons[i].centre.x, 1e-3)
+            << right.buttons[i].control;
     }
 
     ShowControls();

@@ -25,7 +25,8 @@ struct Screen {
 };
 
 // The heads-up display's pieces the controls must keep clear of.
-constexpr const char* kHudPieces[] = {"HealthKit", "PauseButton", "EnemyCount", "GrenadeAmmo", "MiniMap", "Timer"};
+constexpr const char* kHudPieces[] = {"HealthKit",   "PauseButton", "EnemyCount",
+                                      "GrenadeAmmo", "MiniMap",     "Timer"};
 
 bool CircleMeetsRect(Vec2 centre, float radius, const PixelRect& r) {
     const Vec2 nearest = glm::clamp(centre, r.min, r.max());
@@ -33,7 +34,7 @@ bool CircleMeetsRect(Vec2 centre, float radius, const PixelRect& r) {
 }
 
 class TouchPlayTest : public test::WindowFixture {
-protected:
+  protected:
     PixelRect Seen(const char* name) {
         GameObject* o = engine().Find(name);
         EXPECT_TRUE(o) << name << " is not on the screen";
@@ -55,8 +56,12 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
     // The world and the controls cover the whole window: no bars at its edges.
     const app::FrameImage image = Shot(std::string("touch_") + screen.name);
     for (Vec2 edge : {Vec2{2, 0.5f}, Vec2{0.5f, 2}, Vec2{-3, 0.5f}, Vec2{0.5f, -3}}) {
-        const int x = edge.x > 1 ? static_cast<int>(edge.x) : edge.x < 0 ? image.width + static_cast<int>(edge.x) : image.width / 2;
-        const int y = edge.y > 1 ? static_cast<int>(edge.y) : edge.y < 0 ? image.height + static_cast<int>(edge.y) : image.height / 2;
+        const int x = edge.x > 1   ? static_cast<int>(edge.x)
+                      : edge.x < 0 ? image.width + static_cast<int>(edge.x)
+                                   : image.width / 2;
+        const int y = edge.y > 1   ? static_cast<int>(edge.y)
+                      : edge.y < 0 ? image.height + static_cast<int>(edge.y)
+                                   : image.height / 2;
         const uint8_t* p = image.At(x, y);
         EXPECT_GT(p[0] + p[1] + p[2], 30) << "black at the edge (" << x << ", " << y << ")";
     }
@@ -73,7 +78,8 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
     // Every part of the pause button pauses, its lower third included.
     const PixelRect pause = Seen("PauseButton");
     EXPECT_GE(pause.size.y / mm, app::kMinControlMm - 0.01f);
-    for (Vec2 at : {Vec2{0.5f, 0.5f}, Vec2{0.1f, 0.1f}, Vec2{0.9f, 0.1f}, Vec2{0.1f, 0.9f}, Vec2{0.9f, 0.9f}, Vec2{0.5f, 0.8f}}) {
+    for (Vec2 at : {Vec2{0.5f, 0.5f}, Vec2{0.1f, 0.1f}, Vec2{0.9f, 0.1f}, Vec2{0.1f, 0.9f}, Vec2{0.9f, 0.9f},
+                    Vec2{0.5f, 0.8f}}) {
         SCOPED_TRACE("pause at " + std::to_string(at.x) + ", " + std::to_string(at.y));
         FingerTap(pause.min + at * pause.size);
         ASSERT_TRUE(engine().Find("PausePanel")) << app::DumpScreen(engine());
@@ -95,13 +101,16 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
             if (b.control == "Pause") continue;  // the heads-up display shows its own
             SCOPED_TRACE(b.control);
             EXPECT_GE(2 * b.radius / mm, app::kMinControlMm - 0.01f);
-            EXPECT_TRUE(whole.Contains(b.centre - Vec2{b.radius, b.radius}) && whole.Contains(b.centre + Vec2{b.radius, b.radius}));
+            EXPECT_TRUE(whole.Contains(b.centre - Vec2{b.radius, b.radius}) &&
+                        whole.Contains(b.centre + Vec2{b.radius, b.radius}));
             for (size_t j = i + 1; j < layout.buttons.size(); ++j) {
                 if (layout.buttons[j].control == "Pause") continue;
-                EXPECT_GE(glm::distance(b.centre, layout.buttons[j].centre), b.radius + layout.buttons[j].radius)
+                EXPECT_GE(glm::distance(b.centre, layout.buttons[j].centre),
+                          b.radius + layout.buttons[j].radius)
                     << "overlaps " << layout.buttons[j].control;
             }
-            for (const char* piece : kHudPieces) EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
+            for (const char* piece : kHudPieces)
+                EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
             // Its label reads at a glance: its letters at least 1.8 mm, inside the button.
             const app::DrawnText* label = nullptr;
             for (const app::DrawnText& t : ui().texts())
@@ -133,7 +142,8 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TouchPlayOnScreen,
-                         ::testing::Values(Screen{"phone_19_5x9", 2340, 1080, 0}, Screen{"phone_16x9", 1920, 1080, 0},
+                         ::testing::Values(Screen{"phone_19_5x9", 2340, 1080, 0},
+                                           Screen{"phone_16x9", 1920, 1080, 0},
                                            Screen{"tablet_4x3", 2048, 1536, 264}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -263,7 +273,8 @@ TEST_F(TouchPlayTest, TheLayoutEditorFromThePausedMissionMovesPinchesAndFadesACo
     const float mm = ui().view().unitsPerMm;
     const app::TouchButton fireBefore = *Layout().Find("Fire");
     auto stored = [&] {
-        return app::PlayerSettings::ParseTweaks(engine().settings().GetString(app::PlayerSettings::kTouchLayoutKey));
+        return app::PlayerSettings::ParseTweaks(
+            engine().settings().GetString(app::PlayerSettings::kTouchLayoutKey));
     };
 
     // Paused, the settings open from the pause panel's gear, the layout from their touch page.

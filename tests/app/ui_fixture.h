@@ -16,7 +16,7 @@
 namespace velmora::test {
 
 class UiFixture : public ::testing::Test {
-public:
+  public:
     static constexpr float kFrame = 1.0f / 60;
 
     UiFixture() {

@@ -36,7 +36,7 @@ inline void ResetProcessWideObjects() {
 }
 
 class WindowFixture : public ::testing::Test {
-protected:
+  protected:
     WindowFixture() {
         Debug::SetConsoleEnabled(false);
         ResetProcessWideObjects();

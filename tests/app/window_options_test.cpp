@@ -7,7 +7,8 @@ namespace velmora::app {
 namespace {
 
 TEST(WindowOptionsTest, ReadsTheWindowAndItsScreenshot) {
-    auto parsed = ParseOptions({"--window", "640x360", "--screenshot", "/tmp/menu.png", "--fullscreen", "--frame-stats"});
+    auto parsed = ParseOptions(
+        {"--window", "640x360", "--screenshot", "/tmp/menu.png", "--fullscreen", "--frame-stats"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.windowWidth, 640);
@@ -27,13 +28,13 @@ TEST(WindowOptionsTest, TheDefaultWindowIsTheReferenceCanvas) {
 
 TEST(WindowOptionsTest, RejectsWhatItCannotUse) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--window"},
-                                                                   {"--window", "big"},
-                                                                   {"--window", "1280"},
-                                                                   {"--window", "1280x"},
-                                                                   {"--window", "100x100"},
-                                                                   {"--window", "-1280x720"},
-                                                                   {"--screenshot"},
-                                                                   {"--headless", "--screenshot", "x.png"}}) {
+                                                                  {"--window", "big"},
+                                                                  {"--window", "1280"},
+                                                                  {"--window", "1280x"},
+                                                                  {"--window", "100x100"},
+                                                                  {"--window", "-1280x720"},
+                                                                  {"--screenshot"},
+                                                                  {"--headless", "--screenshot", "x.png"}}) {
         EXPECT_TRUE(std::holds_alternative<ParseError>(ParseOptions(args))) << args.back();
     }
 }

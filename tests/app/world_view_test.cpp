@@ -19,7 +19,6 @@
 #include "app/frontend.h"
 #include "app/game_host.h"
 #include "app/screen_dump.h"
-#include "support/player_taps.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/button.h"
@@ -32,6 +31,7 @@
 #include "shooter/weapon_behaviour.h"
 #include "shooter/weapon_set.h"
 #include "support/game_statics.h"
+#include "support/player_taps.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -47,7 +47,8 @@ std::optional<Vec2> Pinhole(Vec3 point, Vec3 at, Quat rotation, float fov) {
     if (local.z <= 0.05f) return std::nullopt;
     const float t = std::tan(glm::radians(fov) * 0.5f);
     const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
-    return Vec2{(local.x / (local.z * t * aspect) * 0.5f + 0.5f) * kWidth, (0.5f - local.y / (local.z * t) * 0.5f) * kHeight};
+    return Vec2{(local.x / (local.z * t * aspect) * 0.5f + 0.5f) * kWidth,
+                (0.5f - local.y / (local.z * t) * 0.5f) * kHeight};
 }
 
 // The mean colour of the 3 x 3 pixels around `at`.
@@ -72,7 +73,9 @@ test::MeanColor Around(const app::FrameImage& image, Vec2 at) {
 double Difference(const test::MeanColor& a, const test::MeanColor& b) {
     return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
 }
-double Brightness(const test::MeanColor& c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+double Brightness(const test::MeanColor& c) {
+    return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+}
 
 int PixelDifference(const app::FrameImage& a, const app::FrameImage& b, int x, int y) {
     const uint8_t* p = a.At(x, y);
@@ -97,7 +100,8 @@ void Keep(const app::FrameImage& image, const std::string& name) {
     const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
     if (!dir || !*dir) return;
     std::string error;
-    EXPECT_TRUE(app::SavePng(image, std::filesystem::path(dir) / ("world_" + name + ".png"), &error)) << error;
+    EXPECT_TRUE(app::SavePng(image, std::filesystem::path(dir) / ("world_" + name + ".png"), &error))
+        << error;
 }
 
 // Pixels of fire: bright orange to yellow.
@@ -113,7 +117,7 @@ int BlastPixels(const app::FrameImage& image) {
 }
 
 class WorldViewTest : public ::testing::Test {
-protected:
+  protected:
     WorldViewTest() {
         Debug::SetConsoleEnabled(false);
         test::ResetGameStatics();
@@ -325,7 +329,8 @@ TEST_F(WorldViewTest, ZombiesAndCriminalsAreToldApartFlashWhenHitAndFallWhenKill
     criminal->gameObject().SetActive(true);
 
     for (Vec2 at : {zombieChest, criminalChest, zombieHead, criminalHead})
-        EXPECT_GT(Difference(Around(both, at), Around(empty, at)), 30) << "no one stands at " << at.x << "," << at.y;
+        EXPECT_GT(Difference(Around(both, at), Around(empty, at)), 30)
+            << "no one stands at " << at.x << "," << at.y;
     // A zombie's rags are paler than a criminal's dark clothes; its skin is green, his is not.
     EXPECT_GT(Brightness(Around(both, zombieChest)), Brightness(Around(both, criminalChest)) + 25);
     const test::MeanColor zombieSkin = Around(both, zombieHead), criminalSkin = Around(both, criminalHead);
@@ -397,7 +402,8 @@ TEST_F(WorldViewTest, AShotFlashesInTheFrameItFiresAndMarksTheWallAndAGrenadeBla
     const auto markNow = Pinhole(struck, camera->transform.position(), camera->transform.rotation(), fov);
     ASSERT_TRUE(markNow);
     // The camera barely moved since before the shot, so the wall's own pixel there is comparable.
-    EXPECT_LT(Brightness(Around(after, *markNow)), Brightness(Around(before, *markNow)) - 25) << "no mark where the shot struck";
+    EXPECT_LT(Brightness(Around(after, *markNow)), Brightness(Around(before, *markNow)) - 25)
+        << "no mark where the shot struck";
 
     // A grenade flies, and where it goes off a fire ball fills the view.
     engine().input.TapButton("Grenade");

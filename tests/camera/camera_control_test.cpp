@@ -13,9 +13,10 @@ namespace velmora::testing {
 namespace {
 
 class CameraControlTest : public ShooterScene {
-protected:
+  protected:
     // The player standing at the origin with the rig's camera; `equip` names the weapon held.
-    void Build(Vec3 at = {0, 1.02f, 0}, std::vector<WeaponStats> weapons = {Precise(4), Precise(2)}, int equip = 4) {
+    void Build(Vec3 at = {0, 1.02f, 0}, std::vector<WeaponStats> weapons = {Precise(4), Precise(2)},
+               int equip = 4) {
         engine.settings().SetInt("EquipeItem", equip);
         Ground();
         WeaponTable table;
@@ -40,8 +41,8 @@ protected:
 TEST(CameraControlClampAngle, WrapsByWholeTurnsKeepingTheSignAndClamps) {
     struct Case {
         float angle, min, max, expected;
-    } cases[] = {{370, -360, 360, 10}, {-30, -25, 85, -25}, {400, -25, 85, 40},
-                 {-370, -360, 360, -10}, {720, -25, 85, 0}, {85.5f, -25, 85, 85}};
+    } cases[] = {{370, -360, 360, 10},   {-30, -25, 85, -25}, {400, -25, 85, 40},
+                 {-370, -360, 360, -10}, {720, -25, 85, 0},   {85.5f, -25, 85, 85}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(CameraControl::ClampAngle(c.angle, c.min, c.max), c.expected) << c.angle;
 }
@@ -145,7 +146,8 @@ TEST_P(LineOfSightTags, OnlyUntaggedObstaclesPullTheCameraIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, LineOfSightTags,
-                         ::testing::Values(SightCase{"Untagged", "Untagged", true}, SightCase{"Usable", "Usable", false},
+                         ::testing::Values(SightCase{"Untagged", "Untagged", true},
+                                           SightCase{"Usable", "Usable", false},
                                            SightCase{"NoHitMark", "NoHitMark", false},
                                            SightCase{"NothingThere", nullptr, false}),
                          [](const ::testing::TestParamInfo<SightCase>& info) { return info.param.name; });
@@ -323,9 +325,10 @@ TEST_F(CameraControlTest, AnIncompleteRigSaysWhatIsMissingOnceAndStandsStill) {
     lonely->tag = "MainCamera";
     auto* rigless = lonely->AddComponent<CameraControl>();
     Frames(3);
-    EXPECT_EQ(log.Count("CameraControl: the player rig is incomplete (player with controller, body, input and bob; "
-                        "a camera pivot parent with mouse look and camera animation); the view stands still"),
-              1);
+    EXPECT_EQ(
+        log.Count("CameraControl: the player rig is incomplete (player with controller, body, input and bob; "
+                  "a camera pivot parent with mouse look and camera animation); the view stands still"),
+        1);
     EXPECT_EQ(rigless->transform().position(), Vec3(0, 0, 0));
 }
 

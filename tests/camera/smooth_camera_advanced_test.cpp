@@ -16,7 +16,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 class SmoothCameraTest : public ::testing::Test {
-protected:
+  protected:
     SmoothCameraTest() {
         Debug::SetConsoleEnabled(false);
         SmoothCameraAdvanced::ResetStatics();

@@ -11,7 +11,7 @@ namespace velmora::Apis {
 namespace {
 
 class AccountEndToEndTest : public test::MainMenuFixture {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(server.Started()) << server.Failure(); }
     void TearDown() override { StopEngine(); }
 
@@ -123,7 +123,9 @@ TEST_F(AccountEndToEndTest, AnOperatorNoticeArrivesOnceAndUpToItsFirstComma) {
     const int id = Register("notices@example.com");
     ASSERT_GT(id, 0);
     std::string output;
-    ASSERT_EQ(server.Operator({"notice", "--account", std::to_string(id), "--text", "Double coins, today only"}, &output), 0)
+    ASSERT_EQ(server.Operator(
+                  {"notice", "--account", std::to_string(id), "--text", "Double coins, today only"}, &output),
+              0)
         << output;
 
     Launch(true);  // the start-up step asks for notices
@@ -186,8 +188,8 @@ TEST_F(AccountEndToEndTest, ACashOutNeedsTheServersBalanceAndThenStaysPending) {
 
     // Once the operator has settled it, a sign-in reports no pending request.
     std::string output;
-    ASSERT_EQ(server.Operator({"settle", "--account", std::to_string(id), "--operator", "maria", "--reference",
-                               "bank-2291"},
+    ASSERT_EQ(server.Operator({"settle", "--account", std::to_string(id), "--operator", "maria",
+                               "--reference", "bank-2291"},
                               &output),
               0)
         << output;

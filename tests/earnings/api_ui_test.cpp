@@ -10,7 +10,7 @@ namespace velmora::Apis {
 namespace {
 
 class APIuiTest : public test::MainMenuFixture {
-protected:
+  protected:
     APIuiTest() {
         StartEngine(test::UnusedLoopbackAddress());
         Open();
@@ -61,8 +61,8 @@ TEST_F(APIuiTest, ClockShowsHoursMinutesAndSecondsOfTheTotalWithoutDays) {
         const char* clock;
     };
     const Case cases[] = {
-        {0, 59.9f, "00:00:59"},  {0, 60.0f, "00:01:00"},   {86399, 0, "23:59:59"},
-        {86400, 0, "00:00:00"},  {90000, 61.5f, "01:01:01"}, {0, 0, "00:00:00"},
+        {0, 59.9f, "00:00:59"}, {0, 60.0f, "00:01:00"},     {86399, 0, "23:59:59"},
+        {86400, 0, "00:00:00"}, {90000, 61.5f, "01:01:01"}, {0, 0, "00:00:00"},
     };
     for (const Case& c : cases) {
         ledger().time_played = c.serverSeconds;
@@ -77,7 +77,8 @@ TEST_F(APIuiTest, CashShowsThreeDecimalsAndMakesCashOutPressableAgain) {
         int totalSeconds;
         const char* cash;
     };
-    const Case cases[] = {{0, "0.000"}, {59, "0.001"}, {7500, "0.125"}, {599999, "10.000"}, {150000, "2.500"}};
+    const Case cases[] = {
+        {0, "0.000"}, {59, "0.001"}, {7500, "0.125"}, {599999, "10.000"}, {150000, "2.500"}};
     ui().setInteractionFalse();
     for (const Case& c : cases) {
         ledger().time_played = c.totalSeconds;

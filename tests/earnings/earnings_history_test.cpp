@@ -13,12 +13,18 @@ constexpr std::int64_t kLater = kMorning + 3'600'000;
 TEST(EarningsHistoryTest, ThePageListsUploadsWithTheirReasonsCashOutsAndThePace) {
     const std::string reply = R"({"play_seconds":5400,"balance_seconds":5400,"balance":"0.090000",
         "seconds_to_minimum":1000000,
-        "uploads":[{"at_ms":)" + std::to_string(kLater) + R"(,"claimed_seconds":7200,"credited_seconds":3600,
+        "uploads":[{"at_ms":)" +
+                              std::to_string(kLater) + R"(,"claimed_seconds":7200,"credited_seconds":3600,
                     "reason":"over the daily cap"},
-                   {"at_ms":)" + std::to_string(kMorning) + R"(,"claimed_seconds":1800,"credited_seconds":1800,"reason":""}],
-        "cash_outs":[{"requested_at_ms":)" + std::to_string(kLater) + R"(,"amount":"10.000000","state":"paid",
-                      "settled_at_ms":)" + std::to_string(kLater + 86'400'000) + R"(},
-                     {"requested_at_ms":)" + std::to_string(kMorning) + R"(,"amount":"12.500000","state":"pending",
+                   {"at_ms":)" +
+                              std::to_string(kMorning) +
+                              R"(,"claimed_seconds":1800,"credited_seconds":1800,"reason":""}],
+        "cash_outs":[{"requested_at_ms":)" +
+                              std::to_string(kLater) + R"(,"amount":"10.000000","state":"paid",
+                      "settled_at_ms":)" +
+                              std::to_string(kLater + 86'400'000) + R"(},
+                     {"requested_at_ms":)" +
+                              std::to_string(kMorning) + R"(,"amount":"12.500000","state":"pending",
                       "settled_at_ms":null}]})";
     const auto history = ParseHistory(reply);
     ASSERT_TRUE(history);
@@ -39,12 +45,16 @@ TEST(EarningsHistoryTest, ThePageListsUploadsWithTheirReasonsCashOutsAndThePace)
 
 TEST(EarningsHistoryTest, ThePaceLineSaysWhatIsKnown) {
     EarningsHistory history;
-    EXPECT_NE(HistoryPageText(history, 8).find("  none yet\nCash-outs:\n  none yet\nTime left to $10: play to set a pace"),
+    EXPECT_NE(HistoryPageText(history, 8)
+                  .find("  none yet\nCash-outs:\n  none yet\nTime left to $10: play to set a pace"),
               std::string::npos);
     history.secondsToMinimum = 0;
     EXPECT_NE(HistoryPageText(history, 8).find("You have $10: you can cash out"), std::string::npos);
-    for (const auto& [seconds, text] : std::vector<std::pair<std::int64_t, std::string>>{
-             {30, "under a minute"}, {600, "10 min"}, {3 * 3600 + 1200, "3 h 20 min"}, {2 * 86'400 + 4 * 3600, "2 d 4 h"}}) {
+    for (const auto& [seconds, text] :
+         std::vector<std::pair<std::int64_t, std::string>>{{30, "under a minute"},
+                                                           {600, "10 min"},
+                                                           {3 * 3600 + 1200, "3 h 20 min"},
+                                                           {2 * 86'400 + 4 * 3600, "2 d 4 h"}}) {
         EXPECT_EQ(SpanText(seconds), text);
     }
 }

@@ -20,14 +20,17 @@ constexpr const char* kVerifyFetching = "Fetching data please wait...";
 constexpr const char* kVerifyFailed = " <color=red>Failed to connect to the server. Retry</color>";
 
 class RecieveDataAPITest : public test::MainMenuFixture {
-protected:
+  protected:
     ~RecieveDataAPITest() override { StopEngine(); }
 
-    void Start(const std::map<std::string, std::string>& extra = {}, const test::MainMenuSceneOptions& options = {}) {
+    void Start(const std::map<std::string, std::string>& extra = {},
+               const test::MainMenuSceneOptions& options = {}) {
         StartEngine(server.Address(), extra);
         Open(options);
     }
-    void PointAt(const std::string& address) { ledger().RecieveDatabaseUrl = ApiManager::ApiBaseAddress(address); }
+    void PointAt(const std::string& address) {
+        ledger().RecieveDatabaseUrl = ApiManager::ApiBaseAddress(address);
+    }
     void Bind(int id, const std::string& email = "bound@example.com") {
         settings().SetInt("UserGameId", id);
         settings().SetInt("PanelCalled", 1);
@@ -108,9 +111,15 @@ TEST_F(RecieveDataAPITest, SignInFailures) {
     };
     const Case cases[] = {
         {"server answers 508", false, {"loop", 508}, "Internet not TimeOut, Retry!"},
-        {"server answers 404", false, {"no such account", 404}, "Failed to connect to the server.Please Try Again"},
+        {"server answers 404",
+         false,
+         {"no such account", 404},
+         "Failed to connect to the server.Please Try Again"},
         {"server down", true, {}, "Failed to connect to the server.Please Try Again"},
-        {"slow server", false, {R"([7,"a@b.co",60,0.001,0])", 200, 2000}, "Failed to connect to the server.Please Try Again"},
+        {"slow server",
+         false,
+         {R"([7,"a@b.co",60,0.001,0])", 200, 2000},
+         "Failed to connect to the server.Please Try Again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +153,8 @@ TEST_F(RecieveDataAPITest, SignInRepliesThatAreCutShortOrNotNumbers) {
         {"empty", "", kFetching, 11, 0.5f, 3, false},
         {"cash not a number", R"([7,"a@b.co",3600,abc,0])", kFetching, 3600, 0.5f, 3, false},
         {"seconds not a number read as 0", R"([7,"a@b.co",lots,0.25,0])", kSignedIn, 0, 0.25f, 0, true},
-        {"cash-out state not a number read as 0", R"([7,"a@b.co",60,0.001,"x"])", kSignedIn, 60, 0.001f, 0, true},
+        {"cash-out state not a number read as 0", R"([7,"a@b.co",60,0.001,"x"])", kSignedIn, 60, 0.001f, 0,
+         true},
         {"quoted figures", R"(["7","a@b.co","120","0.002","1"])", kSignedIn, 120, 0.002f, 1, true},
     };
     for (const Case& c : cases) {
@@ -430,11 +440,26 @@ TEST_F(RecieveDataAPITest, NoticeReplies) {
         const char* logged;
     };
     const Case cases[] = {
-        {"text with a comma", {R"([7,1,"Double coins, today only"])"}, {"1"}, "Double coins", true, "Success  flag 21"},
+        {"text with a comma",
+         {R"([7,1,"Double coins, today only"])"},
+         {"1"},
+         "Double coins",
+         true,
+         "Success  flag 21"},
         {"flag 0", {R"([7,0,""])"}, {"1"}, nullptr, false, nullptr},
         {"two entries", {R"([7,1])"}, {"1"}, nullptr, false, nullptr},
-        {"notice request fails", {"loop", 508}, {"1"}, nullptr, false, "WWW Error: HTTP/1.1 508 Loop Detected"},
-        {"acknowledgement fails", {R"([7,1,"Hi"])"}, {"gone", 404}, "Hi", true, "WWW Error: HTTP/1.1 404 Not Found"},
+        {"notice request fails",
+         {"loop", 508},
+         {"1"},
+         nullptr,
+         false,
+         "WWW Error: HTTP/1.1 508 Loop Detected"},
+        {"acknowledgement fails",
+         {R"([7,1,"Hi"])"},
+         {"gone", 404},
+         "Hi",
+         true,
+         "WWW Error: HTTP/1.1 404 Not Found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,8 +140,9 @@ TEST(ReplyEntriesTest, TrimLeavesInnerSpaceAlone) {
 
 TEST(ReplyEntriesTest, AOneWordReplyIsReadWithoutBlanksAndQuotes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1", "1"}, {"1\n", "1"}, {" 1", "1"}, {"\"1\"", "1"}, {" \" 0 \"\r\n", "0"},
-        {"\"codesent\"", "codesent"}, {"", ""}, {"\"\"", ""}, {"1 0", "1 0"},
+        {"1", "1"},     {"1\n", "1"},          {" 1", "1"},
+        {"\"1\"", "1"}, {" \" 0 \"\r\n", "0"}, {"\"codesent\"", "codesent"},
+        {"", ""},       {"\"\"", ""},          {"1 0", "1 0"},
     };
     for (const auto& [reply, word] : cases) EXPECT_EQ(ReplyWord(reply), word) << reply;
 }

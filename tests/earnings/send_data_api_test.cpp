@@ -18,7 +18,7 @@ constexpr const char* kRegistering = " <color=green>You are Registering...</colo
 constexpr const char* kRegistrationFailed = "Failed to connect to the server. Try Again";
 
 class SendDataAPITest : public test::MainMenuFixture {
-protected:
+  protected:
     // The game lets go of its connections before the server stops.
     ~SendDataAPITest() override { StopEngine(); }
 
@@ -40,7 +40,8 @@ protected:
     }
     bool SignedInLook() const {
         return scene.mainMenuPage->activeSelf() && !scene.cashPanel->activeSelf() &&
-               scene.logOutButton->gameObject().activeSelf() && !scene.registerButton->gameObject().activeSelf();
+               scene.logOutButton->gameObject().activeSelf() &&
+               !scene.registerButton->gameObject().activeSelf();
     }
     void Bind(int id) {
         settings().SetInt("UserGameId", id);
@@ -66,7 +67,9 @@ TEST_F(SendDataAPITest, RegistrationSendsTheTrimmedAddressAsAPersonAndBindsTheDe
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_EQ(sent[0].target, "/public/api/store?");
-    EXPECT_EQ(sent[0].body, R"({"game_id":2,"email":"player@example.com","time_played":10,"total_cash":0.001,"cash_out":0})");
+    EXPECT_EQ(
+        sent[0].body,
+        R"({"game_id":2,"email":"player@example.com","time_played":10,"total_cash":0.001,"cash_out":0})");
     EXPECT_EQ(sent[0].headers.at("Content-Type"), "application/json");
     EXPECT_EQ(sent[0].headers.at("Accept"), "application/json");
 
@@ -293,7 +296,7 @@ TEST_F(SendDataAPITest, TheMinimumIsTestedAgainstTheShownCashPlusTheStoredCash) 
         const char* name;
         int serverSeconds;  // ledger time_played
         float runSeconds;
-        float storedCash;  // "gamecash"
+        float storedCash;      // "gamecash"
         int storedServerTime;  // "serverTime"
         bool sent;
     };
@@ -347,7 +350,12 @@ TEST_F(SendDataAPITest, CashOutRepliesAndFailures) {
         {"accepted after a blank", false, {" 1"}, "You submitted your Cash Out request!", 2, true},
         {"accepted in quotes", false, {"\"1\""}, "You submitted your Cash Out request!", 2, true},
         {"refused by the server", false, {"0"}, "Minimum balance should be \"$10\"", 0, false},
-        {"refused, in quotes and blanks", false, {" \"0\"\r\n"}, "Minimum balance should be \"$10\"", 0, false},
+        {"refused, in quotes and blanks",
+         false,
+         {" \"0\"\r\n"},
+         "Minimum balance should be \"$10\"",
+         0,
+         false},
         {"address not proved", false, {"\"confirmemail\""}, "Confirm your e-mail first", 0, false},
         // Neither a yes nor a no: nothing was submitted, and no minimum was named.
         {"empty reply", false, {""}, "Failed to connect to the server. Try Again", 0, true},
@@ -401,7 +409,8 @@ TEST_F(SendDataAPITest, CreationGivesTheLedgerAFreshFormHeaderSet) {
     Start();
     ledger().headers["X-Left-Over"] = "1";
     engine->CreateObject("Second")->AddComponent<SendDataAPI>();
-    EXPECT_EQ(ledger().headers, (std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}));
+    EXPECT_EQ(ledger().headers,
+              (std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}));
 }
 
 }  // namespace

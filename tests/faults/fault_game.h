@@ -14,7 +14,6 @@
 
 #include "app/game_host.h"
 #include "app/screen_dump.h"
-#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
@@ -26,12 +25,13 @@
 #include "shooter/npc_damage.h"
 #include "shooter/player_controller.h"
 #include "support/game_statics.h"
+#include "support/player_taps.h"
 #include "support/temp_dir.h"
 
 namespace velmora::test {
 
 class FaultGame : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60;
 
     FaultGame() {
@@ -163,7 +163,7 @@ protected:
     std::unique_ptr<app::GameHost> host;
     test::PlayerTaps taps;  // after the host, so that it ends first
 
-private:
+  private:
     void KeepPlayerAlive() {
         auto* level = engine().FindObjectOfType<Level_Manager>();
         if (!level || !level->Player) return;

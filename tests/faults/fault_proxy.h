@@ -30,7 +30,7 @@ enum class ProxyMode {
 };
 
 class FaultProxy {
-public:
+  public:
     FaultProxy() {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -95,7 +95,7 @@ public:
         return count;
     }
 
-private:
+  private:
     bool Stopping() const {
         std::lock_guard lock(mutex_);
         return stopping_;
@@ -155,12 +155,14 @@ private:
             if (mode == ProxyMode::HoldHalfSent) {
                 faultnet::MessageShape shape;
                 faultnet::Shape(request, shape);
-                faultnet::SendAll(server, std::string_view(request).substr(0, shape.headerBytes + shape.bodyBytes / 2));
+                faultnet::SendAll(
+                    server, std::string_view(request).substr(0, shape.headerBytes + shape.bodyBytes / 2));
                 Hold();
                 break;
             }
             std::string serverBuffer, reply;
-            if (!faultnet::SendAll(server, request) || !faultnet::ReadMessage(server, serverBuffer, reply, giveUp))
+            if (!faultnet::SendAll(server, request) ||
+                !faultnet::ReadMessage(server, serverBuffer, reply, giveUp))
                 break;
             if (mode == ProxyMode::HoldAfterServer) {
                 Hold();

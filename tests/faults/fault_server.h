@@ -32,7 +32,7 @@ extern char** environ;
 namespace velmora::test {
 
 class FaultServer {
-public:
+  public:
     FaultServer() : database_(dir_ / "earnings.db") {}
     ~FaultServer() {
         if (pid_ > 0) Stop();
@@ -46,8 +46,13 @@ public:
         if (pid_ > 0) return true;
         const std::filesystem::path program = EarningsServerProcess::Executable();
         const std::filesystem::path out = dir_ / ("start-" + std::to_string(++starts_) + ".log");
-        const std::vector<std::string> words{program.string(), "--listen", "127.0.0.1:" + std::to_string(port),
-                                             "--db", "sqlite:" + database_.string(), "--threads", "4"};
+        const std::vector<std::string> words{program.string(),
+                                             "--listen",
+                                             "127.0.0.1:" + std::to_string(port),
+                                             "--db",
+                                             "sqlite:" + database_.string(),
+                                             "--threads",
+                                             "4"};
         pid_ = Spawn(words, out);
         if (pid_ <= 0) {
             failure_ = "could not start " + program.string();
@@ -105,7 +110,8 @@ public:
         const std::size_t at = reply.find(header);
         if (at == std::string::npos || at > end) throw std::runtime_error("registration gave no token");
         const std::size_t from = at + header.size();
-        return {std::stoi(reply.substr(end + 4 + prefix.size())), reply.substr(from, reply.find("\r\n", from) - from)};
+        return {std::stoi(reply.substr(end + 4 + prefix.size())),
+                reply.substr(from, reply.find("\r\n", from) - from)};
     }
 
     // What the database holds for the account, read from the file (also while no server runs).
@@ -120,11 +126,11 @@ public:
     // Moves the account's last accepted upload `seconds` into the past: the server credits no more
     // play than real time allows since then, and a test plays minutes in a fraction of a second.
     void BackdateLastUpload(int accountId, std::int64_t seconds) const {
-        WithDatabase("UPDATE accounts SET last_upload_at_ms = last_upload_at_ms - ?2 WHERE id = ?1", accountId,
-                     seconds * 1000, nullptr);
+        WithDatabase("UPDATE accounts SET last_upload_at_ms = last_upload_at_ms - ?2 WHERE id = ?1",
+                     accountId, seconds * 1000, nullptr);
     }
 
-private:
+  private:
     static std::string ReadFile(const std::filesystem::path& path) {
         std::ifstream in(path);
         std::stringstream text;
@@ -139,7 +145,8 @@ private:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = -1;
         const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -182,7 +189,8 @@ private:
         const int changed = sqlite3_changes(db);
         sqlite3_finalize(statement);
         sqlite3_close(db);
-        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("the database refused: ") + statementText);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(std::string("the database refused: ") + statementText);
         if constexpr (std::is_same_v<OnRow, std::nullptr_t>) {
             if (changed != 1) throw std::runtime_error("no account " + std::to_string(first));
         }

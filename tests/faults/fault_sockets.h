@@ -59,7 +59,8 @@ inline bool Shape(const std::string& buffer, MessageShape& shape) {
     shape.headerBytes = end + 4;
     shape.bodyBytes = 0;
     std::string lower = buffer.substr(0, end);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const std::string key = "\r\ncontent-length:";
     if (const std::size_t at = lower.find(key); at != std::string::npos)
         shape.bodyBytes = std::stoul(lower.substr(at + key.size()));
@@ -68,7 +69,8 @@ inline bool Shape(const std::string& buffer, MessageShape& shape) {
 
 // Reads one whole message from `fd` into `message`; bytes read past it stay in `buffer` for the
 // next one. False when the peer closed first, or `giveUp` said so (asked every 20 ms).
-inline bool ReadMessage(int fd, std::string& buffer, std::string& message, const std::function<bool()>& giveUp) {
+inline bool ReadMessage(int fd, std::string& buffer, std::string& message,
+                        const std::function<bool()>& giveUp) {
     MessageShape shape;
     while (!Shape(buffer, shape) || buffer.size() < shape.headerBytes + shape.bodyBytes) {
         if (giveUp && giveUp()) return false;
@@ -100,19 +102,22 @@ inline std::string ExchangeWhole(int port, const std::string& method, const std:
                                  const std::string& body) {
     const int fd = Connect(port);
     if (fd < 0) return {};
-    const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\n\r\n" + body;
+    const std::string request =
+        method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+        body;
     std::string buffer, reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const bool answered = SendAll(fd, request) &&
-                          ReadMessage(fd, buffer, reply, [&] { return std::chrono::steady_clock::now() > deadline; });
+    const bool answered = SendAll(fd, request) && ReadMessage(fd, buffer, reply, [&] {
+                              return std::chrono::steady_clock::now() > deadline;
+                          });
     close(fd);
     return answered ? reply : std::string();
 }
 
 // The reply's body; empty when none came.
-inline std::string Exchange(int port, const std::string& method, const std::string& path, const std::string& body) {
+inline std::string Exchange(int port, const std::string& method, const std::string& path,
+                            const std::string& body) {
     const std::string reply = ExchangeWhole(port, method, path, body);
     if (reply.empty()) return {};
     return reply.substr(reply.find("\r\n\r\n") + 4);

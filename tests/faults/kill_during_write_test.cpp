@@ -49,7 +49,7 @@ struct KillPoints {
     sqlite3_vfs* real = nullptr;
     bool armed = false;
     int count = 0;
-    int killAt = 0;  // 0: never
+    int killAt = 0;     // 0: never
     bool torn = false;  // a write at killAt is half written first
     int reportFd = -1;
 };
@@ -59,11 +59,17 @@ KillPoints g_kill;
 struct CountedFile {
     sqlite3_file base;
     const char* name;
-    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(this) + kRealOffset); }
+    sqlite3_file* Real() {
+        return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(this) + kRealOffset);
+    }
     static constexpr size_t kRealOffset = (sizeof(sqlite3_file) + sizeof(const char*) + 15) / 16 * 16;
 };
-CountedFile* Counted(sqlite3_file* f) { return reinterpret_cast<CountedFile*>(f); }
-sqlite3_file* Real(sqlite3_file* f) { return Counted(f)->Real(); }
+CountedFile* Counted(sqlite3_file* f) {
+    return reinterpret_cast<CountedFile*>(f);
+}
+sqlite3_file* Real(sqlite3_file* f) {
+    return Counted(f)->Real();
+}
 
 void Report(const std::string& line) {
     const std::string text = line + "\n";
@@ -80,7 +86,9 @@ bool KillHere(const char* what, sqlite3_file* f) {
     return g_kill.count == g_kill.killAt;
 }
 
-int CountedClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+int CountedClose(sqlite3_file* f) {
+    return Real(f)->pMethods->xClose(Real(f));
+}
 int CountedRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
 }
@@ -99,23 +107,39 @@ int CountedSync(sqlite3_file* f, int flags) {
     if (KillHere("sync", f)) raise(SIGKILL);
     return Real(f)->pMethods->xSync(Real(f), flags);
 }
-int CountedFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
-int CountedLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-int CountedUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int CountedFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return Real(f)->pMethods->xFileSize(Real(f), size);
+}
+int CountedLock(sqlite3_file* f, int level) {
+    return Real(f)->pMethods->xLock(Real(f), level);
+}
+int CountedUnlock(sqlite3_file* f, int level) {
+    return Real(f)->pMethods->xUnlock(Real(f), level);
+}
 int CountedCheckReservedLock(sqlite3_file* f, int* out) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
 }
-int CountedFileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
-int CountedSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-int CountedDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+int CountedFileControl(sqlite3_file* f, int op, void* arg) {
+    return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int CountedSectorSize(sqlite3_file* f) {
+    return Real(f)->pMethods->xSectorSize(Real(f));
+}
+int CountedDeviceCharacteristics(sqlite3_file* f) {
+    return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
 int CountedShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
     return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int CountedShmLock(sqlite3_file* f, int offset, int n, int flags) {
     return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
 }
-void CountedShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
-int CountedShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
+void CountedShmBarrier(sqlite3_file* f) {
+    Real(f)->pMethods->xShmBarrier(Real(f));
+}
+int CountedShmUnmap(sqlite3_file* f, int deleteFlag) {
+    return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
+}
 int CountedFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
 }
@@ -199,28 +223,34 @@ struct Step {
 
 // The shop: the sniper (shop index 2) bought with coins to spare.
 Step Purchase() {
-    return {"purchase",
-            {{"Coin", 5000}, {"Gun0", 1}, {"EquipeItem", 4}, {"Unlock", 3}, {"UnlockStatus", 3}, {"Levels", 3}},
-            {"Coin", "Gun2"},
-            [](Engine& engine) {
-                engine.LoadScene(scenes::kMainMenuScene);
-                return Press(engine, "Play") && Press(engine, "Right") && Press(engine, "Right") &&
-                       FramesUntil(engine, [&] { return engine.Find("Canvas/Store/Buy") != nullptr; }, 60);
-            },
-            [](Engine& engine) {
-                return Press(engine, "Buy") && engine.Find("Canvas/Store/Select") != nullptr;
-            }};
+    return {
+        "purchase",
+        {{"Coin", 5000}, {"Gun0", 1}, {"EquipeItem", 4}, {"Unlock", 3}, {"UnlockStatus", 3}, {"Levels", 3}},
+        {"Coin", "Gun2"},
+        [](Engine& engine) {
+            engine.LoadScene(scenes::kMainMenuScene);
+            return Press(engine, "Play") && Press(engine, "Right") && Press(engine, "Right") &&
+                   FramesUntil(
+                       engine, [&] { return engine.Find("Canvas/Store/Buy") != nullptr; }, 60);
+        },
+        [](Engine& engine) { return Press(engine, "Buy") && engine.Find("Canvas/Store/Select") != nullptr; }};
 }
 
 // A win: mission 4 with its bonus already earned, the last of its six enemies shot.
 Step Win() {
     return {"win",
-            {{"Coin", 1000}, {"Gun0", 1}, {"EquipeItem", 4}, {"Unlock", 3}, {"UnlockStatus", 3}, {"Levels", 4},
+            {{"Coin", 1000},
+             {"Gun0", 1},
+             {"EquipeItem", 4},
+             {"Unlock", 3},
+             {"UnlockStatus", 3},
+             {"Levels", 4},
              {"mission", 200}},
             {"Coin", "Unlock"},
             [](Engine& engine) {
                 engine.LoadScene(scenes::kGameplayScene);
-                if (!FramesUntil(engine, [&] { return engine.FindObjectOfType<Level_Manager>() != nullptr; }, 120))
+                if (!FramesUntil(
+                        engine, [&] { return engine.FindObjectOfType<Level_Manager>() != nullptr; }, 120))
                     return false;
                 if (!Press(engine, "BriefingOK")) return false;
                 engine.Frame(kFrame);
@@ -230,7 +260,8 @@ Step Win() {
                 for (size_t i = 0; i + 1 < enemies.size(); ++i)
                     enemies[i]->ApplyDamage(10'000, DamageSource::Player(player));
                 const int before = static_cast<int>(enemies.size()) - 1;
-                return FramesUntil(engine, [&] { return Level_Manager::deathCount == before; }, 120) &&
+                return FramesUntil(
+                           engine, [&] { return Level_Manager::deathCount == before; }, 120) &&
                        engine.FindObjectOfType<Complete_Condition>()->check;
             },
             [](Engine& engine) {
@@ -240,24 +271,28 @@ Step Win() {
                 if (alive.size() != 1) return false;
                 alive.front()->ApplyDamage(10'000, DamageSource::Player(engine.FindWithTag("Player")));
                 auto* condition = engine.FindObjectOfType<Complete_Condition>();
-                return FramesUntil(engine, [&] { return !condition->check; }, 120);
+                return FramesUntil(
+                    engine, [&] { return !condition->check; }, 120);
             }};
 }
 
 // Test names and failure messages show the step by its name.
-void PrintTo(const Step& step, std::ostream* out) { *out << step.name; }
+void PrintTo(const Step& step, std::ostream* out) {
+    *out << step.name;
+}
 
 // ---- The child and what it tells the test ----
 
 struct ChildRun {
-    bool setUp = false;  // the game reached the moment before the step
-    bool done = false;   // the step ran to its end
+    bool setUp = false;            // the game reached the moment before the step
+    bool done = false;             // the step ran to its end
     std::vector<std::string> ops;  // the counted operations, in order
-    bool killed = false;  // ended by SIGKILL
-    std::string failure;  // what went wrong in the harness, if anything
+    bool killed = false;           // ended by SIGKILL
+    std::string failure;           // what went wrong in the harness, if anything
 };
 
-[[noreturn]] void ChildMain(const Step& step, const std::filesystem::path& dataDir, int killAt, bool torn, int fd) {
+[[noreturn]] void ChildMain(const Step& step, const std::filesystem::path& dataDir, int killAt, bool torn,
+                            int fd) {
     g_kill.reportFd = fd;
     g_kill.killAt = killAt;
     g_kill.torn = torn;
@@ -306,7 +341,8 @@ ChildRun RunChild(const Step& step, const std::filesystem::path& dataDir, int ki
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd p{fds[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
             run.failure = "the child hung";
@@ -349,7 +385,7 @@ std::map<std::string, std::string> Only(const std::map<std::string, std::string>
 }
 
 class KillDuringWriteTest : public ::testing::TestWithParam<Step> {
-protected:
+  protected:
     KillDuringWriteTest() { Debug::SetConsoleEnabled(false); }
     ~KillDuringWriteTest() override { Debug::SetConsoleEnabled(true); }
 };
@@ -376,8 +412,9 @@ TEST_P(KillDuringWriteTest, AKillAtAnyFileOperationStoresAllOfTheStepOrNoneOfIt)
         const bool isWrite = clean.ops[at - 1].rfind("write", 0) == 0;
         for (const bool torn : {false, true}) {
             if (torn && !isWrite) continue;
-            const std::string where = (torn ? "half way through " : "before ") + clean.ops[at - 1] + " (operation " +
-                                      std::to_string(at) + " of " + std::to_string(clean.ops.size()) + ")";
+            const std::string where = (torn ? "half way through " : "before ") + clean.ops[at - 1] +
+                                      " (operation " + std::to_string(at) + " of " +
+                                      std::to_string(clean.ops.size()) + ")";
             SCOPED_TRACE(where);
             auto dir = StartingStore(step);
             const ChildRun run = RunChild(step, dir->path(), static_cast<int>(at), torn);
@@ -405,8 +442,8 @@ TEST_P(KillDuringWriteTest, AKillAtAnyFileOperationStoresAllOfTheStepOrNoneOfIt)
     EXPECT_GT(kills, 0);
     std::string all;
     for (const auto& h : halfStored) all += h;
-    EXPECT_TRUE(halfStored.empty()) << halfStored.size() << " of " << kills
-                                    << " kills left the " << step.name << " half stored.\nBefore:\n"
+    EXPECT_TRUE(halfStored.empty()) << halfStored.size() << " of " << kills << " kills left the " << step.name
+                                    << " half stored.\nBefore:\n"
                                     << test::Describe(beforeRows) << "After:\n"
                                     << test::Describe(afterRows) << all;
 }

@@ -32,10 +32,12 @@ struct DropCase {
     const char* saveMessage;  // what the panels say when a save meets the drop
 };
 
-void PrintTo(const DropCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NetworkDropTest : public test::FaultGame, public ::testing::WithParamInterface<DropCase> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.Failure();
         proxy.SetTarget(server.Port());
@@ -170,7 +172,9 @@ const DropCase kDrops[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drops, NetworkDropTest, ::testing::ValuesIn(kDrops),
-                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DropCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The drop before the run's first sign-in: the save's sign-in fails, and so does the exit's.
 class SignInDropTest : public NetworkDropTest {};
@@ -203,7 +207,9 @@ TEST_P(SignInDropTest, ASaveThatMustSignInFirstSaysTheServerDidNotAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, SignInDropTest, ::testing::ValuesIn(kDrops, kDrops + 3),
-                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DropCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora

@@ -29,10 +29,12 @@ struct RestartCase {
     Retry retry;
 };
 
-void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RestartCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ServerRestartTest : public test::FaultGame, public ::testing::WithParamInterface<RestartCase> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << server.Failure();
         proxy.SetTarget(server.Port());
@@ -129,20 +131,24 @@ TEST_P(ServerRestartTest, TheSecondsPlayedAreCreditedOnceWhateverTheKillHitAndHo
 
 const RestartCase kRestartCases[] = {
     {"KilledBeforeTheServerHadTheUpload_SavedAgain", ProxyMode::HoldBeforeServer, false, Retry::SaveAgain},
-    {"KilledBeforeTheServerHadTheUpload_ExitedTheMission", ProxyMode::HoldBeforeServer, false, Retry::ExitTheMission},
+    {"KilledBeforeTheServerHadTheUpload_ExitedTheMission", ProxyMode::HoldBeforeServer, false,
+     Retry::ExitTheMission},
     {"KilledBeforeTheServerHadTheUpload_SignedInOnTheMenuThenExited", ProxyMode::HoldBeforeServer, false,
      Retry::SignInOnTheMenuThenExit},
     {"KilledWithHalfTheUploadSent_SavedAgain", ProxyMode::HoldHalfSent, false, Retry::SaveAgain},
     {"KilledWithHalfTheUploadSent_SignedInOnTheMenuThenExited", ProxyMode::HoldHalfSent, false,
      Retry::SignInOnTheMenuThenExit},
     {"KilledAfterTheServerStoredTheUpload_SavedAgain", ProxyMode::HoldAfterServer, true, Retry::SaveAgain},
-    {"KilledAfterTheServerStoredTheUpload_ExitedTheMission", ProxyMode::HoldAfterServer, true, Retry::ExitTheMission},
+    {"KilledAfterTheServerStoredTheUpload_ExitedTheMission", ProxyMode::HoldAfterServer, true,
+     Retry::ExitTheMission},
     {"KilledAfterTheServerStoredTheUpload_SignedInOnTheMenuThenExited", ProxyMode::HoldAfterServer, true,
      Retry::SignInOnTheMenuThenExit},
 };
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, ServerRestartTest, ::testing::ValuesIn(kRestartCases),
-                         [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora

@@ -50,7 +50,9 @@ std::string ReadText(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 std::vector<std::string> LinesWith(const std::string& text, const std::string& fragment) {
     std::vector<std::string> found;
@@ -75,7 +77,9 @@ struct Fault {
     std::function<void(const fs::path& data)> remove;
 };
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Errno(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // Fills the disk of `data` with a file, leaving `blocksLeft` blocks free.
 std::string FillDisk(const fs::path& data, unsigned long blocksLeft) {
@@ -93,7 +97,8 @@ std::string FillDisk(const fs::path& data, unsigned long blocksLeft) {
     close(fd);
     if (statvfs(data.c_str(), &disk) != 0) return Errno("statvfs");
     if (disk.f_bavail != blocksLeft)
-        return "the filler left " + std::to_string(disk.f_bavail) + " blocks free, not " + std::to_string(blocksLeft);
+        return "the filler left " + std::to_string(disk.f_bavail) + " blocks free, not " +
+               std::to_string(blocksLeft);
     return {};
 }
 
@@ -168,16 +173,20 @@ void WritePlayersStore(const fs::path& file) {
     };
     if (fault.onSmallDisk) {
         if (unshare(CLONE_NEWNS) != 0) skip(Errno("no private mount namespace here (unshare)"));
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) skip(Errno("mount --make-rprivate /"));
-        if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) skip(Errno("no tmpfs mount here"));
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            skip(Errno("mount --make-rprivate /"));
+        if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+            skip(Errno("no tmpfs mount here"));
     }
     const fs::path file = data / "settings.db";
     WritePlayersStore(file);
     const std::string bytesBefore = ReadText(file);
     WriteText(results / "before.rows", test::Describe(test::StoredRows(file)));
 
-    if (const std::string failed = fault.apply(data); !failed.empty()) skip("the fault could not be made: " + failed);
-    WriteText(results / "faulty.code", std::to_string(PlayMissionTwo(data, results / "faulty.out", results / "faulty.err")));
+    if (const std::string failed = fault.apply(data); !failed.empty())
+        skip("the fault could not be made: " + failed);
+    WriteText(results / "faulty.code",
+              std::to_string(PlayMissionTwo(data, results / "faulty.out", results / "faulty.err")));
     fault.remove(data);
 
     std::string error;
@@ -185,13 +194,14 @@ void WritePlayersStore(const fs::path& file) {
     WriteText(results / "after.integrity", test::IntegrityCheck(file));
     WriteText(results / "after.same-bytes", ReadText(file) == bytesBefore ? "yes" : "no");
 
-    WriteText(results / "mended.code", std::to_string(PlayMissionTwo(data, results / "mended.out", results / "mended.err")));
+    WriteText(results / "mended.code",
+              std::to_string(PlayMissionTwo(data, results / "mended.out", results / "mended.err")));
     WriteText(results / "mended.rows", test::Describe(test::StoredRows(file)));
     _exit(0);
 }
 
 class StoreFaultTest : public ::testing::TestWithParam<Fault> {
-protected:
+  protected:
     // Runs the case in its child; false when the child did not finish in time.
     bool Run() {
         std::error_code ec;
@@ -205,7 +215,8 @@ protected:
         // Two headless missions take seconds; minutes mean the game hung.
         for (int waited = 0; waited < 240 * 10; ++waited) {
             int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (waitpid(child, &status, WNOHANG) == child)
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
             usleep(100'000);
         }
         kill(child, SIGKILL);
@@ -219,7 +230,9 @@ protected:
     fs::path results = work / "results";
 };
 
-void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
 
 TEST_P(StoreFaultTest, TheGamePlaysOnKeepsTheFileAsItWasAndSavesAgainOnceMended) {
     ASSERT_TRUE(Run()) << "the case did not finish";
@@ -233,7 +246,8 @@ TEST_P(StoreFaultTest, TheGamePlaysOnKeepsTheFileAsItWasAndSavesAgainOnceMended)
         // Mission 2 is open only if the stored progress was read.
         EXPECT_FALSE(LinesWith(out, "{\"mission\":2,").empty()) << out << err;
         EXPECT_EQ(LinesWith(out, "{\"mission\":2,").size(), LinesWith(out, "{").size()) << out;
-        EXPECT_FALSE(LinesWith(err, "Now TotalCash is: 2500").empty()) << "the stored coins were not read\n" << err;
+        EXPECT_FALSE(LinesWith(err, "Now TotalCash is: 2500").empty()) << "the stored coins were not read\n"
+                                                                       << err;
 
         // One line tells that the store cannot save, naming the file; it is the only error.
         const auto storeLines = LinesWith(err, "Settings store: could not");
@@ -267,12 +281,15 @@ TEST_P(StoreFaultTest, TheGamePlaysOnKeepsTheFileAsItWasAndSavesAgainOnceMended)
         const std::string rows = Result("mended.rows");
         const std::string coinRow = "Coin = 0:" + std::to_string(2500 + coins);
         for (const std::string& row : {coinRow, std::string("Gun3 = 0:1"), std::string("Unlock = 0:2")})
-            EXPECT_NE(rows.find(row), std::string::npos) << row << " missing from\n" << rows << Result("mended.out");
+            EXPECT_NE(rows.find(row), std::string::npos) << row << " missing from\n"
+                                                         << rows << Result("mended.out");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(Faults()),
-                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora

@@ -19,18 +19,19 @@ namespace velmora::test {
 // the log) changes nothing in the player's folder, and leaves no -wal or -shm file there with
 // permissions of its own.
 class StoreCopy {
-public:
+  public:
     explicit StoreCopy(const std::filesystem::path& file) : copy_(dir_ / "copy.db") {
         std::error_code ec;
         exists_ = std::filesystem::copy_file(file, copy_, ec);
         std::filesystem::path log = file;
         log += "-wal";
-        if (exists_ && std::filesystem::exists(log, ec)) std::filesystem::copy_file(log, dir_ / "copy.db-wal", ec);
+        if (exists_ && std::filesystem::exists(log, ec))
+            std::filesystem::copy_file(log, dir_ / "copy.db-wal", ec);
     }
     bool exists() const { return exists_; }
     const std::filesystem::path& path() const { return copy_; }
 
-private:
+  private:
     TempDir dir_;
     std::filesystem::path copy_;
     bool exists_ = false;
@@ -38,7 +39,8 @@ private:
 
 // Every stored row as "kind:value", by key. A missing or unreadable file gives an empty map and
 // `error` says why.
-inline std::map<std::string, std::string> StoredRows(const std::filesystem::path& file, std::string* error = nullptr) {
+inline std::map<std::string, std::string> StoredRows(const std::filesystem::path& file,
+                                                     std::string* error = nullptr) {
     std::map<std::string, std::string> rows;
     const StoreCopy copy(file);
     if (!copy.exists()) {
@@ -52,7 +54,8 @@ inline std::map<std::string, std::string> StoredRows(const std::filesystem::path
         return rows;
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, kind, quote(value) FROM settings", -1, &s, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, quote(value) FROM settings", -1, &s, nullptr) ==
+        SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
             const auto* key = static_cast<const char*>(sqlite3_column_blob(s, 0));
             const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
@@ -72,7 +75,8 @@ inline std::string IntegrityCheck(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     std::string result;
     const StoreCopy copy(file);
-    if (!copy.exists() || sqlite3_open_v2(copy.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (!copy.exists() ||
+        sqlite3_open_v2(copy.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         result = "cannot open";
     } else {
         sqlite3_stmt* s = nullptr;

@@ -11,7 +11,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 class BriefingTest : public ::testing::Test {
-protected:
+  protected:
     // The briefing panel as the gameplay scene builds it, for the stored mission.
     objectiveScript* Build(int mission, std::string sceneText = "") {
         engine.settings().SetInt("Levels", mission);

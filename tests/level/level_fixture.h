@@ -38,7 +38,7 @@ struct DummyEnemy final : NpcState {
 };
 
 class LevelFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60;
 
     LevelFixture() {
@@ -47,7 +47,8 @@ protected:
         HttpClient::Install(engine);
         audio = AudioSystem::Install(engine, std::make_shared<NullAudioBackend>()).get();
         engine.RegisterScene({"gameplay", nullptr, [this](Engine& e, std::any&) { Build(e); }});
-        engine.RegisterScene({"mainMenu", nullptr, [](Engine& e, std::any&) { e.CreateObject("menu root"); }});
+        engine.RegisterScene(
+            {"mainMenu", nullptr, [](Engine& e, std::any&) { e.CreateObject("menu root"); }});
     }
     ~LevelFixture() override {
         Reset();
@@ -83,8 +84,10 @@ protected:
         level->pause_Penal = Ui(e, canvas, "Pause", false);
         level->failEarnigInfoText = TextOn(e, level->Fail_Penal.Get(), "Earning");
         level->pauseEarnigInfoText = TextOn(e, level->pause_Penal.Get(), "Earning");
-        level->failEarnigSubmitButton = e.CreateObject("Save", level->Fail_Penal.Get())->AddComponent<Button>();
-        level->pauseEarnigSubmitButton = e.CreateObject("Save", level->pause_Penal.Get())->AddComponent<Button>();
+        level->failEarnigSubmitButton =
+            e.CreateObject("Save", level->Fail_Penal.Get())->AddComponent<Button>();
+        level->pauseEarnigSubmitButton =
+            e.CreateObject("Save", level->pause_Penal.Get())->AddComponent<Button>();
         GameObject* result = Ui(e, canvas, "Result", false);
         level->completeEarnigInfoText = TextOn(e, result, "Earning");
         level->completeEarnigSubmitButton = e.CreateObject("Save", result)->AddComponent<Button>();

@@ -17,7 +17,8 @@ TEST(LevelTableTest, CountdownReadsMinutesAndRoundedSeconds) {
         float left;
         const char* text;
     };
-    for (const Case& c : {Case{65, "1:5"}, Case{60.2f, "1:0"}, Case{59.7f, "0:60"}, Case{0.4f, "0:0"}, Case{130.6f, "2:11"}})
+    for (const Case& c :
+         {Case{65, "1:5"}, Case{60.2f, "1:0"}, Case{59.7f, "0:60"}, Case{0.4f, "0:0"}, Case{130.6f, "2:11"}})
         EXPECT_EQ(Level_Manager::CountdownText(c.left), c.text) << c.left;
 }
 

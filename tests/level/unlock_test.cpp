@@ -29,7 +29,9 @@ std::vector<bool> LocksAfter(int unlockValue, int unlockStatus, int* statusAfter
     return shown;
 }
 
-int OpenMissions(const std::vector<bool>& shown) { return static_cast<int>(std::count(shown.begin(), shown.end(), false)); }
+int OpenMissions(const std::vector<bool>& shown) {
+    return static_cast<int>(std::count(shown.begin(), shown.end(), false));
+}
 
 TEST(UnlockTest, MissionsOpenUpToOneAfterTheHighestCompleted) {
     struct Case {

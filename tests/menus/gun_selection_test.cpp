@@ -15,11 +15,12 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 class GunSelectionTest : public ::testing::Test {
-protected:
+  protected:
     GunSelectionTest() {
         Debug::SetConsoleEnabled(false);
         engine.RegisterScene({"menu", nullptr, [this](Engine& e, std::any&) { Build(e); }});
-        engine.RegisterScene({"gameplay", nullptr, [](Engine& e, std::any&) { e.CreateObject("gameplay root"); }});
+        engine.RegisterScene(
+            {"gameplay", nullptr, [](Engine& e, std::any&) { e.CreateObject("gameplay root"); }});
     }
     ~GunSelectionTest() override { Debug::SetConsoleEnabled(true); }
 

@@ -33,7 +33,7 @@ TEST(AsynLoadingScreenTest, PercentOfTheBarFollowsTheLoad) {
 }
 
 class AsynLoadingScreenSceneTest : public ::testing::Test {
-protected:
+  protected:
     AsynLoadingScreenSceneTest() {
         Debug::SetConsoleEnabled(false);
         engine.RegisterScene({"menu", nullptr, [this](Engine& e, std::any&) { BuildMenu(e); }});
@@ -134,7 +134,7 @@ TEST_F(AsynLoadingScreenSceneTest, ReloadLoadsTheActiveSceneAgain) {
 }
 
 class LoadingScreenTest : public ::testing::Test {
-protected:
+  protected:
     LoadingScreenTest() {
         engine.RegisterScene({"boot", nullptr, [this](Engine& e, std::any&) {
                                   GameObject* o = e.CreateObject("Loading");
@@ -143,7 +143,8 @@ protected:
                                   screen->LoadingText = e.CreateObject("Text", o)->AddComponent<Text>();
                                   screen->maxtime = maxtime;
                               }});
-        engine.RegisterScene({"mainMenu", nullptr, [](Engine& e, std::any&) { e.CreateObject("menu root"); }});
+        engine.RegisterScene(
+            {"mainMenu", nullptr, [](Engine& e, std::any&) { e.CreateObject("menu root"); }});
     }
     void Boot(float seconds) {
         maxtime = seconds;

@@ -18,7 +18,7 @@ namespace {
 using Apis::ApiManager;
 
 class MainMenuTest : public test::MainMenuFixture {
-protected:
+  protected:
     ~MainMenuTest() override { StopEngine(); }
 
     void Start(const std::map<std::string, std::string>& extra = {}) { StartEngine(server.Address(), extra); }
@@ -56,7 +56,8 @@ TEST_F(MainMenuTest, TheStartUpStepPicksTheLookFromTheStoredBinding) {
         int panelCalled;
         bool signedIn;
     };
-    const Case cases[] = {{"never bound", 0, false}, {"signed out", -1, false}, {"bound", 1, true}, {"bound twice", 2, true}};
+    const Case cases[] = {
+        {"never bound", 0, false}, {"signed out", -1, false}, {"bound", 1, true}, {"bound twice", 2, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start();
@@ -350,10 +351,10 @@ TEST_F(MainMenuTest, TheExitScoreIsTheCashCutToWholeDollarsTimesAThousand) {
         std::vector<int64_t> posted;
     };
     const Case cases[] = {
-        {59940, true, {0}},        // $0.999
-        {150000, true, {2000}},    // $2.5
-        {599999, true, {9000}},    // shows 10.000, is 9.99998
-        {150000, false, {}},       // not signed in to the games service: nothing posted
+        {59940, true, {0}},      // $0.999
+        {150000, true, {2000}},  // $2.5
+        {599999, true, {9000}},  // shows 10.000, is 9.99998
+        {150000, false, {}},     // not signed in to the games service: nothing posted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.totalSeconds);

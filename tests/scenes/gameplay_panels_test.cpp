@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kGoodSignIn = R"([7,"player@example.com",600,0.01,0])";
 
 class GameplayPanelsTest : public test::FaultGame {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.Running());
         BindAccount(7, "player@example.com");
@@ -22,7 +22,9 @@ protected:
     }
     void BackKey() { test::PlayerTaps::BackKey(engine()); }
     std::string Notice() { return TextAt("Canvas/ExitPanel/Saving")->text; }
-    bool Usable(const char* button) { return ButtonAt("Canvas/ExitPanel/" + std::string(button))->interactable; }
+    bool Usable(const char* button) {
+        return ButtonAt("Canvas/ExitPanel/" + std::string(button))->interactable;
+    }
 
     test::ScriptedHttpServer server;
 };
@@ -47,7 +49,8 @@ TEST_F(GameplayPanelsTest, ConfirmingTheExitAgainShowsTheSavingNoticeNotTheLastA
 
 // A 200 whose body the sign-in reader rejects is no sign-in.
 TEST_F(GameplayPanelsTest, AnAnswerThatIsNoSignInIsNotCalledOne) {
-    for (const char* reply : {"[7,\"player@example.com\"]", "[7,\"player@example.com\",600,\"lots\",0]", "<html>"}) {
+    for (const char* reply :
+         {"[7,\"player@example.com\"]", "[7,\"player@example.com\",600,\"lots\",0]", "<html>"}) {
         SCOPED_TRACE(reply);
         server.Clear();
         server.Answer("display/", {reply});

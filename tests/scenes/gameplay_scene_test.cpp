@@ -6,10 +6,11 @@
 #include "ai/ai.h"
 #include "app/game_host.h"
 #include "app/screen_dump.h"
-#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_rect.h"
 #include "scenes/scenes.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
@@ -18,8 +19,7 @@
 #include "shooter/npc_state.h"
 #include "shooter/player_controller.h"
 #include "shooter/weapon_set.h"
-#include "platform/ui/image.h"
-#include "platform/ui/ui_rect.h"
+#include "support/player_taps.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -28,7 +28,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 class GameplaySceneTest : public ::testing::Test {
-protected:
+  protected:
     GameplaySceneTest() {
         Debug::SetConsoleEnabled(false);
         Reset();
@@ -77,7 +77,8 @@ TEST_F(GameplaySceneTest, EveryMissionsGroupHoldsAsManyEnemiesAsItsKillTarget) {
     for (size_t i = 0; i < kLevelTable.size(); ++i) {
         GameObject* group = Level().L[i].Get();
         ASSERT_NE(group, nullptr) << "mission " << i + 1;
-        EXPECT_EQ(static_cast<int>(group->GetComponentsInChildren<AI>(true).size()), kLevelTable[i].totalEnemy)
+        EXPECT_EQ(static_cast<int>(group->GetComponentsInChildren<AI>(true).size()),
+                  kLevelTable[i].totalEnemy)
             << "mission " << i + 1;
     }
 }
@@ -97,8 +98,9 @@ TEST_F(GameplaySceneTest, AMissionOpensOnItsBriefingWithThePlayerAtItsMarker) {
 
     Frames(400);  // the briefing types itself out
     Text* objective = engine().Find("Canvas/InstructionPanel/Objective")->GetComponent<Text>();
-    EXPECT_EQ(objective->text,
-              "Criminals are going to kidnap a little girl, go the crime spot and save the girl from kidnappers.");
+    EXPECT_EQ(
+        objective->text,
+        "Criminals are going to kidnap a little girl, go the crime spot and save the girl from kidnappers.");
     ASSERT_EQ(taps.Press(engine(), "BriefingOK"), "");
     Frames(1);
     EXPECT_FALSE(Shown("Canvas/InstructionPanel"));
@@ -139,7 +141,9 @@ TEST_F(GameplaySceneTest, PauseShowsTheEarningsAndResumeGoesOn) {
     ASSERT_EQ(taps.Press(engine(), "PauseButton"), "");
     Frames(1);
     EXPECT_TRUE(Shown("Canvas/PausePanel"));
-    EXPECT_EQ(engine().Find("Canvas/PausePanel/Earning")->GetComponent<Text>()->text.rfind("Your Earning $:", 0), 0u);
+    EXPECT_EQ(
+        engine().Find("Canvas/PausePanel/Earning")->GetComponent<Text>()->text.rfind("Your Earning $:", 0),
+        0u);
     const float left = Level().time;
     Frames(60);
     EXPECT_FLOAT_EQ(Level().time, left);
@@ -164,7 +168,7 @@ namespace velmora {
 namespace {
 
 class MissionHudTest : public GameplaySceneTest {
-protected:
+  protected:
     // Mission 1 from the briefing's OK on.
     void Fight() {
         Open(1);
@@ -215,7 +219,8 @@ TEST_F(MissionHudTest, TheAmmoCountFollowsTheMagazineAndAnEmptyOneCallsForAReloa
     auto* weapons = engine().FindObjectOfType<WeaponSet>();
     WeaponBehaviour* gun = weapons->CurrentWeaponBehaviour();
     ASSERT_NE(gun, nullptr);
-    EXPECT_EQ(TextOf("Canvas/Hud/Ammo"), std::to_string(gun->bulletsLeft) + " / " + std::to_string(gun->ammo));
+    EXPECT_EQ(TextOf("Canvas/Hud/Ammo"),
+              std::to_string(gun->bulletsLeft) + " / " + std::to_string(gun->ammo));
     EXPECT_FALSE(Shown("Canvas/Hud/ReloadCue"));
     gun->bulletsLeft = 0;
     const int reserve = gun->ammo;
@@ -259,7 +264,8 @@ TEST_F(MissionHudTest, AKillShowsTheSkullThroughItsAnimationAndItFadesWithinASec
     ASSERT_NE(skull, nullptr);
     auto kill = [&] {
         NpcState* npc = registry->Npcs.front().Get();
-        npc->gameObject().GetComponent<NpcDamage>()->ApplyDamage(1000, DamageSource::Player(&player->gameObject()));
+        npc->gameObject().GetComponent<NpcDamage>()->ApplyDamage(1000,
+                                                                 DamageSource::Player(&player->gameObject()));
     };
     kill();
     Frames(12);  // the animation's event, then 0.1 s

@@ -7,7 +7,6 @@
 
 #include "app/game_host.h"
 #include "app/screen_dump.h"
-#include "support/player_taps.h"
 #include "earnings/api_manager.h"
 #include "earnings/api_ui.h"
 #include "level/unlock.h"
@@ -22,6 +21,7 @@
 #include "services/leaderboard_manager.h"
 #include "support/earnings_server_process.h"
 #include "support/game_statics.h"
+#include "support/player_taps.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -30,7 +30,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 class MainMenuSceneTest : public ::testing::Test {
-protected:
+  protected:
     MainMenuSceneTest() {
         Debug::SetConsoleEnabled(false);
         test::ResetGameStatics();
@@ -64,7 +64,9 @@ protected:
         Press("CloseEarnings");
     }
     // Stores a setting before the game starts, as an earlier run would have.
-    void Seed(const std::string& key, int value) { SettingsStore::Open(data / "settings.db")->SetInt(key, value); }
+    void Seed(const std::string& key, int value) {
+        SettingsStore::Open(data / "settings.db")->SetInt(key, value);
+    }
     Engine& engine() { return host->engine(); }
     SettingsStore& settings() { return engine().settings(); }
     void Frames(int n) {
@@ -80,7 +82,8 @@ protected:
         return done();
     }
     void Press(const std::string& name) {
-        ASSERT_EQ(taps.Press(engine(), name), "") << name << " cannot be pressed:\n" << app::DumpScreen(engine());
+        ASSERT_EQ(taps.Press(engine(), name), "") << name << " cannot be pressed:\n"
+                                                  << app::DumpScreen(engine());
         Frames(1);
     }
     bool Shown(const std::string& path) {
@@ -161,7 +164,8 @@ TEST_F(MainMenuSceneTest, ChoosingTheSniperAndAMissionLoadsTheGameplayScene) {
 TEST_F(MainMenuSceneTest, LocksOpenOneMissionMoreThanTheHighestWon) {
     auto openMissions = [&] {
         int open = 0;
-        for (int n = 1; n <= 20; ++n) open += Shown("Canvas/LevelSelection/Mission" + std::to_string(n) + "/Lock") ? 0 : 1;
+        for (int n = 1; n <= 20; ++n)
+            open += Shown("Canvas/LevelSelection/Mission" + std::to_string(n) + "/Lock") ? 0 : 1;
         return open;
     };
     StartAtMenu();
@@ -235,15 +239,17 @@ TEST_F(MainMenuSceneTest, TheExitUploadsThePlayTimeToTheServerAndThenQuits) {
     std::string line;
     bool found = false;
     while (std::getline(lines, line))
-        if (line.find("runner@velmora.com") != std::string::npos) found = line.find(" 0:01:35 ") != std::string::npos;  // 95 whole seconds
+        if (line.find("runner@velmora.com") != std::string::npos)
+            found = line.find(" 0:01:35 ") != std::string::npos;  // 95 whole seconds
     EXPECT_TRUE(found) << accounts;
 }
 
 TEST_F(MainMenuSceneTest, TheExitQuitsEvenWhenTheServerIsDown) {
     StartAtMenu("http://127.0.0.1:9");  // nothing listens there
     Press("Exit");
-    EXPECT_NE(engine().Find("Canvas/ExitPanel/ExitEarnings")->GetComponent<Text>()->text.find("Your Earning $:"),
-              std::string::npos);
+    EXPECT_NE(
+        engine().Find("Canvas/ExitPanel/ExitEarnings")->GetComponent<Text>()->text.find("Your Earning $:"),
+        std::string::npos);
     Press("ExitYes");
     ASSERT_TRUE(FramesUntil([&] { return engine().application.QuitRequested(); }));
 }

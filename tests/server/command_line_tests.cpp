@@ -27,8 +27,8 @@ TEST(ServerCommandLine, ReadsTheServingOptions) {
     EXPECT_EQ(line.port, 9000);
     EXPECT_EQ(line.database, "postgresql://u@h:5432/d");
     EXPECT_EQ(line.threads, 4u);
-    const auto proxied = Parse({"--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1",
-                                "--max-connections-per-address", "32"});
+    const auto proxied = Parse(
+        {"--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1", "--max-connections-per-address", "32"});
     EXPECT_EQ(proxied.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_EQ(proxied.maxConnectionsPerAddress, 32u);
     const auto ipv6 = Parse({"--listen", "[::1]:0"});

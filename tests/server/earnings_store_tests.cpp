@@ -90,16 +90,16 @@ struct UploadStep {
 TEST_P(ServerStore, CreditsUploadsUnderTheWallClockCap) {
     const auto id = NewAccount("ann@example.com");
     const UploadStep steps[] = {
-        {100, 50, 50, 50},     // 50 s of play in the first 100 s; the anchor moves to 50 s
-        {100, 50, 0, 50},      // the same upload again
-        {120, 500, 70, 120},   // 70 s since the anchor: capped
-        {130, 0, 0, 120},      // uploads of 0 credit nothing and leave the anchor where it was
+        {100, 50, 50, 50},    // 50 s of play in the first 100 s; the anchor moves to 50 s
+        {100, 50, 0, 50},     // the same upload again
+        {120, 500, 70, 120},  // 70 s since the anchor: capped
+        {130, 0, 0, 120},     // uploads of 0 credit nothing and leave the anchor where it was
         {131, 0, 0, 120},
         {400, 500, 280, 400},  // the same total retried later gets the rest: 280 s since the anchor
         {1000, 200, 0, 400},   // a smaller total: nothing, and nothing taken away
         {1000, 1000, 600, 1000},
-        {500, 2000, 0, 1000},    // the clock stepped back behind the anchor: nothing
-        {1100, 2000, 100, 1100}, // 100 s after the anchor, not after the step back
+        {500, 2000, 0, 1000},                     // the clock stepped back behind the anchor: nothing
+        {1100, 2000, 100, 1100},                  // 100 s after the anchor, not after the step back
         {90'000, 2'147'483'647, 88'900, 90'000},  // an absurd total is held to the clock
     };
     for (const auto& step : steps) {

@@ -33,7 +33,9 @@ std::size_t WholeReplyLength(const std::string& data) {
         ++at;
         static constexpr char kName[] = "content-length:";
         std::size_t i = 0;
-        while (kName[i] && at + i < data.size() && std::tolower(static_cast<unsigned char>(data[at + i])) == kName[i]) ++i;
+        while (kName[i] && at + i < data.size() &&
+               std::tolower(static_cast<unsigned char>(data[at + i])) == kName[i])
+            ++i;
         if (!kName[i]) length = std::strtoul(data.c_str() + at + i, nullptr, 10);
     }
     const std::size_t total = end + 4 + length;
@@ -67,7 +69,8 @@ RawConnection::~RawConnection() {
     if (fd_ >= 0) close(fd_);
 }
 
-RawConnection::RawConnection(RawConnection&& other) noexcept : fd_(other.fd_), pending_(std::move(other.pending_)) {
+RawConnection::RawConnection(RawConnection&& other) noexcept
+    : fd_(other.fd_), pending_(std::move(other.pending_)) {
     other.fd_ = -1;
 }
 
@@ -136,7 +139,8 @@ bool RawConnection::ClosedByServer(std::chrono::milliseconds within) {
 std::string HttpRequest(const std::string& method, const std::string& path, const std::string& body,
                         const std::string& extraHeaders) {
     std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders;
-    if (!body.empty() || method == "POST") request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!body.empty() || method == "POST")
+        request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return request + "\r\n" + body;
 }
 

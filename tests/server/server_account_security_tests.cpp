@@ -26,8 +26,9 @@ class ServerAccountSecurity : public RunningServerTest {
         victim = AccountRegisteredAgo("victim@example.com", 800'000, /*proved=*/true);
         auto db = Database().Open(1);
         EarningsStore store(*db);
-        ASSERT_EQ(store.RecordUpload(victim.id, kCashOutMinimumSeconds + 500, WallMs() - 100'000'000)->playSeconds,
-                  kCashOutMinimumSeconds + 500);
+        ASSERT_EQ(
+            store.RecordUpload(victim.id, kCashOutMinimumSeconds + 500, WallMs() - 100'000'000)->playSeconds,
+            kCashOutMinimumSeconds + 500);
         ASSERT_TRUE(store.PostNotice(victim.id, "Your payment is on its way", WallMs()));
         attacker = RegisteredThroughServer("attacker@example.com");
         before = store.FindAccount(victim.id);
@@ -44,7 +45,8 @@ class ServerAccountSecurity : public RunningServerTest {
         EXPECT_FALSE(now->cashOutPending);
         EXPECT_TRUE(store.ListCashOuts(true).empty());
         const auto notice = Server().Get(Path("notification_msg/", victim.id), victim.token);
-        EXPECT_EQ(ReadNotice(notice.body).text, "Your payment is on its way") << "the owner still gets the notice";
+        EXPECT_EQ(ReadNotice(notice.body).text, "Your payment is on its way")
+            << "the owner still gets the notice";
     }
 
     TestAccount victim;
@@ -109,8 +111,8 @@ TEST_P(ServerAccountSecurity, AZeroUploadFloodInAnotherAccountsNameIsRefused) {
     }
     ExpectVictimUntouched();
     // The owner's upload still gets the real time it is owed.
-    const auto owner = Server().Post("/public/api/update?", UpdatingPersonBody(victim.id, before->playSeconds + 600),
-                                     victim.token);
+    const auto owner = Server().Post("/public/api/update?",
+                                     UpdatingPersonBody(victim.id, before->playSeconds + 600), victim.token);
     ASSERT_EQ(owner.status, 200);
     EXPECT_EQ(IntegerEntry(Cleaned(ReplyEntries(owner.body).at(1), {Clean::Trim})), 600);
 }
@@ -129,39 +131,45 @@ TEST_P(ServerAccountSecurity, AnAddressAloneNeitherRevealsNorBindsTheAccount) {
     ASSERT_EQ(code.size(), 6u);
     const std::string wrong = code == "000000" ? "000001" : "000000";
     for (int attempt = 1; attempt <= kCodeTries; ++attempt) {
-        const auto guess = Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", wrong));
+        const auto guess =
+            Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", wrong));
         EXPECT_EQ(guess.status, 403) << "try " << attempt;
         EXPECT_EQ(guess.deviceToken, "");
     }
-    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status, 403);
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status,
+              403);
     // A code is for the address it went to; an unknown address answers as a wrong code does.
-    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("nobody@example.com", code)).status, 403);
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("nobody@example.com", code)).status,
+              403);
     ExpectVictimUntouched();
 
     // A fresh code, typed back in time, binds the device that typed it.
     ASSERT_EQ(Server().Get("/public/api/display_email/VICTIM@example.com").body, "\"codesent\"");
     const std::string fresh = LatestCode(MailFolder(), "victim@example.com");
-    const auto confirmed = Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", fresh));
+    const auto confirmed =
+        Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", fresh));
     ASSERT_EQ(confirmed.status, 200) << confirmed.body;
     EXPECT_EQ(ReadVerification(confirmed.body)->id, victim.id);
     EXPECT_EQ(Server().Get(Path("display/", victim.id), confirmed.deviceToken).status, 200);
     // Used once.
-    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", fresh)).status, 403);
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", fresh)).status,
+              403);
 }
 
 TEST_P(ServerAccountSecurity, WhoRegistersSomeoneElsesAddressLosesTheDeviceOnceTheOwnerProvesIt) {
     const auto squatter = RegisteredThroughServer("owner@example.com");
     ASSERT_EQ(Server().Get(Path("display/", squatter.id), squatter.token).status, 200);
     // Earned, but no cash-out before the address is proved.
-    const auto cashOut =
-        Server().Post(Path("update_cashOut/", squatter.id), UpdatingPersonBody(squatter.id, 0, "0"), squatter.token);
+    const auto cashOut = Server().Post(Path("update_cashOut/", squatter.id),
+                                       UpdatingPersonBody(squatter.id, 0, "0"), squatter.token);
     ASSERT_EQ(cashOut.status, 200);
     EXPECT_EQ(cashOut.body, "\"confirmemail\"");
 
     // The owner, told "You are Already Registered", looks the address up and types the code.
     ASSERT_EQ(Server().Get("/public/api/display_email/owner@example.com").body, "\"codesent\"");
-    const auto owner = Server().Post("/public/api/confirm?",
-                                     ConfirmationBody("owner@example.com", LatestCode(MailFolder(), "owner@example.com")));
+    const auto owner =
+        Server().Post("/public/api/confirm?",
+                      ConfirmationBody("owner@example.com", LatestCode(MailFolder(), "owner@example.com")));
     ASSERT_EQ(owner.status, 200) << owner.body;
     EXPECT_EQ(Server().Get(Path("display/", squatter.id), owner.deviceToken).status, 200);
     EXPECT_EQ(Server().Get(Path("display/", squatter.id), squatter.token).status, 401);
@@ -169,9 +177,9 @@ TEST_P(ServerAccountSecurity, WhoRegistersSomeoneElsesAddressLosesTheDeviceOnceT
 
 TEST_P(ServerAccountSecurity, TheRegisteringDeviceConfirmsWithItsOwnTokenAndStaysOneDevice) {
     const auto account = RegisteredThroughServer("one@example.com");
-    const auto confirmed =
-        Server().Post("/public/api/confirm?", ConfirmationBody("one@example.com", LatestCode(MailFolder(), "one@example.com")),
-                      account.token);
+    const auto confirmed = Server().Post(
+        "/public/api/confirm?",
+        ConfirmationBody("one@example.com", LatestCode(MailFolder(), "one@example.com")), account.token);
     ASSERT_EQ(confirmed.status, 200);
     // The token is renewed, not doubled.
     EXPECT_EQ(Server().Get(Path("display/", account.id), account.token).status, 401);
@@ -188,7 +196,8 @@ class ServerLimits : public RunningServerTest {};
 TEST_P(ServerLimits, TwoHundredRegistrationsFromOneAddressMakeTen) {
     int created = 0, refused = 0;
     for (int i = 0; i < 200; ++i) {
-        const auto reply = Server().Post("/public/api/store?", PersonBody("farm" + std::to_string(i) + "@example.com"));
+        const auto reply =
+            Server().Post("/public/api/store?", PersonBody("farm" + std::to_string(i) + "@example.com"));
         if (reply.status == 200 && ReadRegistration(reply.body)->successMessage) ++created;
         if (reply.status == 429) ++refused;
     }
@@ -200,9 +209,12 @@ TEST_P(ServerLimits, TwoHundredRegistrationsFromOneAddressMakeTen) {
 TEST_P(ServerLimits, LookUpsAndCodesAreThirtyAMinute) {
     AccountRegisteredAgo("ann@example.com", 10);
     int answered = 0;
-    for (int i = 0; i < 20; ++i) answered += Server().Get("/public/api/display_email/ann@example.com").status == 200;
+    for (int i = 0; i < 20; ++i)
+        answered += Server().Get("/public/api/display_email/ann@example.com").status == 200;
     for (int i = 0; i < 20; ++i) {
-        answered += Server().Post("/public/api/confirm?", ConfirmationBody("ann@example.com", "123456")).status == 403;
+        answered +=
+            Server().Post("/public/api/confirm?", ConfirmationBody("ann@example.com", "123456")).status ==
+            403;
     }
     EXPECT_EQ(answered, 30);
     EXPECT_EQ(Server().Get("/public/api/display_email/nobody@example.com").status, 429);
@@ -215,8 +227,9 @@ TEST_P(ServerLimits, AnAccountHasAtMostFiveDevices) {
     std::vector<int> statuses;
     for (int device = 0; device < 7; ++device) {
         Server().Get("/public/api/display_email/ann@example.com");
-        const auto confirmed = Server().Post(
-            "/public/api/confirm?", ConfirmationBody("ann@example.com", LatestCode(MailFolder(), "ann@example.com")));
+        const auto confirmed =
+            Server().Post("/public/api/confirm?",
+                          ConfirmationBody("ann@example.com", LatestCode(MailFolder(), "ann@example.com")));
         statuses.push_back(confirmed.status);
     }
     // The registering device was dropped when the address was first proved: five new ones fit.
@@ -235,7 +248,8 @@ class ServerLedger : public RunningServerTest {
 TEST_P(ServerLedger, TheDailyCapHoldsBackPlayAndTheHistoryTellsWhy) {
     const auto account = AccountRegisteredAgo("ann@example.com", 2 * 86'400, /*proved=*/true);
     const auto upload = [&](std::int64_t total) {
-        const auto reply = Server().Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
+        const auto reply =
+            Server().Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
         EXPECT_EQ(reply.status, 200) << reply.body;
         return IntegerEntry(Cleaned(ReplyEntries(reply.body).at(1), {Clean::Trim}));
     };
@@ -274,14 +288,17 @@ TEST_P(ServerLedger, TheHistoryShowsCashOutsAndTheOperatorSeesTheTrail) {
         ASSERT_EQ(store.RecordUpload(rich.id, kCashOutMinimumSeconds, WallMs() - 100'000'000)->playSeconds,
                   kCashOutMinimumSeconds);
     }
-    ASSERT_EQ(Server().Post(Path("update_cashOut/", rich.id), UpdatingPersonBody(rich.id, 0, "0"), rich.token).body, "1");
+    ASSERT_EQ(
+        Server().Post(Path("update_cashOut/", rich.id), UpdatingPersonBody(rich.id, 0, "0"), rich.token).body,
+        "1");
     auto history = nlohmann::json::parse(Server().Get(Path("history/", rich.id), rich.token).body);
     ASSERT_EQ(history["cash_outs"].size(), 1u);
     EXPECT_EQ(history["cash_outs"][0]["state"], "pending");
     EXPECT_EQ(history["cash_outs"][0]["amount"], "10.000000");
     EXPECT_EQ(history["balance_seconds"], 0);
 
-    ASSERT_EQ(Operator({"settle", "--account", std::to_string(rich.id), "--operator", "maria", "--reference", "bank-77"})
+    ASSERT_EQ(Operator({"settle", "--account", std::to_string(rich.id), "--operator", "maria", "--reference",
+                        "bank-77"})
                   .exitCode,
               0);
     ASSERT_EQ(Operator({"notice", "--account", std::to_string(rich.id), "--text", "Paid"}).exitCode, 0);
@@ -293,8 +310,9 @@ TEST_P(ServerLedger, TheHistoryShowsCashOutsAndTheOperatorSeesTheTrail) {
     ASSERT_EQ(audit.exitCode, 0) << audit.output;
     // Every step, in order.
     std::size_t at = 0;
-    for (const char* line : {"registration", "code mailed", "confirmation", "upload", "cash-out request",
-                             "accepted: $10.000000", "settlement", "by maria, reference bank-77", "notice posted"}) {
+    for (const char* line :
+         {"registration", "code mailed", "confirmation", "upload", "cash-out request", "accepted: $10.000000",
+          "settlement", "by maria, reference bank-77", "notice posted"}) {
         const auto found = audit.output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << " in\n" << audit.output;
         if (found != std::string::npos) at = found;

@@ -31,7 +31,8 @@ BurstResult Burst(const std::vector<const ServerProcess*>& servers, const TestAc
             const ServerProcess& server = *servers[i % servers.size()];
             ++ready;
             while (!go) std::this_thread::yield();
-            const auto reply = server.Post("/public/api/update?", UpdatingPersonBody(account.id, claims[i]), account.token);
+            const auto reply =
+                server.Post("/public/api/update?", UpdatingPersonBody(account.id, claims[i]), account.token);
             std::lock_guard lock(mutex);
             const auto entries = ReplyEntries(reply.body);
             if (reply.status != 200 || entries.size() != 3) {

@@ -52,7 +52,9 @@ class PrivateCluster {
     }
 
     const std::string& SkipReason() const { return skipReason_; }
-    std::string Url() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+    std::string Url() const {
+        return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres";
+    }
 
     bool Start(int port = 0) {
         if (port) port_ = port;
@@ -119,8 +121,9 @@ Volley SendVolley(int port, std::int32_t id, const std::string& token, int count
     for (int i = 0; i < count; ++i) {
         replies.push_back(std::async(std::launch::async, [port, id, &token, i] {
             const auto start = Steady::now();
-            const auto reply = i % 2 ? SendRequest(port, "GET", "/public/api/display/" + std::to_string(id), {}, token)
-                                     : SendRequest(port, "POST", "/public/api/update?", UpdatingPersonBody(id, 5), token);
+            const auto reply =
+                i % 2 ? SendRequest(port, "GET", "/public/api/display/" + std::to_string(id), {}, token)
+                      : SendRequest(port, "POST", "/public/api/update?", UpdatingPersonBody(id, 5), token);
             return std::make_pair(reply.status, Steady::now() - start);
         }));
     }
@@ -144,7 +147,8 @@ int StatusOnceRecovered(const ServerProcess& server, std::int32_t id, const std:
 }
 
 TEST(ServerDatabaseLimits, PostgresFrozenOrStoppedAnswers503Within2sAndRecovers) {
-    if (!std::getenv("VELMORA_TEST_PG_URL")) GTEST_SKIP() << "PostgreSQL tests run under scripts/with-postgres";
+    if (!std::getenv("VELMORA_TEST_PG_URL"))
+        GTEST_SKIP() << "PostgreSQL tests run under scripts/with-postgres";
     PrivateCluster cluster;
     if (!cluster.SkipReason().empty()) GTEST_SKIP() << cluster.SkipReason();
     velmora::test::TempDir folder;
@@ -202,8 +206,10 @@ TEST_P(ServerSqliteFileGone, RefusesWritesAndSaysWhy) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fates, ServerSqliteFileGone, ::testing::Values(FileFate::Removed, FileFate::Replaced),
-                         [](const auto& info) { return info.param == FileFate::Removed ? "Removed" : "Replaced"; });
+INSTANTIATE_TEST_SUITE_P(Fates, ServerSqliteFileGone,
+                         ::testing::Values(FileFate::Removed, FileFate::Replaced), [](const auto& info) {
+                             return info.param == FileFate::Removed ? "Removed" : "Replaced";
+                         });
 
 }  // namespace
 }  // namespace velmora::server::test

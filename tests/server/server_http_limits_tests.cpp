@@ -32,13 +32,16 @@ class ServerHttpLimits : public ::testing::Test {
     std::int32_t Account(const std::string& email, std::int64_t secondsAgo = 1000) {
         auto db = database_.Open(1);
         token_ = NewDeviceToken();
-        return EarningsStore(*db).Register(2, email, WallMs() - secondsAgo * 1000, NewDevice{Sha256Hex(token_), "127.0.0.1"}).id;
+        return EarningsStore(*db)
+            .Register(2, email, WallMs() - secondsAgo * 1000, NewDevice{Sha256Hex(token_), "127.0.0.1"})
+            .id;
     }
     std::string Auth() const { return "Authorization: Bearer " + token_ + "\r\n"; }
     // A sign-in on a connection of its own, answered within `within` or not at all.
     int HonestSignIn(std::int32_t id, std::chrono::milliseconds within = 2000ms) {
         RawConnection connection(Server().Port());
-        if (!connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth()))) return -1;
+        if (!connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())))
+            return -1;
         return ReplyStatus(connection.ReadReply(within));
     }
 
@@ -88,9 +91,11 @@ TEST_F(ServerHttpLimits, RefusesBodiesOnGetsAndWhatItCannotRead) {
         {"GET with a body over 4 KiB", HttpRequest("GET", path, std::string(5000, 'x')), 413},
         {"HEAD with a body", HttpRequest("HEAD", path, "x"), 413},
         {"GET with a chunked body",
-         "GET " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 413},
+         "GET " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         413},
         // Refused from the header alone: the body is never sent.
-        {"POST announcing 5000 bytes", "POST /public/api/update? HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n", 413},
+        {"POST announcing 5000 bytes",
+         "POST /public/api/update? HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n", 413},
         // Neither Content-Length nor chunked: an empty body, which is no JSON.
         {"POST without Content-Length", "POST /public/api/update? HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"HTTP/2.0 request line", "GET " + path + " HTTP/2.0\r\nHost: x\r\n\r\n", 400},
@@ -113,7 +118,8 @@ TEST_F(ServerHttpLimits, IgnoresRangeOnReplies) {
     const std::string body = whole.substr(whole.find("\r\n\r\n") + 4);
     std::string overlapping = "Range: bytes=0-";
     for (int i = 0; i < 1500; ++i) overlapping += ",0-";
-    for (const std::string& range : {std::string("Range: bytes=0-3"), std::string("Range: bytes=-2"), overlapping}) {
+    for (const std::string& range :
+         {std::string("Range: bytes=0-3"), std::string("Range: bytes=-2"), overlapping}) {
         ASSERT_TRUE(connection.Send(HttpRequest("GET", path, {}, Auth() + range.substr(0, 6000) + "\r\n")));
         const std::string reply = connection.ReadReply();
         EXPECT_EQ(ReplyStatus(reply), 200) << range.substr(0, 40);
@@ -144,7 +150,8 @@ TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
     int honestAsked = 0;
     while (Steady::now() - start < 7s) {
         for (std::size_t i = 0; i < drippers.size(); ++i) {
-            if (!cut[i] && !drippers[i].Send(slowRequest.substr(std::min(byte, slowRequest.size() - 1), 1), 200ms)) {
+            if (!cut[i] &&
+                !drippers[i].Send(slowRequest.substr(std::min(byte, slowRequest.size() - 1), 1), 200ms)) {
                 cut[i] = true;
             }
         }
@@ -161,7 +168,8 @@ TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
     }
     // The idle ones are still held.
     for (auto& connection : idle) {
-        ASSERT_TRUE(connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
+        ASSERT_TRUE(
+            connection.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
     }
     EXPECT_EQ(ReplyStatus(idle.front().ReadReply()), 200);
     EXPECT_EQ(ReplyStatus(idle.back().ReadReply()), 200);
@@ -198,19 +206,21 @@ TEST_F(ServerHttpLimits, TakesTheForwardedClientOnlyFromATrustedProxy) {
         int status;
     } cases[] = {
         {"127.0.0.1", "10.0.0.1", 200},
-        {"127.0.0.1", "10.0.0.2", 200},           // another client behind the proxy
+        {"127.0.0.1", "10.0.0.2", 200},            // another client behind the proxy
         {"127.0.0.1", "10.0.0.2, 10.0.0.1", 429},  // the proxy's entry is 10.0.0.1 again
-        {"127.0.0.1", "", 200},                   // the proxy itself
-        {"127.0.6.1", "10.0.0.3", 200},           // not a proxy: counted as 127.0.6.1
+        {"127.0.0.1", "", 200},                    // the proxy itself
+        {"127.0.6.1", "10.0.0.3", 200},            // not a proxy: counted as 127.0.6.1
         {"127.0.6.1", "10.0.0.4", 429},
     };
     int n = 0;
     for (const auto& c : cases) {
         RawConnection connection(Server().Port(), c.peer);
-        const std::string header = *c.forwardedFor ? "X-Forwarded-For: " + std::string(c.forwardedFor) + "\r\n" : "";
-        ASSERT_TRUE(connection.Send(
-            HttpRequest("POST", "/public/api/store?", PersonBody("p" + std::to_string(++n) + "@example.com"), header)));
-        EXPECT_EQ(ReplyStatus(connection.ReadReply()), c.status) << c.peer << " forwarding " << c.forwardedFor;
+        const std::string header =
+            *c.forwardedFor ? "X-Forwarded-For: " + std::string(c.forwardedFor) + "\r\n" : "";
+        ASSERT_TRUE(connection.Send(HttpRequest(
+            "POST", "/public/api/store?", PersonBody("p" + std::to_string(++n) + "@example.com"), header)));
+        EXPECT_EQ(ReplyStatus(connection.ReadReply()), c.status)
+            << c.peer << " forwarding " << c.forwardedFor;
     }
 }
 

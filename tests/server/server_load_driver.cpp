@@ -54,7 +54,8 @@ class Player {
     Player(const LoadOptions& options, int index, Steady::time_point deadline)
         : options_(options),
           index_(index),
-          fast_(options.fastPlayerEvery > 0 && index % options.fastPlayerEvery == options.fastPlayerEvery - 1),
+          fast_(options.fastPlayerEvery > 0 &&
+                index % options.fastPlayerEvery == options.fastPlayerEvery - 1),
           email_("player" + std::to_string(index) + "." + options.tag + "@example.com"),
           deadline_(deadline),
           random_(options.seed * 7919 + static_cast<std::uint64_t>(index)) {
@@ -76,7 +77,9 @@ class Player {
     std::int64_t reportedCredits() const { return reported_; }
     // The most the rule allows this player: its highest total, within the whole seconds of real
     // time between registering and the final reading.
-    std::int64_t allowed() const { return std::min(maxClaim_, std::max<std::int64_t>(0, (readBackMs_ - registerSentMs_) / 1000)); }
+    std::int64_t allowed() const {
+        return std::min(maxClaim_, std::max<std::int64_t>(0, (readBackMs_ - registerSentMs_) / 1000));
+    }
 
     std::int64_t requests = 0;
     std::int64_t failures = 0;
@@ -106,11 +109,13 @@ class Player {
     }
 
     // One request to the next server in turn; the reply body when it came with a 2xx status.
-    std::optional<std::string> Send(const std::string& kind, const std::string& path, const std::string* body) {
+    std::optional<std::string> Send(const std::string& kind, const std::string& path,
+                                    const std::string* body) {
         httplib::Client& client = *clients_[next_++ % clients_.size()];
         const auto began = Steady::now();
         static const httplib::Headers kJson{{"Accept", "application/json"}};
-        httplib::Result result = body ? client.Post(path, kJson, *body, "application/json") : client.Get(path);
+        httplib::Result result =
+            body ? client.Post(path, kJson, *body, "application/json") : client.Get(path);
         if (result && kind == "register" && result->has_header("X-Device-Token")) {
             token_ = result->get_header_value("X-Device-Token");
             for (auto& each : clients_) each->set_bearer_token_auth(token_);
@@ -142,7 +147,9 @@ class Player {
     void Violation(std::string what) {
         if (violations.size() < kSamplesPerPlayer) violations.push_back(Who() + what);
     }
-    std::string Who() const { return "player " + std::to_string(index_) + " (" + std::to_string(id_) + "): "; }
+    std::string Who() const {
+        return "player " + std::to_string(index_) + " (" + std::to_string(id_) + "): ";
+    }
 
     bool Register() {
         const std::string body = PersonBody(email_);
@@ -169,7 +176,8 @@ class Player {
     int Draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
     void Play() {
-        auto nextUpload = Steady::now() + std::chrono::milliseconds(Draw(options_.uploadGapMinMs, options_.uploadGapMaxMs));
+        auto nextUpload =
+            Steady::now() + std::chrono::milliseconds(Draw(options_.uploadGapMinMs, options_.uploadGapMaxMs));
         while (Steady::now() < deadline_) {
             if (Steady::now() >= nextUpload) {
                 const std::int64_t claim = Claim(NowMs());
@@ -181,7 +189,8 @@ class Player {
                     Upload(claim);
                 else if (after == 4)
                     Upload(held_ / 2);
-                nextUpload = Steady::now() + std::chrono::milliseconds(Draw(options_.uploadGapMinMs, options_.uploadGapMaxMs));
+                nextUpload = Steady::now() + std::chrono::milliseconds(
+                                                 Draw(options_.uploadGapMinMs, options_.uploadGapMaxMs));
                 continue;
             }
             const int pick = Draw(1, 100);
@@ -202,7 +211,8 @@ class Player {
         const std::int64_t answeredMs = NowMs();
         if (!reply) return;
         const auto entries = ReplyEntries(*reply);
-        if (entries.size() != 3 || Cleaned(entries[0], {Clean::OpenBrackets, Clean::Trim}) != "\"Successfully\"") {
+        if (entries.size() != 3 ||
+            Cleaned(entries[0], {Clean::OpenBrackets, Clean::Trim}) != "\"Successfully\"") {
             Fail("upload: a reply that is not [\"Successfully\",credited,held]: " + *reply);
             return;
         }
@@ -216,8 +226,8 @@ class Player {
             Violation("uploads credited " + std::to_string(held_ + credited) + " s with at most " +
                       std::to_string(realSeconds) + " s of real time since the registration");
         if (now != held_ + credited)
-            Violation("upload reports " + std::to_string(now) + " held after crediting " + std::to_string(credited) +
-                      " to " + std::to_string(held_));
+            Violation("upload reports " + std::to_string(now) + " held after crediting " +
+                      std::to_string(credited) + " to " + std::to_string(held_));
         lastUploadAnsweredMs_ = answeredMs;
         held_ = now;
         reported_ += credited;
@@ -270,13 +280,15 @@ class Player {
         if (fast_ || maxClaim_ <= held_) return;
         const std::int64_t missing = maxClaim_ - held_;
         const std::int64_t due = lastUploadAnsweredMs_ + missing * 1000 + 50;
-        while (NowMs() < due) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(100, due - NowMs())));
+        while (NowMs() < due)
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::min<std::int64_t>(100, due - NowMs())));
         // The server drops a connection idle for some seconds: a new one, as a game would open.
         Connect();
         Upload(maxClaim_);
         if (held_ != maxClaim_)
-            Violation("a total within real time held " + std::to_string(held_) + " of " + std::to_string(maxClaim_) +
-                      " s once real time allowed it all");
+            Violation("a total within real time held " + std::to_string(held_) + " of " +
+                      std::to_string(maxClaim_) + " s once real time allowed it all");
     }
 
     // Every server must show the same play time, the one the uploads left.
@@ -295,7 +307,8 @@ class Player {
         }
         readBackMs_ = NowMs();
         if (finalHeld_ != held_)
-            Violation("reads back " + std::to_string(finalHeld_) + " s, the uploads left " + std::to_string(held_));
+            Violation("reads back " + std::to_string(finalHeld_) + " s, the uploads left " +
+                      std::to_string(held_));
         finalHeld_ = std::max<std::int64_t>(finalHeld_, 0);
     }
 
@@ -325,7 +338,8 @@ class Player {
 double LoadReport::PercentileMs(double p) const {
     if (latenciesMs.empty()) return 0;
     const double rank = std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size()));
-    const std::size_t at = static_cast<std::size_t>(std::clamp(rank, 1.0, static_cast<double>(latenciesMs.size()))) - 1;
+    const std::size_t at =
+        static_cast<std::size_t>(std::clamp(rank, 1.0, static_cast<double>(latenciesMs.size()))) - 1;
     return latenciesMs[at];
 }
 
@@ -335,7 +349,8 @@ LoadReport RunLoad(const LoadOptions& options) {
     const auto start = Steady::now();
     const auto deadline = start + options.duration;
     std::vector<std::unique_ptr<Player>> players;
-    for (int i = 0; i < options.players; ++i) players.push_back(std::make_unique<Player>(options, i, deadline));
+    for (int i = 0; i < options.players; ++i)
+        players.push_back(std::make_unique<Player>(options, i, deadline));
 
     // All at once: every player's registration is in the first burst.
     std::latch ready(options.players);
@@ -356,7 +371,8 @@ LoadReport RunLoad(const LoadOptions& options) {
             if (report.violations.size() < kSamplesInReport) report.violations.push_back(violation);
         for (const auto& [kind, count] : player->byKind) report.requestsByKind[kind] += count;
         for (const auto& [kind, count] : player->failedByKind) report.failuresByKind[kind] += count;
-        report.latenciesMs.insert(report.latenciesMs.end(), player->latenciesMs.begin(), player->latenciesMs.end());
+        report.latenciesMs.insert(report.latenciesMs.end(), player->latenciesMs.begin(),
+                                  player->latenciesMs.end());
         if (player->id() <= 0) continue;
         report.accountIds.push_back(player->id());
         report.reportedCreditSeconds += player->reportedCredits();

@@ -21,7 +21,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // One address stands for every player here: the per-address limits are lifted.
-const std::vector<std::string> kUnlimited{"--registrations-per-minute", "1000000", "--lookups-per-minute", "1000000"};
+const std::vector<std::string> kUnlimited{"--registrations-per-minute", "1000000", "--lookups-per-minute",
+                                          "1000000"};
 
 class ServerLoad : public RunningServerTest {
   protected:
@@ -43,9 +44,9 @@ TEST_P(ServerLoad, ManyPlayersAtOnceGetEveryReplyAndExactlyTheCreditTheRuleAllow
     options.duration = std::chrono::milliseconds(4000);
     options.tag = "ctest";
     const LoadReport report = RunLoad(options);
-    std::cout << "[ load     ] " << report.windowRequests << " requests in " << report.windowSeconds << " s, p50 "
-              << report.PercentileMs(50) << " ms, p99 " << report.PercentileMs(99) << " ms; " << report.heldSeconds
-              << " s of play held\n";
+    std::cout << "[ load     ] " << report.windowRequests << " requests in " << report.windowSeconds
+              << " s, p50 " << report.PercentileMs(50) << " ms, p99 " << report.PercentileMs(99) << " ms; "
+              << report.heldSeconds << " s of play held\n";
 
     EXPECT_EQ(report.failures, 0) << Joined(report.failureSamples);
     EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
@@ -59,13 +60,15 @@ TEST_P(ServerLoad, ManyPlayersAtOnceGetEveryReplyAndExactlyTheCreditTheRuleAllow
     EXPECT_EQ(report.honestHeldSeconds, report.honestClaimedSeconds);
     EXPECT_LE(report.fastHeldSeconds, report.fastAllowedSeconds);
     EXPECT_GT(report.fastHeldSeconds, 0);
-    EXPECT_EQ(report.reportedCreditSeconds, report.heldSeconds) << "every credit reported once, none unreported";
+    EXPECT_EQ(report.reportedCreditSeconds, report.heldSeconds)
+        << "every credit reported once, none unreported";
 
     // The database itself holds the same sum, and no account more than the players made.
     const auto accounts = Accounts();
     EXPECT_EQ(accounts.size(), 12u);
-    const std::int64_t stored = std::accumulate(accounts.begin(), accounts.end(), std::int64_t{0},
-                                                [](std::int64_t sum, const Account& a) { return sum + a.playSeconds; });
+    const std::int64_t stored =
+        std::accumulate(accounts.begin(), accounts.end(), std::int64_t{0},
+                        [](std::int64_t sum, const Account& a) { return sum + a.playSeconds; });
     EXPECT_EQ(stored, report.heldSeconds);
 
     if (second) {

@@ -14,7 +14,8 @@ namespace {
 
 // The code of the newest mail to `to`, waited for a few seconds: the sink writes the mail after
 // it has answered the server.
-std::string CodeArriving(const std::filesystem::path& maildir, const std::string& to, const std::string& other = {}) {
+std::string CodeArriving(const std::filesystem::path& maildir, const std::string& to,
+                         const std::string& other = {}) {
     for (int i = 0; i < 250; ++i) {
         const std::string code = velmora::test::LatestCodeUnder(maildir, to);
         if (!code.empty() && code != other) return code;

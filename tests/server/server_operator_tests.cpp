@@ -51,7 +51,8 @@ TEST_P(ServerOperator, RefusesNoticesItCannotDeliver) {
 TEST_P(ServerOperator, SettlesOnlyWaitingRequests) {
     const auto ann = NewAccount("ann@example.com", 650'000);
     const auto settle = [&](std::int32_t id) {
-        return Run({"settle", "--account", std::to_string(id), "--operator", "maria", "--reference", "bank-2291"});
+        return Run(
+            {"settle", "--account", std::to_string(id), "--operator", "maria", "--reference", "bank-2291"});
     };
     const auto unknown = settle(ann == 5 ? 6 : 5);
     EXPECT_EQ(unknown.exitCode, 1);

@@ -141,7 +141,8 @@ HttpReply ServerProcess::Get(const std::string& path, const std::string& token) 
     return SendRequest(port_, "GET", path, {}, token);
 }
 
-HttpReply ServerProcess::Post(const std::string& path, const std::string& body, const std::string& token) const {
+HttpReply ServerProcess::Post(const std::string& path, const std::string& body,
+                              const std::string& token) const {
     return SendRequest(port_, "POST", path, body, token);
 }
 

@@ -129,14 +129,16 @@ TEST_P(ServerProtocol, CashOutWaitsForTheOperatorAndShowsAsPending) {
                   kCashOutMinimumSeconds);
     }
     const auto poor = AccountRegisteredAgo("poor@example.com", 5000, /*proved=*/true);
-    ASSERT_EQ(Server().Post("/public/api/update?", UpdatingPersonBody(poor.id, 4000), poor.token).status, 200);
+    ASSERT_EQ(Server().Post("/public/api/update?", UpdatingPersonBody(poor.id, 4000), poor.token).status,
+              200);
 
     const auto cashOutPath = [](int id) { return "/public/api/update_cashOut/" + std::to_string(id); };
     const auto cashOut = [&](const TestAccount& account) {
         return Server().Post(cashOutPath(account.id), UpdatingPersonBody(account.id, 0, "0"), account.token);
     };
     const auto stateOf = [&](const TestAccount& account) {
-        return ReadSignIn(Server().Get("/public/api/display/" + std::to_string(account.id), account.token).body)
+        return ReadSignIn(
+                   Server().Get("/public/api/display/" + std::to_string(account.id), account.token).body)
             ->cashOutState;
     };
 
@@ -158,8 +160,8 @@ TEST_P(ServerProtocol, CashOutWaitsForTheOperatorAndShowsAsPending) {
     EXPECT_NE(listing.output.find("10.000000"), std::string::npos) << listing.output;
     EXPECT_NE(listing.output.find("1 request"), std::string::npos) << listing.output;
 
-    const std::vector<std::string> settle{"settle", "--account", std::to_string(rich.id), "--operator", "maria",
-                                          "--reference", "bank-2291"};
+    const std::vector<std::string> settle{
+        "settle", "--account", std::to_string(rich.id), "--operator", "maria", "--reference", "bank-2291"};
     const auto settled = Operator(settle);
     EXPECT_EQ(settled.exitCode, 0) << settled.output;
     EXPECT_NE(settled.output.find("$10.000000"), std::string::npos) << settled.output;
@@ -168,7 +170,8 @@ TEST_P(ServerProtocol, CashOutWaitsForTheOperatorAndShowsAsPending) {
     EXPECT_EQ(cashOut(rich).body, "0");
     EXPECT_EQ(Operator(settle).exitCode, 1);
 
-    EXPECT_EQ(Server().Post(cashOutPath(rich.id), UpdatingPersonBody(poor.id, 0, "0"), rich.token).status, 400);
+    EXPECT_EQ(Server().Post(cashOutPath(rich.id), UpdatingPersonBody(poor.id, 0, "0"), rich.token).status,
+              400);
     EXPECT_EQ(Server().Post(cashOutPath(0), UpdatingPersonBody(0, 0, "0"), rich.token).status, 401);
 }
 

@@ -50,8 +50,8 @@ inline std::string ProveAddress(EarningsStore& store, std::int32_t id, std::int6
     const std::string token = NewDeviceToken();
     std::optional<std::string> replacing;
     if (replacingToken) replacing = Sha256Hex(*replacingToken);
-    const auto outcome =
-        store.Confirm(id, CodeDigest(id, "123456"), NewDevice{Sha256Hex(token), "127.0.0.1"}, replacing, 5, atMs);
+    const auto outcome = store.Confirm(id, CodeDigest(id, "123456"), NewDevice{Sha256Hex(token), "127.0.0.1"},
+                                       replacing, 5, atMs);
     EXPECT_EQ(outcome, ConfirmOutcome::Confirmed);
     return token;
 }

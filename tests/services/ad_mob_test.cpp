@@ -21,7 +21,7 @@ namespace {
 constexpr float kFrame = 0.25f;
 
 class AdMobTest : public testing::Test {
-protected:
+  protected:
     AdMobTest() {
         Debug::SetConsoleEnabled(false);
         AdMob::ResetForTests();
@@ -152,7 +152,7 @@ TEST_F(AdMobTest, EachBannerRequestReplacesTheOldBanner) {
     ads->RequestBanner();
     Seconds(1);
     std::shared_ptr<AdBanner> old = ads->bannerView;
-    ads->HideBanner();  // pause
+    ads->HideBanner();     // pause
     ads->RequestBanner();  // resume
     EXPECT_NE(ads->bannerView, old);
     Seconds(1);
@@ -439,7 +439,8 @@ TEST_F(AdMobTest, EveryHandlerWritesItsLine) {
     };
     const std::vector<Case> cases = {
         {[] { AdMob::HandleAdLoaded(); }, "HandleAdLoaded event received."},
-        {[] { AdMob::HandleAdFailedToLoad("m1"); }, "HandleFailedToReceiveAd event received with message: m1"},
+        {[] { AdMob::HandleAdFailedToLoad("m1"); },
+         "HandleFailedToReceiveAd event received with message: m1"},
         {[] { AdMob::HandleAdOpened(); }, "HandleAdOpened event received"},
         {[] { AdMob::HandleAdClosed(); }, "HandleAdClosed event received"},
         {[] { AdMob::HandleAdLeftApplication(); }, "HandleAdLeftApplication event received"},
@@ -448,14 +449,17 @@ TEST_F(AdMobTest, EveryHandlerWritesItsLine) {
          "HandleInterstitialFailedToLoad event received with message: m2"},
         {[] { AdMob::HandleInterstitialOpened(); }, "HandleInterstitialOpened event received"},
         {[] { AdMob::HandleInterstitialClosed(); }, "HandleInterstitialClosed event received"},
-        {[] { AdMob::HandleInterstitialLeftApplication(); }, "HandleInterstitialLeftApplication event received"},
+        {[] { AdMob::HandleInterstitialLeftApplication(); },
+         "HandleInterstitialLeftApplication event received"},
         {[ads] { ads->HandleRewardBasedVideoLoaded(); }, "HandleRewardBasedVideoLoaded event received"},
         {[ads] { ads->HandleRewardBasedVideoFailedToLoad("m3"); },
          "HandleRewardBasedVideoFailedToLoad event received with message: m3"},
         {[ads] { ads->HandleRewardBasedVideoOpened(); }, "HandleRewardBasedVideoOpened event received"},
         {[ads] { ads->HandleRewardBasedVideoStarted(); }, "HandleRewardBasedVideoStarted event received"},
         {[ads] { ads->HandleRewardBasedVideoClosed(); }, "HandleRewardBasedVideoClosed event received"},
-        {[ads] { ads->HandleRewardBasedVideoRewarded({"Coins", 10}); },
+        {[ads] {
+             ads->HandleRewardBasedVideoRewarded({"Coins", 10});
+         },
          "HandleRewardBasedVideoRewarded event received for 10 Coins"},
         {[ads] { ads->HandleRewardBasedVideoLeftApplication(); },
          "HandleRewardBasedVideoLeftApplication event received"},

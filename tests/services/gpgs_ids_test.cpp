@@ -28,7 +28,8 @@ const std::vector<IdCase>& Ids() {
         {&GPGSIds::achievement_high_cash_achiever, "gpgs_achievement_high_cash_achiever",
          GPGSIds::kHighCashAchieverDefault},
         {&GPGSIds::leaderboard_newhs, "gpgs_leaderboard_newhs", GPGSIds::kNewHsDefault},
-        {&GPGSIds::achievement_highscoreposted, "gpgs_achievement_highscoreposted", GPGSIds::kHighscorePostedDefault},
+        {&GPGSIds::achievement_highscoreposted, "gpgs_achievement_highscoreposted",
+         GPGSIds::kHighscorePostedDefault},
     };
     return ids;
 }

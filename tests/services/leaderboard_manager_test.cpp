@@ -21,7 +21,7 @@ namespace {
 constexpr float kFrame = 0.25f;
 
 class LeaderboardManagerTest : public testing::Test {
-protected:
+  protected:
     LeaderboardManagerTest() {
         Debug::SetConsoleEnabled(false);
         LeaderboardManager::ResetForTests();
@@ -191,7 +191,7 @@ TEST_F(LeaderboardManagerTest, ShowAchievementSaysWhenNotSignedIn) {
 
 // A platform whose answers the test chooses; it records what it was asked.
 class ScriptedPlatform final : public GamesServices {
-public:
+  public:
     bool signedIn = true;
     bool reportsSucceed = false;
     std::vector<std::pair<std::string, int64_t>> reports;

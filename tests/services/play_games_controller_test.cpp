@@ -16,7 +16,7 @@ namespace {
 constexpr float kFrame = 0.25f;
 
 class PlayGamesControllerTest : public testing::Test {
-protected:
+  protected:
     PlayGamesControllerTest() {
         Debug::SetConsoleEnabled(false);
         LeaderboardManager::ResetForTests();
@@ -26,7 +26,8 @@ protected:
                                   controller = screen->AddComponent<PlayGamesController>();
                                   controller->mainText = text;
                               }});
-        engine.RegisterScene({"LeaderboardUI", nullptr, [](Engine& e, std::any&) { e.CreateObject("Board"); }});
+        engine.RegisterScene(
+            {"LeaderboardUI", nullptr, [](Engine& e, std::any&) { e.CreateObject("Board"); }});
         engine.RegisterScene({"elsewhere", nullptr, [](Engine& e, std::any&) { e.CreateObject("Other"); }});
     }
     ~PlayGamesControllerTest() override { LeaderboardManager::ResetForTests(); }

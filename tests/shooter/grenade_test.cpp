@@ -11,7 +11,7 @@ namespace velmora::testing {
 namespace {
 
 class GrenadeTest : public ShooterScene {
-protected:
+  protected:
     // A grenade lying still at `at`, thrown by the player, exploding `fuse` seconds from now.
     Grenade* Lying(Vec3 at, float fuse = 1) {
         Grenade* g = nullptr;
@@ -123,7 +123,7 @@ TEST_F(GrenadeTest, AThrownGrenadeFliesOutOfTheHandBouncesAndExplodes) {
     EXPECT_TRUE(rig.weapons->offhandThrowActive);
     EXPECT_EQ(rig.weapons->grenades, 1);
     EXPECT_FALSE(rig.weapons->PullTrigger());  // the hand is busy
-    Frames(20);  // the throw delay of 0.3 s
+    Frames(20);                                // the throw delay of 0.3 s
     ASSERT_EQ(thrown, 1);
     Ref<Grenade> g = engine.FindObjectOfType<Grenade>();
     ASSERT_TRUE(g);

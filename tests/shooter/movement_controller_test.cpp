@@ -9,7 +9,7 @@ namespace velmora::testing {
 namespace {
 
 class MovementTest : public ShooterScene {
-protected:
+  protected:
     MovementController& Body() { return *rig.movement; }
     Vec3 Position() { return player->transform.position(); }
     void Walk(float x, float y) {

@@ -9,7 +9,7 @@ namespace velmora::testing {
 namespace {
 
 class NpcAttackTest : public ShooterScene {
-protected:
+  protected:
     // A shooter 10 m in front of the player, aiming at the player's chest.
     void SetUp() override {
         Ground();

@@ -86,9 +86,8 @@ TEST_F(NpcDamageTest, TheDeathEventComesOnceAndBeforeTheNpcLeavesTheRegistry) {
     TestNpc npc = Npc("Zombie", {0, 0, 0}, 2, 50);
     Frames(1);
     std::vector<std::string> order;
-    npc.damage->onDeath.AddListener([&] {
-        order.push_back(registry->Count() == 1 ? "death while listed" : "death after leaving");
-    });
+    npc.damage->onDeath.AddListener(
+        [&] { order.push_back(registry->Count() == 1 ? "death while listed" : "death after leaving"); });
     registry->onEnemyUnregistered.AddListener([&](NpcState&, bool) { order.push_back("unregistered"); });
     npc.damage->ApplyDamage(30, DamageSource{});
     EXPECT_TRUE(order.empty());

@@ -68,7 +68,7 @@ TEST_F(NpcRegistryTest, AnNpcRemovedFromTheSceneLeavesTheListWithoutAKill) {
 struct SearchCase {
     const char* name;
     int callerFaction;
-    int otherFaction;   // an NPC 8 m away
+    int otherFaction;  // an NPC 8 m away
     float playerDistance;
     bool crouch, prone, heard, hunt;
     const char* expected;  // "player", "npc" or "none"

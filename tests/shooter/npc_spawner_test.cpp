@@ -11,7 +11,7 @@ namespace velmora::testing {
 namespace {
 
 class SpawnerTest : public ShooterScene {
-protected:
+  protected:
     NpcSpawner* Spawner(Vec3 at, int maxActive, int total, float delay) {
         NpcSpawner* s = nullptr;
         engine.Instantiate([&](Engine& e) {
@@ -102,7 +102,7 @@ TEST(WaypointGroupTest, ChildrenBecomeTheRouteInOrderAndEmptyEntriesStayEmpty) {
 }
 
 class MoveTriggerTest : public ShooterScene {
-protected:
+  protected:
     MoveTrigger* Zone(Vec3 at) {
         MoveTrigger* t = nullptr;
         engine.Instantiate([&](Engine& e) {

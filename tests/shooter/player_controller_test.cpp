@@ -136,7 +136,8 @@ TEST_F(PlayerControllerTest, TheWeaponRootFollowsTheView) {
     Frames(1);
     rig.look->yaw = 90;
     Frames(2);
-    EXPECT_NEAR(glm::distance(rig.weaponRoot->transform.position(), rig.mainCamera->transform.position()), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(rig.weaponRoot->transform.position(), rig.mainCamera->transform.position()), 0,
+                0.05f);
     EXPECT_GT(glm::dot(rig.weaponRoot->transform.forward(), kRight), 0.99f);
 }
 

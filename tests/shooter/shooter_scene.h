@@ -34,7 +34,7 @@ struct TestNpc {
 };
 
 class ShooterScene : public ::testing::Test {
-protected:
+  protected:
     ShooterScene() {
         Debug::SetConsoleEnabled(false);
         world = PhysicsWorld::Install(engine);

@@ -9,7 +9,7 @@
 namespace velmora::testing {
 
 class TestBrain : public NpcState {
-public:
+  public:
     int commands = 0;
     std::vector<std::pair<Vec3, bool>> moves;  // GoToPosition(position, runToPos)
     int spawnRuns = 0;

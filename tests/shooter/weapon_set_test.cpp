@@ -10,7 +10,7 @@ namespace velmora::testing {
 namespace {
 
 class WeaponSetTest : public ShooterScene {
-protected:
+  protected:
     // The player at the origin looking along +Z from (0, 1.82, 0), holding weapon `equip`.
     void Build(int equip = 4, std::vector<WeaponStats> weapons = {Precise(4), Precise(2), Precise(6)}) {
         if (equip) engine.settings().SetInt("EquipeItem", equip);

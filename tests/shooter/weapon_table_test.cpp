@@ -19,7 +19,7 @@ std::string ReadAssets(const std::string& name) {
 }
 
 class WeaponTableTest : public ::testing::Test {
-protected:
+  protected:
     WeaponTableTest() { Debug::SetConsoleEnabled(false); }
     ~WeaponTableTest() override { Debug::SetConsoleEnabled(true); }
 };
@@ -127,8 +127,8 @@ TEST_F(WeaponTableTest, TextThatIsNotATableGivesNoWeapons) {
 }
 
 TEST_F(WeaponTableTest, GrenadeNumbersAreReadAndKeptInRange) {
-    const WeaponTable table =
-        ParseWeaponTable(std::string_view(R"({"weapons": [], "grenade": {"count": -1, "fuse": 2.5, "radius": 0}})"));
+    const WeaponTable table = ParseWeaponTable(
+        std::string_view(R"({"weapons": [], "grenade": {"count": -1, "fuse": 2.5, "radius": 0}})"));
     EXPECT_EQ(table.grenade.count, 0);
     EXPECT_FLOAT_EQ(table.grenade.fuse, 2.5f);
     EXPECT_FLOAT_EQ(table.grenade.radius, 0.1f);

@@ -41,7 +41,8 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -70,7 +71,8 @@ bool WaitFor(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) 
 }  // namespace
 
 std::filesystem::path EarningsServerProcess::Executable() {
-    if (const char* fromEnvironment = std::getenv("VELMORA_EARNINGS_SERVER"); fromEnvironment && *fromEnvironment)
+    if (const char* fromEnvironment = std::getenv("VELMORA_EARNINGS_SERVER");
+        fromEnvironment && *fromEnvironment)
         return fromEnvironment;
 #ifdef VELMORA_EARNINGS_SERVER_EXE
     return VELMORA_EARNINGS_SERVER_EXE;
@@ -183,9 +185,10 @@ std::string EarningsServerProcess::Sql(const std::string& statement) const {
         // A deployment's PostgreSQL, through its own client; the statements hold integers only.
         const std::filesystem::path out = dir_ / "psql.out";
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const pid_t pid = Spawn("/usr/bin/psql",
-                                {"-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", databaseUrl_, "-c", statement},
-                                outFd, dir_ / "psql.log");
+        const pid_t pid =
+            Spawn("/usr/bin/psql",
+                  {"-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", databaseUrl_, "-c", statement},
+                  outFd, dir_ / "psql.log");
         if (outFd >= 0) close(outFd);
         int status = 0;
         if (pid < 0 || !WaitFor(pid, std::chrono::seconds(10), &status) || !WIFEXITED(status) ||
@@ -234,7 +237,8 @@ void EarningsServerProcess::CreditEarlierPlay(int accountId, std::int64_t second
 }
 
 std::int64_t EarningsServerProcess::PlaySeconds(int accountId) const {
-    const std::string seconds = Sql("SELECT play_seconds FROM accounts WHERE id = " + std::to_string(accountId));
+    const std::string seconds =
+        Sql("SELECT play_seconds FROM accounts WHERE id = " + std::to_string(accountId));
     return seconds.empty() ? -1 : std::stoll(seconds);
 }
 

@@ -16,7 +16,7 @@
 namespace velmora::test {
 
 class EarningsServerProcess {
-public:
+  public:
     // Starts the server on a port of the system's choosing and waits until it says it listens. Its
     // mail goes to MailFolder() unless `arguments` name a relay (--smtp URL).
     explicit EarningsServerProcess(const std::vector<std::string>& arguments = {});
@@ -55,7 +55,7 @@ public:
     // The code of the newest mail to `address` in MailFolder(); empty when none went there.
     std::string LatestCode(const std::string& address) const;
 
-private:
+  private:
     // One statement on the server's database (SQLite, or a deployment's PostgreSQL); the first
     // column of its last row.
     std::string Sql(const std::string& statement) const;

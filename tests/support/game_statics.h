@@ -6,6 +6,8 @@
 
 namespace velmora::test {
 
-inline void ResetGameStatics() { ProcessStatics::ResetAll(); }
+inline void ResetGameStatics() {
+    ProcessStatics::ResetAll();
+}
 
 }  // namespace velmora::test

@@ -23,7 +23,8 @@ GameObject* At(Engine& engine, const std::string& path) {
     while (o && slash != std::string::npos) {
         from = slash + 1;
         slash = path.find('/', from);
-        const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        const std::string name =
+            path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
         GameObject* next = nullptr;
         for (Transform* child : o->transform.children())
             if (child->gameObject().name == name) next = &child->gameObject();
@@ -133,8 +134,8 @@ void MainMenuFixture::StopEngine() {
     LeaderboardManager::ResetForTests();
 }
 
-void MainMenuFixture::StartEngine(const std::string& serverAddress, const std::map<std::string, std::string>& extra,
-                                  bool sameDevice) {
+void MainMenuFixture::StartEngine(const std::string& serverAddress,
+                                  const std::map<std::string, std::string>& extra, bool sameDevice) {
     StopEngine();
     if (!sameDevice || !dataDir) dataDir = std::make_unique<TempDir>();
     config = std::make_shared<Config>();

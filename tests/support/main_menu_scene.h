@@ -32,8 +32,8 @@
 namespace velmora::test {
 
 struct MainMenuSceneOptions {
-    bool callOnStart = false;       // RecieveDataAPI signs in delay1stCall seconds after creation
-    bool withStarter = false;       // an ImplementationnScript beside the request components
+    bool callOnStart = false;  // RecieveDataAPI signs in delay1stCall seconds after creation
+    bool withStarter = false;  // an ImplementationnScript beside the request components
     bool addCoinOnAwake = false;
     bool clearPrefsOnAwake = false;
 };
@@ -91,7 +91,7 @@ struct MainMenuScene {
 MainMenuScene BuildMainMenuScene(Engine& engine, const MainMenuSceneOptions& options = {});
 
 class MainMenuFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60;
 
     MainMenuFixture();
@@ -102,8 +102,8 @@ protected:
     // ("http_timeout_ms", "developer_page_url", ...).
     // A second call ends the first engine: a new process run, on the same device (the settings
     // file kept) when `sameDevice`, else on a fresh one.
-    void StartEngine(const std::string& serverAddress, const std::map<std::string, std::string>& settings = {},
-                     bool sameDevice = false);
+    void StartEngine(const std::string& serverAddress,
+                     const std::map<std::string, std::string>& settings = {}, bool sameDevice = false);
     // Ends the engine, its services and the process-wide objects; systems before their engine.
     void StopEngine();
     // Builds the scene and runs its first frame (Start).
@@ -111,7 +111,8 @@ protected:
 
     void Frames(int count);
     // Steps frames until `done` holds, for at most `limit` of real time; false when it never did.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool RunUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Steps frames until no transfer has been under way for a few frames in a row, so that every
     // routine waiting for one has handled its reply (also a request that a reply started).
     bool Settle(std::chrono::milliseconds limit = std::chrono::seconds(5));

@@ -14,7 +14,7 @@
 namespace velmora::test {
 
 class PlayerTaps {
-public:
+  public:
     // The front end's picture of `engine`, made on first use; Reset() before that engine ends.
     app::HeadlessScreen& Screen(Engine& engine) {
         if (!screen_ || engine_ != &engine) {
@@ -53,7 +53,7 @@ public:
         engine.Frame(app::HeadlessScreen::kFrame);
     }
 
-private:
+  private:
     std::unique_ptr<app::HeadlessScreen> screen_;
     Engine* engine_ = nullptr;
 };

@@ -1,8 +1,8 @@
 // The scripted test server on cpp-httplib.
 #include "support/scripted_http_server.h"
 
-#include <httplib.h>
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,7 +46,8 @@ struct ScriptedHttpServer::State {
                 }
             }
             if (reply.delayMs > 0)
-                stopping.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopRequested; });
+                stopping.wait_for(lock, std::chrono::milliseconds(reply.delayMs),
+                                  [this] { return stopRequested; });
         }
         response.status = reply.status;
         response.set_content(reply.body, "text/plain");
@@ -79,7 +80,9 @@ ScriptedHttpServer::~ScriptedHttpServer() {
     if (state_->thread.joinable()) state_->thread.join();
 }
 
-bool ScriptedHttpServer::Running() const { return state_->port > 0; }
+bool ScriptedHttpServer::Running() const {
+    return state_->port > 0;
+}
 
 std::string ScriptedHttpServer::Address() const {
     return "http://127.0.0.1:" + std::to_string(state_->port);

@@ -28,7 +28,7 @@ struct RecordedRequest {
 // Listens on 127.0.0.1 on a port of the system's choosing from construction to destruction.
 // Requests under no scripted prefix get a 404. Thread-safe.
 class ScriptedHttpServer {
-public:
+  public:
     ScriptedHttpServer();
     ~ScriptedHttpServer();
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
@@ -49,7 +49,7 @@ public:
     // Requests whose decoded path starts with "/public/api/" + `route`.
     std::vector<RecordedRequest> RequestsTo(std::string_view route) const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

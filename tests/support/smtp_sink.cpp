@@ -64,15 +64,23 @@ SmtpSink::SmtpSink() {
     const std::string python = "/usr/bin/python3";
     for (int attempt = 0; attempt < 3 && port_ < 0; ++attempt) {
         const int port = FreePort();
-        std::vector<std::string> argv{python, "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(port),
-                                      "-c", "aiosmtpd.handlers.Mailbox", MailFolder().string()};
+        std::vector<std::string> argv{python,
+                                      "-m",
+                                      "aiosmtpd",
+                                      "-n",
+                                      "-l",
+                                      "127.0.0.1:" + std::to_string(port),
+                                      "-c",
+                                      "aiosmtpd.handlers.Mailbox",
+                                      MailFolder().string()};
         std::vector<char*> pointers;
         for (auto& argument : argv) pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string log = (dir_.path() / "smtp.log").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         const int rc = posix_spawn(&pid_, python.c_str(), &actions, nullptr, pointers.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -121,7 +129,9 @@ std::vector<std::string> MailsUnder(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         // Mails being written ("." first, or in a maildir's tmp) are not mails yet.
-        if (!entry.is_regular_file() || name.starts_with(".") || entry.path().parent_path().filename() == "tmp") continue;
+        if (!entry.is_regular_file() || name.starts_with(".") ||
+            entry.path().parent_path().filename() == "tmp")
+            continue;
         files.emplace_back(entry.last_write_time(), entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -135,7 +145,8 @@ std::string LatestCodeUnder(const std::filesystem::path& folder, const std::stri
     std::string latest;
     for (const auto& mail : MailsUnder(folder)) {
         std::smatch match;
-        if (mail.find("To: <" + to + ">") != std::string::npos && std::regex_search(mail, match, code)) latest = match[1];
+        if (mail.find("To: <" + to + ">") != std::string::npos && std::regex_search(mail, match, code))
+            latest = match[1];
     }
     return latest;
 }

@@ -10,7 +10,7 @@
 namespace velmora::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::filesystem::path pattern = std::filesystem::temp_directory_path() / "velmora-test-XXXXXX";
         std::string buffer = pattern.string();
@@ -27,7 +27,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -14,10 +14,14 @@ constexpr int kMaxPlaysPerFrame = 100;  // event marks told for at most this man
 
 const char* TypeName(AnimatorParameterType t) {
     switch (t) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Trigger: return "trigger";
+        case AnimatorParameterType::Float:
+            return "float";
+        case AnimatorParameterType::Int:
+            return "int";
+        case AnimatorParameterType::Bool:
+            return "bool";
+        case AnimatorParameterType::Trigger:
+            return "trigger";
     }
     return "?";
 }
@@ -49,13 +53,15 @@ const AnimatorController* Animator::Bound() const {
         stateTime_ = 0;
         if (bound_) {
             if (const std::string bad = bound_->Check(); !bad.empty()) {
-                Debug::LogError("Animator on '" + gameObject().name + "': its controller is unusable: " + bad);
+                Debug::LogError("Animator on '" + gameObject().name +
+                                "': its controller is unusable: " + bad);
             } else {
                 usable_ = true;
                 for (const AnimatorParameter& p : bound_->parameters) {
                     float v = p.defaultValue;
                     if (p.type == AnimatorParameterType::Int) v = std::trunc(v);
-                    if (p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger) v = v != 0 ? 1.0f : 0.0f;
+                    if (p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger)
+                        v = v != 0 ? 1.0f : 0.0f;
                     values_.push_back(v);
                 }
                 state_ = bound_->defaultState.empty() ? 0 : bound_->FindState(bound_->defaultState);
@@ -84,8 +90,8 @@ int Animator::Parameter(std::string_view name, AnimatorParameterType type, bool 
     }
     const AnimatorParameterType actual = c->parameters[static_cast<size_t>(index)].type;
     if (actual != type && !(readingBool && actual == AnimatorParameterType::Trigger)) {
-        Warn(std::string(name), "parameter '" + std::string(name) + "' is a " + TypeName(actual) + ", not a " +
-                                    TypeName(type));
+        Warn(std::string(name),
+             "parameter '" + std::string(name) + "' is a " + TypeName(actual) + ", not a " + TypeName(type));
         return -1;
     }
     return index;
@@ -97,7 +103,8 @@ bool Animator::HasParameter(std::string_view name) const {
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
-    if (const int i = Parameter(name, AnimatorParameterType::Int); i >= 0) values_[static_cast<size_t>(i)] = static_cast<float>(value);
+    if (const int i = Parameter(name, AnimatorParameterType::Int); i >= 0)
+        values_[static_cast<size_t>(i)] = static_cast<float>(value);
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -116,7 +123,8 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (const int i = Parameter(name, AnimatorParameterType::Bool); i >= 0) values_[static_cast<size_t>(i)] = value ? 1.0f : 0.0f;
+    if (const int i = Parameter(name, AnimatorParameterType::Bool); i >= 0)
+        values_[static_cast<size_t>(i)] = value ? 1.0f : 0.0f;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -125,11 +133,13 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0) values_[static_cast<size_t>(i)] = 1;
+    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0)
+        values_[static_cast<size_t>(i)] = 1;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0) values_[static_cast<size_t>(i)] = 0;
+    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0)
+        values_[static_cast<size_t>(i)] = 0;
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
@@ -182,12 +192,24 @@ bool Animator::Holds(const AnimatorTransition& t) const {
         const float v = values_[static_cast<size_t>(i)];
         bool ok = false;
         switch (c.mode) {
-            case AnimatorConditionMode::If: ok = v != 0; break;
-            case AnimatorConditionMode::IfNot: ok = v == 0; break;
-            case AnimatorConditionMode::Greater: ok = v > c.threshold; break;
-            case AnimatorConditionMode::Less: ok = v < c.threshold; break;
-            case AnimatorConditionMode::Equals: ok = v == std::round(c.threshold); break;
-            case AnimatorConditionMode::NotEqual: ok = v != std::round(c.threshold); break;
+            case AnimatorConditionMode::If:
+                ok = v != 0;
+                break;
+            case AnimatorConditionMode::IfNot:
+                ok = v == 0;
+                break;
+            case AnimatorConditionMode::Greater:
+                ok = v > c.threshold;
+                break;
+            case AnimatorConditionMode::Less:
+                ok = v < c.threshold;
+                break;
+            case AnimatorConditionMode::Equals:
+                ok = v == std::round(c.threshold);
+                break;
+            case AnimatorConditionMode::NotEqual:
+                ok = v != std::round(c.threshold);
+                break;
         }
         if (!ok) return false;
     }

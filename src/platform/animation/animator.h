@@ -13,14 +13,14 @@
 namespace velmora {
 
 struct AnimatorStateInfo {
-    std::string name;      // empty when the animator runs no controller
-    int nameHash = 0;      // Animator::StringToHash(name)
+    std::string name;  // empty when the animator runs no controller
+    int nameHash = 0;  // Animator::StringToHash(name)
     // 0 on entering the state, 1 at the end of one play; it keeps counting after that (its whole
     // part is the number of plays completed), for looping and non-looping states alike.
     float normalizedTime = 0;
-    float length = 0;      // seconds of one play
+    float length = 0;  // seconds of one play
     bool loop = false;
-    float speed = 1;       // the state's own speed
+    float speed = 1;  // the state's own speed
     bool IsName(std::string_view n) const { return !name.empty() && name == n; }
 };
 
@@ -28,7 +28,7 @@ struct AnimatorStateInfo {
 // each state's own speed. A parameter that does not exist, or is set as the wrong type, is logged
 // once per name and left alone.
 class Animator final : public Component {
-public:
+  public:
     // The controller to run (scene data); switching to another one starts it afresh.
     std::shared_ptr<const AnimatorController> controller;
     float speed = 1;
@@ -57,7 +57,7 @@ public:
 
     void Update() override;
 
-private:
+  private:
     // The controller in use, after checking it; null when there is none or it is unusable.
     const AnimatorController* Bound() const;
     // The parameter `name` of `type` (a trigger also answers for a bool read); -1, logged, otherwise.

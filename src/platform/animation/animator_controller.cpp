@@ -46,18 +46,23 @@ std::string AnimatorController::Check() const {
         const AnimatorState& s = states[i];
         if (s.name.empty()) return "a state has no name";
         if (FindState(s.name) != static_cast<int>(i)) return "state '" + s.name + "' is named twice";
-        if (!(s.length > 0) || !std::isfinite(s.length)) return "state '" + s.name + "' needs a length above 0";
+        if (!(s.length > 0) || !std::isfinite(s.length))
+            return "state '" + s.name + "' needs a length above 0";
         if (!std::isfinite(s.speed)) return "state '" + s.name + "' has a non-finite speed";
         for (const AnimationEventMark& e : s.events)
             if (!(e.normalizedTime >= 0 && e.normalizedTime <= 1))
                 return "an event of state '" + s.name + "' lies outside 0..1";
     }
-    if (!defaultState.empty() && FindState(defaultState) < 0) return "default state '" + defaultState + "' does not exist";
+    if (!defaultState.empty() && FindState(defaultState) < 0)
+        return "default state '" + defaultState + "' does not exist";
     for (const AnimatorTransition& t : transitions) {
-        const std::string what = "transition '" + (t.from.empty() ? std::string("*") : t.from) + "' -> '" + t.to + "'";
-        if (!t.from.empty() && FindState(t.from) < 0) return what + " starts from a state that does not exist";
+        const std::string what =
+            "transition '" + (t.from.empty() ? std::string("*") : t.from) + "' -> '" + t.to + "'";
+        if (!t.from.empty() && FindState(t.from) < 0)
+            return what + " starts from a state that does not exist";
         if (FindState(t.to) < 0) return what + " leads to a state that does not exist";
-        if (t.hasExitTime && !(t.exitTime >= 0 && std::isfinite(t.exitTime))) return what + " has a bad exit time";
+        if (t.hasExitTime && !(t.exitTime >= 0 && std::isfinite(t.exitTime)))
+            return what + " has a bad exit time";
         for (const AnimatorCondition& c : t.conditions) {
             const int p = FindParameter(c.parameter);
             if (p < 0) return what + " tests parameter '" + c.parameter + "', which does not exist";

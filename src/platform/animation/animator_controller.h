@@ -36,7 +36,7 @@ struct AnimatorState {
     std::string name;
     float length = 1;  // seconds of one play at speed 1 [Limit: > 0]
     bool loop = true;
-    float speed = 1;   // times the animator's own speed
+    float speed = 1;  // times the animator's own speed
     std::vector<AnimationEventMark> events;
 };
 
@@ -48,7 +48,7 @@ struct AnimatorTransition {
     std::string to;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;  // normalised time; below 1 on a looping state, the point in each play
+    float exitTime = 1;                // normalised time; below 1 on a looping state, the point in each play
     bool canTransitionToSelf = false;  // for a transition from any state into the current one
 };
 
@@ -64,12 +64,14 @@ struct AnimatorController {
     int FindParameter(std::string_view name) const;  // -1 when absent
 
     // Reads a controller from JSON text (an asset file):
-    //   {"parameters": [{"name": "AnimState", "type": "int", "default": 0}, {"name": "Attack", "type": "trigger"}],
+    //   {"parameters": [{"name": "AnimState", "type": "int", "default": 0}, {"name": "Attack", "type":
+    //   "trigger"}],
     //    "defaultState": "idle",
     //    "states": [{"name": "idle", "length": 2, "loop": true, "speed": 1,
     //                "events": [{"time": 0.5, "name": "Step"}]}],
     //    "transitions": [{"from": "*", "to": "walk", "conditions": [{"parameter": "AnimState",
-    //                     "mode": "equals", "threshold": 1}]}, {"from": "attack", "to": "idle", "exitTime": 1}]}
+    //                     "mode": "equals", "threshold": 1}]}, {"from": "attack", "to": "idle", "exitTime":
+    //                     1}]}
     // Types are "float", "int", "bool", "trigger"; modes "if", "ifNot", "greater", "less", "equals",
     // "notEqual"; "from": "*" (or no "from") is any state; an "exitTime" gives the transition an exit
     // time. Nothing when the text is not such a controller (`error` says where).

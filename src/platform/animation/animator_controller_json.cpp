@@ -48,23 +48,35 @@ struct Reader {
 };
 
 bool ParseType(const std::string& s, AnimatorParameterType& out) {
-    if (s == "float") out = AnimatorParameterType::Float;
-    else if (s == "int") out = AnimatorParameterType::Int;
-    else if (s == "bool") out = AnimatorParameterType::Bool;
-    else if (s == "trigger") out = AnimatorParameterType::Trigger;
-    else return false;
+    if (s == "float")
+        out = AnimatorParameterType::Float;
+    else if (s == "int")
+        out = AnimatorParameterType::Int;
+    else if (s == "bool")
+        out = AnimatorParameterType::Bool;
+    else if (s == "trigger")
+        out = AnimatorParameterType::Trigger;
+    else
+        return false;
     return true;
 }
 
 bool ParseMode(const std::string& s, AnimatorConditionMode& out) {
     using M = AnimatorConditionMode;
-    if (s == "if") out = M::If;
-    else if (s == "ifNot") out = M::IfNot;
-    else if (s == "greater") out = M::Greater;
-    else if (s == "less") out = M::Less;
-    else if (s == "equals") out = M::Equals;
-    else if (s == "notEqual") out = M::NotEqual;
-    else return false;
+    if (s == "if")
+        out = M::If;
+    else if (s == "ifNot")
+        out = M::IfNot;
+    else if (s == "greater")
+        out = M::Greater;
+    else if (s == "less")
+        out = M::Less;
+    else if (s == "equals")
+        out = M::Equals;
+    else if (s == "notEqual")
+        out = M::NotEqual;
+    else
+        return false;
     return true;
 }
 
@@ -88,7 +100,8 @@ std::optional<AnimatorController> AnimatorController::Parse(std::string_view tex
             if (!o.is_object()) return fail(where + ": must be an object");
             AnimatorParameter p;
             std::string type;
-            if (!r.Text(o, "name", p.name, where, true) || !r.Text(o, "type", type, where, true)) return fail(r.error);
+            if (!r.Text(o, "name", p.name, where, true) || !r.Text(o, "type", type, where, true))
+                return fail(r.error);
             if (!ParseType(type, p.type)) return fail(where + ": unknown type \"" + type + "\"");
             if (o.contains("default") && o["default"].is_boolean())
                 p.defaultValue = o["default"].get<bool>() ? 1.0f : 0.0f;
@@ -113,7 +126,8 @@ std::optional<AnimatorController> AnimatorController::Parse(std::string_view tex
                     const std::string at = where + ".events[" + std::to_string(k) + "]";
                     if (!e.is_object()) return fail(at + ": must be an object");
                     AnimationEventMark mark;
-                    if (!r.Number(e, "time", mark.normalizedTime, at, true) || !r.Text(e, "name", mark.name, at, true))
+                    if (!r.Number(e, "time", mark.normalizedTime, at, true) ||
+                        !r.Text(e, "name", mark.name, at, true))
                         return fail(r.error);
                     s.events.push_back(std::move(mark));
                 }
@@ -143,7 +157,8 @@ std::optional<AnimatorController> AnimatorController::Parse(std::string_view tex
                     if (!e.is_object()) return fail(at + ": must be an object");
                     AnimatorCondition cond;
                     std::string mode;
-                    if (!r.Text(e, "parameter", cond.parameter, at, true) || !r.Text(e, "mode", mode, at, true) ||
+                    if (!r.Text(e, "parameter", cond.parameter, at, true) ||
+                        !r.Text(e, "mode", mode, at, true) ||
                         !r.Number(e, "threshold", cond.threshold, at, false))
                         return fail(r.error);
                     if (!ParseMode(mode, cond.mode)) return fail(at + ": unknown mode \"" + mode + "\"");

@@ -30,7 +30,7 @@ struct VoiceParams {
 // Called on the main thread only. A voice that is not stopped ends by itself when its clip has
 // played out (unless it loops); the backend is not told of that end.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void Play(VoiceId voice, const AudioClip& clip, const VoiceParams& params) = 0;
     // The source of a playing voice moved or changed its volume.

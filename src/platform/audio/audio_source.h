@@ -10,7 +10,7 @@ namespace velmora {
 // The fields are read when a sound starts; volume, mute and the object's position are also
 // followed while it plays. Without an AudioSystem in the engine every operation does nothing.
 class AudioSource final : public Component {
-public:
+  public:
     AudioClipPtr clip;
     float volume = 1;        // 0..1
     float pitch = 1;         // playback speed; the clip lasts length / |pitch| seconds
@@ -41,7 +41,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     VoiceId voice_ = 0;
 };
 

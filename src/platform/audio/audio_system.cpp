@@ -65,8 +65,9 @@ VoiceId AudioSystem::Start(AudioSource& source, const AudioClip& clip, float vol
     v.sent = ParamsOf(source, volumeScale, oneShot);
     const float speed = std::fabs(v.sent.pitch);
     // At pitch 0 the clip never advances, so it never ends.
-    v.end = v.sent.loop || !(speed > 0) ? std::numeric_limits<double>::infinity()
-                                         : engine_.time.realtimeSinceStartup + std::max(clip.length, 0.0f) / speed;
+    v.end = v.sent.loop || !(speed > 0)
+                ? std::numeric_limits<double>::infinity()
+                : engine_.time.realtimeSinceStartup + std::max(clip.length, 0.0f) / speed;
     backend_->Play(v.id, clip, v.sent);
     voices_.push_back(v);
     return v.id;

@@ -15,7 +15,7 @@ class AudioSource;
 // Reached by sources as engine.Get<AudioSystem>(); without one, sources stay silent. Voices end by
 // real time (a paused game still finishes its sounds). Must not outlive its engine.
 class AudioSystem final : public EngineSystem {
-public:
+  public:
     AudioSystem(Engine& engine, std::shared_ptr<AudioBackend> backend);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
@@ -46,7 +46,7 @@ public:
     void PostUpdate() override;
     void OnComponentDestroyed(Component& component) override;
 
-private:
+  private:
     struct Voice {
         VoiceId id = 0;
         AudioSource* source = nullptr;

@@ -17,12 +17,17 @@ void NullAudioBackend::Stop(VoiceId voice) {
     if (record_) stops_.push_back(voice);
 }
 
-void NullAudioBackend::SetMasterVolume(float volume) { masterVolume_ = volume; }
+void NullAudioBackend::SetMasterVolume(float volume) {
+    masterVolume_ = volume;
+}
 
-void NullAudioBackend::SetListener(Vec3 position, Quat /*rotation*/) { listenerPosition_ = position; }
+void NullAudioBackend::SetListener(Vec3 position, Quat /*rotation*/) {
+    listenerPosition_ = position;
+}
 
 int NullAudioBackend::PlayCount(std::string_view clipName) const {
-    return static_cast<int>(std::count_if(plays_.begin(), plays_.end(), [&](const PlayRecord& p) { return p.clip == clipName; }));
+    return static_cast<int>(
+        std::count_if(plays_.begin(), plays_.end(), [&](const PlayRecord& p) { return p.clip == clipName; }));
 }
 
 void NullAudioBackend::Clear() {

@@ -10,7 +10,7 @@
 namespace velmora {
 
 class NullAudioBackend final : public AudioBackend {
-public:
+  public:
     // Without `record` nothing is kept: the headless game's choice, since a bot's long run would
     // otherwise hold every voice it ever started, moved and stopped.
     explicit NullAudioBackend(bool record = true) : record_(record) {}
@@ -41,7 +41,7 @@ public:
     int PlayCount(std::string_view clipName) const;
     void Clear();
 
-private:
+  private:
     std::vector<PlayRecord> plays_;
     std::vector<UpdateRecord> updates_;
     std::vector<VoiceId> stops_;

@@ -10,7 +10,7 @@ namespace velmora {
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 class Application {
-public:
+  public:
     // "Velmora".
     std::string productName = "Velmora";
     // The package identifier, from which the store's rate link is made.
@@ -30,7 +30,7 @@ public:
     // Set by the engine: calls OnApplicationQuit on every live component.
     std::function<void()> onQuit;
 
-private:
+  private:
     bool quitRequested_ = false;
     std::vector<std::string> openedUrls_;
 };

@@ -9,8 +9,8 @@
 namespace velmora {
 
 void AssertionFailed(const char* condition, const char* why, const char* file, int line) {
-    Debug::LogError(std::string("Assertion failed at ") + file + ":" + std::to_string(line) + ": " + condition +
-                    " (" + why + ")");
+    Debug::LogError(std::string("Assertion failed at ") + file + ":" + std::to_string(line) + ": " +
+                    condition + " (" + why + ")");
     std::abort();
 }
 

@@ -9,8 +9,12 @@
 
 namespace velmora {
 
-Transform& Component::transform() const { return owner_->transform; }
-Engine& Component::GetEngine() const { return owner_->engine(); }
+Transform& Component::transform() const {
+    return owner_->transform;
+}
+Engine& Component::GetEngine() const {
+    return owner_->engine();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -21,7 +25,9 @@ void Component::SetEnabled(bool enabled) {
         GetEngine().ComponentDisabled(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_->activeInHierarchy();
+}
 
 RoutineId Component::StartCoroutine(Routine routine) {
     if (!owner_->activeInHierarchy()) {
@@ -35,7 +41,9 @@ void Component::StopCoroutine(RoutineId id) {
     if (id) GetEngine().routines().Stop(id.value);
 }
 
-void Component::StopAllCoroutines() { GetEngine().routines().StopOwner(this); }
+void Component::StopAllCoroutines() {
+    GetEngine().routines().StopOwner(this);
+}
 
 void Component::InvokeCall(std::function<void()> call, float seconds) {
     Engine& e = GetEngine();
@@ -53,10 +61,20 @@ bool Component::IsInvoking() const {
     return std::any_of(calls.begin(), calls.end(), [this](const auto& c) { return c.owner == this; });
 }
 
-const GameTime& Component::Clock() const { return GetEngine().time; }
-SettingsStore& Component::Settings() const { return GetEngine().settings(); }
-Input& Component::Controls() const { return GetEngine().input; }
-Application& Component::App() const { return GetEngine().application; }
-Random& Component::Rng() const { return GetEngine().random; }
+const GameTime& Component::Clock() const {
+    return GetEngine().time;
+}
+SettingsStore& Component::Settings() const {
+    return GetEngine().settings();
+}
+Input& Component::Controls() const {
+    return GetEngine().input;
+}
+Application& Component::App() const {
+    return GetEngine().application;
+}
+Random& Component::Rng() const {
+    return GetEngine().random;
+}
 
 }  // namespace velmora

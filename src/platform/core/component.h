@@ -37,7 +37,7 @@ struct RoutineId {
 // OnTriggerEnter comes from the physics step; OnApplicationQuit from Application::Quit.
 // Update, FixedUpdate and LateUpdate cost nothing for components that do not override them.
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
 
@@ -85,7 +85,7 @@ public:
     Application& App() const;
     Random& Rng() const;
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     static constexpr uint8_t kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4;

@@ -35,7 +35,8 @@ bool Config::LoadFile(const std::filesystem::path& file) {
         if (body.empty()) continue;
         const auto eq = body.find('=');
         if (eq == std::string::npos) {
-            Debug::LogWarning(file.string() + ":" + std::to_string(number) + ": expected 'key = value'; line ignored");
+            Debug::LogWarning(file.string() + ":" + std::to_string(number) +
+                              ": expected 'key = value'; line ignored");
             continue;
         }
         Set(Trim(body.substr(0, eq)), Trim(body.substr(eq + 1)));
@@ -43,7 +44,9 @@ bool Config::LoadFile(const std::filesystem::path& file) {
     return true;
 }
 
-void Config::Set(std::string_view key, std::string_view value) { values_[std::string(key)] = std::string(value); }
+void Config::Set(std::string_view key, std::string_view value) {
+    values_[std::string(key)] = std::string(value);
+}
 
 std::optional<std::string> Config::Find(std::string_view key) const {
     auto it = values_.find(key);
@@ -62,7 +65,8 @@ double Config::GetNumber(std::string_view key, double defaultValue) const {
     char* end = nullptr;
     const double d = std::strtod(v->c_str(), &end);
     if (end == v->c_str() || *end != '\0') {
-        Debug::LogWarning("Setting " + std::string(key) + " = '" + *v + "' is not a number; using the default");
+        Debug::LogWarning("Setting " + std::string(key) + " = '" + *v +
+                          "' is not a number; using the default");
         return defaultValue;
     }
     return d;

@@ -11,7 +11,7 @@
 namespace velmora {
 
 class Config {
-public:
+  public:
     // Reads "key = value" lines; '#' starts a comment. A missing file is not an error.
     // Returns false (and logs) only for a file that exists but cannot be read.
     bool LoadFile(const std::filesystem::path& file);
@@ -23,7 +23,7 @@ public:
 
     const std::map<std::string, std::string, std::less<>>& Values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 

@@ -148,7 +148,9 @@ void Engine::HierarchyChanged(GameObject& object) {
     });
 }
 
-void Engine::BeginBuild() { ++buildDepth_; }
+void Engine::BeginBuild() {
+    ++buildDepth_;
+}
 
 void Engine::EndBuild() {
     VELMORA_ASSERT(buildDepth_ > 0, "EndBuild without its BeginBuild");
@@ -249,7 +251,8 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
 // ---- systems ----
 
 void Engine::AddSystem(EngineSystem* system) {
-    if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end())
+        systems_.push_back(system);
 }
 
 void Engine::RemoveSystem(EngineSystem* system) {
@@ -266,7 +269,8 @@ void Engine::Frame(float dt) {
     time.time += time.deltaTime;
     time.timeSinceLevelLoad += time.deltaTime;
     time.realtimeSinceStartup += dt;
-    time.smoothDeltaTime = time.frameCount == 0 ? dt : time.smoothDeltaTime + 0.2f * (dt - time.smoothDeltaTime);
+    time.smoothDeltaTime =
+        time.frameCount == 0 ? dt : time.smoothDeltaTime + 0.2f * (dt - time.smoothDeltaTime);
     ++time.frameCount;
     PollLoads();
 
@@ -316,7 +320,8 @@ void Engine::RunFixedStep() {
     time.deltaTime = time.fixedDeltaTime;
     time.fixedTime += time.fixedDeltaTime;
     for (EngineSystem* s : systems_) s->FixedStep(time.fixedDeltaTime);
-    RunCallback(fixedUpdateSlots_, Component::kFixedUpdate, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
+    RunCallback(fixedUpdateSlots_, Component::kFixedUpdate, "FixedUpdate",
+                [](Component& c) { c.FixedUpdate(); });
     time.deltaTime = frameDelta;
     time.inFixedStep = false;
 }
@@ -357,8 +362,9 @@ void Engine::RunTimedCalls() {
         timedCalls_[i].owner = nullptr;
         Call(*owner, "Invoke", call);
     }
-    timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& c) { return !c.owner; }),
-                      timedCalls_.end());
+    timedCalls_.erase(
+        std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& c) { return !c.owner; }),
+        timedCalls_.end());
 }
 
 void Engine::EndOfFrame() {
@@ -370,8 +376,9 @@ void Engine::EndOfFrame() {
                 GameObject& o = *c->owner_;
                 DestroyComponentNow(*c);
                 auto& list = o.components_;
-                list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
-                           list.end());
+                list.erase(
+                    std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
+                    list.end());
             }
         }
         for (size_t i = 0; i < objects_.size(); ++i) {
@@ -390,7 +397,8 @@ void Engine::EndOfFrame() {
         auto owned = std::move(loads_[i]);
         loads_.erase(loads_.begin() + static_cast<long>(i));
         if (!owned->error.empty())
-            Debug::LogError("Scene '" + sceneDefinitions_[owned->buildIndex].name + "' failed to load: " + owned->error);
+            Debug::LogError("Scene '" + sceneDefinitions_[owned->buildIndex].name +
+                            "' failed to load: " + owned->error);
         ApplySceneSwitch(owned->buildIndex, std::move(owned->result));
         owned->operation->progress_ = 1.0f;
         owned->operation->done_ = true;
@@ -493,8 +501,9 @@ void Engine::ApplySceneSwitch(int buildIndex, std::any prepared) {
         if (!o->reaped_ && !o->transform.parent() && !o->persistent_) DestroyNow(*o);
     }
     ReapDestroyed();
-    timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& c) { return !c.owner; }),
-                      timedCalls_.end());
+    timedCalls_.erase(
+        std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& c) { return !c.owner; }),
+        timedCalls_.end());
     activeScene_ = SceneInfo{sceneDefinitions_[buildIndex].name, buildIndex};
     time.timeSinceLevelLoad = 0;
     BeginBuild();

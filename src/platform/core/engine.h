@@ -26,7 +26,7 @@ class RoutineScheduler;
 // A part of the engine layer that takes part in the frame (physics, navigation, notifications,
 // audio). Systems are called in the order they were added.
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     // One fixed step of `dt` seconds of game time, before the components' FixedUpdate.
     virtual void FixedStep(float /*dt*/) {}
@@ -45,7 +45,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -146,7 +146,7 @@ public:
     void BeginBuild();
     void EndBuild();
 
-private:
+  private:
     friend class Component;
     friend class GameObject;
     friend class Transform;
@@ -180,7 +180,7 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;   // creation order; null once destroyed
+    std::vector<Component*> components_;  // creation order; null once destroyed
     // Slots in components_ of those that may override Update, LateUpdate, FixedUpdate.
     std::vector<size_t> updateSlots_, lateUpdateSlots_, fixedUpdateSlots_;
     std::vector<Ref<Component>> pendingStart_;

@@ -5,6 +5,8 @@
 
 namespace velmora {
 
-void InvokeGuarded(const std::function<void()>& listener) { RunGuarded("an event listener", listener); }
+void InvokeGuarded(const std::function<void()>& listener) {
+    RunGuarded("an event listener", listener);
+}
 
 }  // namespace velmora

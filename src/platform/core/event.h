@@ -11,7 +11,7 @@ void InvokeGuarded(const std::function<void()>& listener);
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
@@ -24,7 +24,7 @@ public:
         for (const auto& listener : snapshot) InvokeGuarded([&] { listener(args...); });
     }
 
-private:
+  private:
     std::vector<Listener> listeners_;
 };
 

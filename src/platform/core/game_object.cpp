@@ -6,7 +6,8 @@
 
 namespace velmora {
 
-GameObject::GameObject(Engine& engine, std::string objectName) : name(std::move(objectName)), engine_(engine) {}
+GameObject::GameObject(Engine& engine, std::string objectName)
+    : name(std::move(objectName)), engine_(engine) {}
 
 GameObject::~GameObject() = default;
 

@@ -16,7 +16,7 @@ class Component;
 class Engine;
 
 class GameObject final : public Object {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
 
@@ -84,7 +84,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool IsDestroyRequested() const { return destroyRequested_; }
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     void Attach(std::unique_ptr<Component> component);

@@ -8,7 +8,9 @@ float Input::GetAxis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::SetAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
+void Input::SetAxis(std::string_view name, float value) {
+    axes_[std::string(name)] = value;
+}
 
 void Input::Set(ButtonState& s, bool held) {
     if (held && !s.held) s.down = true;
@@ -29,7 +31,9 @@ bool Input::GetKeyUp(KeyCode key) const {
     auto it = keys_.find(static_cast<int>(key));
     return it != keys_.end() && it->second.up;
 }
-void Input::SetKey(KeyCode key, bool held) { Set(keys_[static_cast<int>(key)], held); }
+void Input::SetKey(KeyCode key, bool held) {
+    Set(keys_[static_cast<int>(key)], held);
+}
 void Input::TapKey(KeyCode key) {
     auto& s = keys_[static_cast<int>(key)];
     Set(s, true);
@@ -48,7 +52,9 @@ bool Input::GetButtonUp(std::string_view name) const {
     auto it = buttons_.find(std::string(name));
     return it != buttons_.end() && it->second.up;
 }
-void Input::SetButton(std::string_view name, bool held) { Set(buttons_[std::string(name)], held); }
+void Input::SetButton(std::string_view name, bool held) {
+    Set(buttons_[std::string(name)], held);
+}
 void Input::TapButton(std::string_view name) {
     auto& s = buttons_[std::string(name)];
     Set(s, true);

@@ -9,12 +9,30 @@
 namespace velmora {
 
 // Keys the game reads by code. Touch buttons are read by name (GetButton).
-enum class KeyCode { Escape, Return, Space, LeftShift, LeftControl, C, Z, E, R, F, G, Q, Tab, Alpha1, Alpha2, Alpha3, Alpha4 };
+enum class KeyCode {
+    Escape,
+    Return,
+    Space,
+    LeftShift,
+    LeftControl,
+    C,
+    Z,
+    E,
+    R,
+    F,
+    G,
+    Q,
+    Tab,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4
+};
 
 // Fed by the front end (keyboard, mouse, touch overlay), by tests and by the bot; read by the game.
 // "Down" and "up" last for the frame in which the change was fed.
 class Input {
-public:
+  public:
     // Axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", ...; 0 when unset.
     float GetAxis(std::string_view name) const;
     void SetAxis(std::string_view name, float value);
@@ -38,7 +56,7 @@ public:
     void EndFrame();
     void Clear();
 
-private:
+  private:
     struct ButtonState {
         bool held = false;
         bool down = false;

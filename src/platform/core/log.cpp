@@ -22,7 +22,7 @@ std::vector<LogCapture*>& Captures() {
 }
 
 class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         std::string line(msg.payload.data(), msg.payload.size());
         std::lock_guard lock(CapturesMutex());
@@ -34,7 +34,7 @@ protected:
 std::atomic<bool> g_console{true};
 
 class ConsoleSink final : public spdlog::sinks::stderr_color_sink_mt {
-public:
+  public:
     void log(const spdlog::details::log_msg& msg) override {
         if (g_console.load(std::memory_order_relaxed)) spdlog::sinks::stderr_color_sink_mt::log(msg);
     }
@@ -44,8 +44,8 @@ spdlog::logger& Logger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
         auto console = std::make_shared<ConsoleSink>();
         console->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
-        auto l = std::make_shared<spdlog::logger>("velmora",
-                                                  spdlog::sinks_init_list{console, std::make_shared<CaptureSink>()});
+        auto l = std::make_shared<spdlog::logger>(
+            "velmora", spdlog::sinks_init_list{console, std::make_shared<CaptureSink>()});
         l->set_level(spdlog::level::info);
         l->flush_on(spdlog::level::warn);
         return l;
@@ -55,10 +55,18 @@ spdlog::logger& Logger() {
 
 }  // namespace
 
-void Log(std::string_view message) { Logger().info("{}", message); }
-void LogWarning(std::string_view message) { Logger().warn("{}", message); }
-void LogError(std::string_view message) { Logger().error("{}", message); }
-void SetConsoleEnabled(bool enabled) { g_console.store(enabled); }
+void Log(std::string_view message) {
+    Logger().info("{}", message);
+}
+void LogWarning(std::string_view message) {
+    Logger().warn("{}", message);
+}
+void LogError(std::string_view message) {
+    Logger().error("{}", message);
+}
+void SetConsoleEnabled(bool enabled) {
+    g_console.store(enabled);
+}
 
 LogCapture::LogCapture() {
     std::lock_guard lock(CapturesMutex());

@@ -18,7 +18,7 @@ void SetConsoleEnabled(bool enabled);
 
 // Collects every line logged while it lives, in order. Thread-safe.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -33,7 +33,7 @@ public:
 
     void Append(std::string line);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };

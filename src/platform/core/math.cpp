@@ -15,7 +15,9 @@ float Wrap360(float degrees) {
 
 }  // namespace
 
-Quat AngleAxis(float degrees, Vec3 axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+Quat AngleAxis(float degrees, Vec3 axis) {
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+}
 
 Quat Euler(Vec3 degrees) {
     // Z first, then X, then Y, each about the fixed world axes.
@@ -80,7 +82,8 @@ Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
     return current + d / len * maxDistance;
 }
 
-Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime, float maxSpeed) {
+Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime,
+                float maxSpeed) {
     // Per axis, with the speed limit shared out over the axes' share of the distance.
     Vec3 out;
     for (int i = 0; i < 3; ++i)

@@ -12,7 +12,7 @@ namespace velmora {
 // callback, button listener and routine step, logs it and goes on: the operation stops at the
 // step that used the reference, the steps before it have already taken effect.
 class MissingReferenceError : public std::runtime_error {
-public:
+  public:
     explicit MissingReferenceError(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -25,7 +25,7 @@ struct ObjectLife {
 
 // Base of GameObject and Component: carries the life block that Ref<T> watches.
 class Object {
-public:
+  public:
     Object() : life_(std::make_shared<ObjectLife>(ObjectLife{this})) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -33,7 +33,7 @@ public:
 
     const std::shared_ptr<ObjectLife>& Life() const { return life_; }
 
-private:
+  private:
     std::shared_ptr<ObjectLife> life_;
 };
 
@@ -43,7 +43,7 @@ private:
 // dereferencing an empty Ref throws MissingReferenceError (caught and logged by the engine).
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): Ref<T> r = nullptr reads naturally
     Ref(T* target) {        // NOLINT(google-explicit-constructor)
@@ -61,10 +61,12 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     template <class U>
-    bool operator==(const Ref<U>& other) const { return Get() == other.Get(); }
+    bool operator==(const Ref<U>& other) const {
+        return Get() == other.Get();
+    }
     bool operator==(const T* other) const { return Get() == other; }
 
-private:
+  private:
     T& Deref() const {
         T* p = Get();
         if (!p) ThrowMissingReference(typeid(T));

@@ -9,7 +9,7 @@
 namespace velmora {
 
 class ProcessStatics {
-public:
+  public:
     using Reset = void (*)();
 
     // Registers `reset` under `owner` (the class's name); returns true, so that a file can

@@ -10,7 +10,7 @@ namespace velmora {
 // the standard fixes the generator's output but not what its distributions make of it, so a
 // phone's standard library would otherwise play a different game for the same seed.
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) : gen_(seed) {}
 
     void Seed(uint64_t seed) { gen_.seed(seed); }
@@ -30,7 +30,7 @@ public:
 
     std::mt19937_64& Generator() { return gen_; }
 
-private:
+  private:
     // Uniform in [0, span), span > 0: draws below the largest multiple of span are kept, so that
     // every remainder is equally likely.
     uint64_t Below(uint64_t span) {

@@ -21,16 +21,21 @@ void WaitForSeconds::await_suspend(Routine::Handle h) const {
 
 void WaitForRealSeconds::await_suspend(Routine::Handle h) const {
     auto& p = h.promise();
-    p.wait = RoutineWait{RoutineWait::Kind::RealTime, p.scheduler->time().realtimeSinceStartup + seconds, {}, 0};
+    p.wait =
+        RoutineWait{RoutineWait::Kind::RealTime, p.scheduler->time().realtimeSinceStartup + seconds, {}, 0};
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const noexcept { h.promise().wait = RoutineWait{}; }
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = RoutineWait{};
+}
 
 void WaitUntil::await_suspend(Routine::Handle h) {
     h.promise().wait = RoutineWait{RoutineWait::Kind::Until, 0, std::move(condition), 0};
 }
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+}
 
 RoutineScheduler::Entry& RoutineScheduler::Add(Routine::Handle handle, Component* owner) {
     auto entry = std::make_unique<Entry>();
@@ -64,8 +69,9 @@ bool RoutineScheduler::RunChild(Routine::Handle parent, Routine::Handle child) {
     e.running = false;
     if (e.stopRequested || child.done()) {
         if (child.done() && child.promise().error) {
-            RunGuardedAt([&] { return "a routine of " + (owner ? TypeName(typeid(*owner)) : std::string("?")); },
-                         [&] { std::rethrow_exception(child.promise().error); });
+            RunGuardedAt(
+                [&] { return "a routine of " + (owner ? TypeName(typeid(*owner)) : std::string("?")); },
+                [&] { std::rethrow_exception(child.promise().error); });
         }
         const bool finished = child.done() && !e.stopRequested;
         Kill(e);
@@ -109,8 +115,9 @@ void RoutineScheduler::Step(Entry& e) {
     }
     if (!e.handle.done()) return;
     if (e.handle.promise().error) {
-        RunGuardedAt([&] { return "a routine of " + (e.owner ? TypeName(typeid(*e.owner)) : std::string("?")); },
-                     [&] { std::rethrow_exception(e.handle.promise().error); });
+        RunGuardedAt(
+            [&] { return "a routine of " + (e.owner ? TypeName(typeid(*e.owner)) : std::string("?")); },
+            [&] { std::rethrow_exception(e.handle.promise().error); });
     }
     const uint64_t parentId = e.waitingParent;
     Kill(e);

@@ -14,7 +14,7 @@ namespace velmora {
 class Component;
 
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(const GameTime& time) : time_(time) {}
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -39,7 +39,7 @@ public:
     // parent must wait (the child has not finished), false when it can go on.
     bool RunChild(Routine::Handle parent, Routine::Handle child);
 
-private:
+  private:
     struct Entry {
         Routine::Handle handle;
         Component* owner = nullptr;

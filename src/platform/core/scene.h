@@ -12,11 +12,11 @@ class Engine;
 
 // Reports how far the preparation of a scene has come, 0..1; safe to call from the loader thread.
 class LoadProgress {
-public:
+  public:
     void Report(float fraction) { fraction_.store(fraction, std::memory_order_relaxed); }
     float Fraction() const { return fraction_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::atomic<float> fraction_{0};
 };
 
@@ -39,12 +39,12 @@ struct SceneInfo {
 // stays there until allowSceneActivation is true; the switch then happens at the end of a frame,
 // after which isDone() is true and progress() is 1.
 class AsyncOperation {
-public:
+  public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
     bool allowSceneActivation = true;
 
-private:
+  private:
     friend class Engine;
     float progress_ = 0;
     bool done_ = false;

@@ -41,7 +41,7 @@ using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
 // The part shared by both stores: values in memory, looked up without building a string.
 class MemoryValues {
-public:
+  public:
     const Value* Find(std::string_view key) const {
         auto it = values_.find(key);
         return it == values_.end() ? nullptr : &it->second;
@@ -60,7 +60,7 @@ public:
     void Clear() { values_.clear(); }
     const ValueMap& All() const { return values_; }
 
-private:
+  private:
     ValueMap values_;
 };
 
@@ -83,10 +83,13 @@ std::string ReadString(const MemoryValues& values, std::string_view key, std::st
 // A store that keeps nothing beyond its own life: InMemory(), and the fallback when the file
 // cannot be opened (then it reports itself unhealthy, since nothing it is given is durable).
 class MemoryStore final : public SettingsStore {
-public:
-    explicit MemoryStore(bool healthy, MemoryValues values = {}) : values_(std::move(values)), healthy_(healthy) {}
+  public:
+    explicit MemoryStore(bool healthy, MemoryValues values = {})
+        : values_(std::move(values)), healthy_(healthy) {}
 
-    int GetInt(std::string_view key, int defaultValue) const override { return ReadInt(values_, key, defaultValue); }
+    int GetInt(std::string_view key, int defaultValue) const override {
+        return ReadInt(values_, key, defaultValue);
+    }
     float GetFloat(std::string_view key, float defaultValue) const override {
         return ReadFloat(values_, key, defaultValue);
     }
@@ -95,21 +98,23 @@ public:
     }
     void SetInt(std::string_view key, int value) override { values_.Put(key, value); }
     void SetFloat(std::string_view key, float value) override { values_.Put(key, value); }
-    void SetString(std::string_view key, std::string_view value) override { values_.Put(key, std::string(value)); }
+    void SetString(std::string_view key, std::string_view value) override {
+        values_.Put(key, std::string(value));
+    }
     bool HasKey(std::string_view key) const override { return values_.Find(key) != nullptr; }
     void DeleteKey(std::string_view key) override { values_.Erase(key); }
     void DeleteAll() override { values_.Clear(); }
     bool Healthy() const override { return healthy_; }
     std::filesystem::path File() const override { return {}; }
 
-private:
+  private:
     MemoryValues values_;
     bool healthy_;
 };
 
 // A prepared statement that lives as long as the store and is reset after every use.
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -120,7 +125,7 @@ public:
     }
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -156,7 +161,8 @@ bool LoadValues(sqlite3* db, MemoryValues& values, std::string& error) {
                 break;
             case kKindString: {
                 const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 2));
-                values.Put(key, std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2))));
+                values.Put(key,
+                           std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2))));
                 break;
             }
             default:
@@ -196,7 +202,8 @@ bool ReadWithoutWriting(const std::filesystem::path& file, MemoryValues& values)
         sqlite3* db = nullptr;
         std::string error;
         MemoryValues read;
-        const bool ok = sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK && LoadValues(db, read, error);
+        const bool ok =
+            sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK && LoadValues(db, read, error);
         sqlite3_close_v2(db);
         if (ok) values = std::move(read);
         return ok;
@@ -225,7 +232,7 @@ void MatchCompanionPermissions(const std::filesystem::path& file) {
 }
 
 class SqliteStore final : public SettingsStore {
-public:
+  public:
     // Null (and the reason in `error`) when the file cannot serve as a store.
     static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file, std::string& error) {
         auto store = std::unique_ptr<SqliteStore>(new SqliteStore(file));
@@ -245,7 +252,9 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    int GetInt(std::string_view key, int defaultValue) const override { return ReadInt(values_, key, defaultValue); }
+    int GetInt(std::string_view key, int defaultValue) const override {
+        return ReadInt(values_, key, defaultValue);
+    }
     float GetFloat(std::string_view key, float defaultValue) const override {
         return ReadFloat(values_, key, defaultValue);
     }
@@ -255,7 +264,9 @@ public:
 
     void SetInt(std::string_view key, int value) override { Write(key, Value{value}); }
     void SetFloat(std::string_view key, float value) override { Write(key, Value{value}); }
-    void SetString(std::string_view key, std::string_view value) override { Write(key, Value{std::string(value)}); }
+    void SetString(std::string_view key, std::string_view value) override {
+        Write(key, Value{std::string(value)});
+    }
 
     bool HasKey(std::string_view key) const override { return values_.Find(key) != nullptr; }
 
@@ -298,7 +309,7 @@ public:
     bool Healthy() const override { return healthy_; }
     std::filesystem::path File() const override { return file_; }
 
-private:
+  private:
     explicit SqliteStore(std::filesystem::path file) : file_(std::move(file)) {}
 
     bool Init(std::string& error) {
@@ -331,7 +342,8 @@ private:
         eraseAll_ = std::make_unique<Statement>();
         if (upsert_->Prepare(db_,
                              "INSERT INTO settings(key, kind, value) VALUES(?1, ?2, ?3) "
-                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value") != SQLITE_OK ||
+                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value") !=
+                SQLITE_OK ||
             erase_->Prepare(db_, "DELETE FROM settings WHERE key = ?1") != SQLITE_OK ||
             eraseAll_->Prepare(db_, "DELETE FROM settings") != SQLITE_OK) {
             error = sqlite3_errmsg(db_);
@@ -351,8 +363,9 @@ private:
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
         const std::string journal = text ? text : "unknown";
         if (journal != "wal")
-            Debug::LogWarning("Settings store: " + file_.string() + " could not use WAL mode (journal mode is " +
-                              journal + "); every write is still saved at once, more slowly");
+            Debug::LogWarning("Settings store: " + file_.string() +
+                              " could not use WAL mode (journal mode is " + journal +
+                              "); every write is still saved at once, more slowly");
         return true;
     }
 
@@ -386,7 +399,8 @@ private:
         if (allUnsaved_) return RetryAll() ? SQLITE_DONE : lastError_;
         if (!Exec("BEGIN IMMEDIATE")) return lastError_;
         bool ok = true;
-        for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it) ok = PersistOne(*it) == SQLITE_DONE;
+        for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it)
+            ok = PersistOne(*it) == SQLITE_DONE;
         for (auto it = keys.begin(); ok && it != keys.end(); ++it) ok = PersistOne(*it) == SQLITE_DONE;
         if (ok) ok = Exec("COMMIT");
         if (!ok) {
@@ -469,17 +483,17 @@ private:
     void ReportFailure(const std::string& what) {
         if (!healthy_) return;
         healthy_ = false;
-        Debug::LogError("Settings store: could not " + what + " in " + file_.string() + " (" +
-                        lastMessage_ +
-                        "); play goes on with the new values kept in memory, and they may be lost when the game "
-                        "ends");
+        Debug::LogError(
+            "Settings store: could not " + what + " in " + file_.string() + " (" + lastMessage_ +
+            "); play goes on with the new values kept in memory, and they may be lost when the game "
+            "ends");
     }
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_, erase_, eraseAll_;
     MemoryValues values_;
-    KeySet unsaved_;          // keys whose memory value has not reached the disk
+    KeySet unsaved_;           // keys whose memory value has not reached the disk
     bool allUnsaved_ = false;  // a delete-all has not reached the disk
     int batchDepth_ = 0;       // open batches; their writes wait in batched_
     KeySet batched_;
@@ -502,9 +516,10 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
         MatchCompanionPermissions(file);
         if (auto store = SqliteStore::Open(file, error)) return store;
         if (MemoryValues stored; std::filesystem::exists(file, ec) && ReadWithoutWriting(file, stored)) {
-            Debug::LogError("Settings store: could not open " + file.string() + " for writing (" + error +
-                            "); play goes on with the stored settings read and new values kept in memory only, "
-                            "and they will not be saved");
+            Debug::LogError(
+                "Settings store: could not open " + file.string() + " for writing (" + error +
+                "); play goes on with the stored settings read and new values kept in memory only, "
+                "and they will not be saved");
             return std::make_unique<MemoryStore>(false, std::move(stored));
         }
     }
@@ -513,12 +528,15 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
     return std::make_unique<MemoryStore>(false);
 }
 
-std::unique_ptr<SettingsStore> SettingsStore::InMemory() { return std::make_unique<MemoryStore>(true); }
+std::unique_ptr<SettingsStore> SettingsStore::InMemory() {
+    return std::make_unique<MemoryStore>(true);
+}
 
 std::filesystem::path DefaultDataDir() {
     // Relative values are ignored, as the XDG base-directory rules ask.
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "velmora";
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return std::filesystem::path(xdg) / "velmora";
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;

@@ -14,7 +14,7 @@ namespace velmora {
 // When the file cannot be written (read-only, disk full) the store keeps the value in memory,
 // logs what failed and reports it through Healthy(); values already on disk are never damaged.
 class SettingsStore {
-public:
+  public:
     // Opens (creating if needed) the store at `file`; its folder is created too.
     // A file that cannot be opened gives a memory-only store and a log line; when the file can
     // still be read (a read-only folder, a full disk), the memory-only store holds what it stores.
@@ -51,13 +51,13 @@ public:
 // The writes of one step of play that belong together (a purchase: the coins and the weapon; a
 // win: the progress and the payout), stored all or none.
 class SettingsBatch {
-public:
+  public:
     explicit SettingsBatch(SettingsStore& store) : store_(store) { store_.BeginBatch(); }
     ~SettingsBatch() { store_.EndBatch(); }
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 
-private:
+  private:
     SettingsStore& store_;
 };
 

@@ -59,7 +59,9 @@ void Transform::SetLocalScale(Vec3 local) {
     MarkChanged();
 }
 
-void Transform::SetPosition(Vec3 world) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world); }
+void Transform::SetPosition(Vec3 world) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
+}
 
 void Transform::SetRotation(Quat world) {
     SetLocalRotation(glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world));
@@ -129,8 +131,8 @@ Transform* Transform::GetChild(int index) const {
 
 Transform& Transform::ChildAt(int index) const {
     if (Transform* child = GetChild(index)) return *child;
-    throw MissingReferenceError("child " + std::to_string(index) + " of '" + owner_.name + "' is missing (it has " +
-                                std::to_string(childCount()) + ")");
+    throw MissingReferenceError("child " + std::to_string(index) + " of '" + owner_.name +
+                                "' is missing (it has " + std::to_string(childCount()) + ")");
 }
 
 Transform* Transform::Find(std::string_view path) const {

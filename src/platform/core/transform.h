@@ -16,7 +16,7 @@ enum class Space { World, Self };
 // The world placement is kept with the local one and worked out again only after a change of
 // this transform or of one above it: reading it costs nothing between changes.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -47,7 +47,9 @@ public:
     const Mat4& localToWorldMatrix() const { return World().matrix; }
     const Mat4& worldToLocalMatrix() const;
     Vec3 TransformPoint(Vec3 local) const { return Vec3(World().matrix * glm::vec4(local, 1.0f)); }
-    Vec3 InverseTransformPoint(Vec3 world) const { return Vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f)); }
+    Vec3 InverseTransformPoint(Vec3 world) const {
+        return Vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
+    }
     Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
     Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
 
@@ -74,7 +76,7 @@ public:
     // mean the same world placement (a cheap test for those who mirror it, such as physics).
     uint64_t changeCount() const { return changes_; }
 
-private:
+  private:
     friend class Engine;
     struct WorldPlacement {
         Mat4 matrix{1.0f};

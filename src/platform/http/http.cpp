@@ -11,7 +11,8 @@ std::shared_ptr<HttpRequest> Post(std::string url, std::string body, const HttpH
     return HttpRequest::Create("POST", std::move(url), headers, std::move(body));
 }
 
-std::shared_ptr<HttpRequest> Post(std::string url, const std::vector<std::uint8_t>& body, const HttpHeaders& headers) {
+std::shared_ptr<HttpRequest> Post(std::string url, const std::vector<std::uint8_t>& body,
+                                  const HttpHeaders& headers) {
     return Post(std::move(url), std::string(body.begin(), body.end()), headers);
 }
 

@@ -32,13 +32,13 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::string body;
-    std::string statusLine;  // of the last reply, after redirects and interim replies
+    std::string statusLine;    // of the last reply, after redirects and interim replies
     HttpHeaders replyHeaders;  // of the last reply, names in lower case
     // A request with a body or a token follows redirects on its own host only: another host
     // would be handed the body and the token, and its figures taken as the account's.
     bool sameHostRedirectsOnly = false;
-    std::string location;   // where the current reply points, when it redirects
-    std::string origin;     // scheme, host and port of the request's own URL
+    std::string location;  // where the current reply points, when it redirects
+    std::string origin;    // scheme, host and port of the request's own URL
     bool redirectRefused = false;
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -87,7 +87,8 @@ std::string OriginOf(const std::string& base, const std::string& url) {
 }
 
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return text;
 }
@@ -132,7 +133,7 @@ struct HttpClient::Worker {
     CURLM* multi = nullptr;
     std::mutex mutex;
     std::vector<std::shared_ptr<HttpRequest>> queued;  // guarded by mutex
-    bool stopping = false;                              // guarded by mutex
+    bool stopping = false;                             // guarded by mutex
     std::atomic<int> active{0};
     std::thread thread;
 
@@ -225,7 +226,8 @@ struct HttpClient::Worker {
         for (auto& request : unsent) End(*request, Failure(std::string(kAbortedError)));
     }
 
-    void Begin(std::shared_ptr<HttpRequest> request, std::unordered_map<CURL*, std::unique_ptr<Transfer>>& running) {
+    void Begin(std::shared_ptr<HttpRequest> request,
+               std::unordered_map<CURL*, std::unique_ptr<Transfer>>& running) {
         auto t = std::make_unique<Transfer>();
         t->request = std::move(request);
         t->easy = curl_easy_init();
@@ -328,6 +330,8 @@ void HttpClient::Start(std::shared_ptr<HttpRequest> request) {
     if (request) worker_->Queue(std::move(request));
 }
 
-int HttpClient::ActiveCount() const { return worker_->active.load(); }
+int HttpClient::ActiveCount() const {
+    return worker_->active.load();
+}
 
 }  // namespace velmora

@@ -19,7 +19,7 @@ class Engine;
 // followed (at most kMaximumRedirects, never from https down to http, and for a request with a
 // body or an Authorization header never to another host).
 class HttpClient {
-public:
+  public:
     static constexpr std::string_view kAbortedError = "Request aborted";
     static constexpr std::string_view kReplyTooLargeError = "Reply too large";
     // A request with a body or an Authorization header was redirected to another host.
@@ -43,7 +43,7 @@ public:
     // Transfers handed over that have not ended yet.
     int ActiveCount() const;
 
-private:
+  private:
     friend class HttpRequest;
     struct Worker;
 

@@ -9,8 +9,8 @@ std::string HttpForm::Encode(std::string_view text) {
     out.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-                           c == '-' || c == '.' || c == '_';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '*' || c == '-' || c == '.' || c == '_';
         if (plain) {
             out += ch;
         } else if (c == ' ') {
@@ -31,8 +31,12 @@ void HttpForm::AddField(std::string_view name, std::string_view value) {
     data_ += Encode(value);
 }
 
-void HttpForm::AddField(std::string_view name, int value) { AddField(name, std::to_string(value)); }
+void HttpForm::AddField(std::string_view name, int value) {
+    AddField(name, std::to_string(value));
+}
 
-std::map<std::string, std::string> HttpForm::headers() const { return {{"Content-Type", std::string(kContentType)}}; }
+std::map<std::string, std::string> HttpForm::headers() const {
+    return {{"Content-Type", std::string(kContentType)}};
+}
 
 }  // namespace velmora

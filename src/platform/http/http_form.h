@@ -8,7 +8,7 @@
 namespace velmora {
 
 class HttpForm {
-public:
+  public:
     static constexpr std::string_view kContentType = "application/x-www-form-urlencoded";
 
     // Appends "name=value", both form-encoded, after the fields added before.
@@ -25,7 +25,7 @@ public:
     // Form encoding: letters, digits and "*-._" stay, a blank becomes "+", every other byte %XX.
     static std::string Encode(std::string_view text);
 
-private:
+  private:
     std::string data_;
 };
 

@@ -41,16 +41,20 @@ std::string Refusal(const HttpRequest& request) {
 void HttpSend::await_suspend(Routine::Handle h) {
     if (request && !request->isStarted()) request->Send();
     std::shared_ptr<HttpRequest> awaited = request;
-    h.promise().wait = RoutineWait{RoutineWait::Kind::Until, 0, [awaited] { return !awaited || awaited->isDone(); }, 0};
+    h.promise().wait =
+        RoutineWait{RoutineWait::Kind::Until, 0, [awaited] { return !awaited || awaited->isDone(); }, 0};
 }
 
-std::shared_ptr<HttpRequest> HttpRequest::Create(std::string method, std::string url, const HttpHeaders& headers,
-                                                 std::string body) {
+std::shared_ptr<HttpRequest> HttpRequest::Create(std::string method, std::string url,
+                                                 const HttpHeaders& headers, std::string body) {
     return std::make_shared<HttpRequest>(Key{}, std::move(method), std::move(url), headers, std::move(body));
 }
 
 HttpRequest::HttpRequest(Key, std::string method, std::string url, HttpHeaders headers, std::string body)
-    : method_(std::move(method)), url_(std::move(url)), headers_(std::move(headers)), body_(std::move(body)) {}
+    : method_(std::move(method)),
+      url_(std::move(url)),
+      headers_(std::move(headers)),
+      body_(std::move(body)) {}
 
 HttpSend HttpRequest::Send() {
     Engine* engine = Engine::Current();
@@ -64,7 +68,8 @@ HttpSend HttpRequest::Send(HttpClient* client) {
         Debug::LogError("HTTP " + method_ + " " + url_ + " not sent: " + refusal);
         Fail(std::move(refusal));
     } else if (!client) {
-        Debug::LogError("HTTP " + method_ + " " + url_ + " not sent: no HttpClient is installed in the engine");
+        Debug::LogError("HTTP " + method_ + " " + url_ +
+                        " not sent: no HttpClient is installed in the engine");
         Fail(std::string(kNoClientError));
     } else {
         client->Start(awaitable.request);
@@ -91,10 +96,18 @@ const HttpRequest::Result& HttpRequest::Published() const {
     return isDone() ? result_ : kPending;
 }
 
-const std::string& HttpRequest::text() const { return Published().text; }
-long HttpRequest::responseCode() const { return Published().responseCode; }
-const std::string& HttpRequest::error() const { return Published().error; }
-const std::string& HttpRequest::errorDetail() const { return Published().errorDetail; }
+const std::string& HttpRequest::text() const {
+    return Published().text;
+}
+long HttpRequest::responseCode() const {
+    return Published().responseCode;
+}
+const std::string& HttpRequest::error() const {
+    return Published().error;
+}
+const std::string& HttpRequest::errorDetail() const {
+    return Published().errorDetail;
+}
 
 std::string HttpRequest::responseHeader(std::string_view name) const {
     std::string key(name);
@@ -103,7 +116,11 @@ std::string HttpRequest::responseHeader(std::string_view name) const {
     const auto it = headers.find(key);
     return it == headers.end() ? std::string() : it->second;
 }
-bool HttpRequest::isNetworkError() const { return Published().networkError; }
-bool HttpRequest::isHttpError() const { return Published().httpError; }
+bool HttpRequest::isNetworkError() const {
+    return Published().networkError;
+}
+bool HttpRequest::isHttpError() const {
+    return Published().httpError;
+}
 
 }  // namespace velmora

@@ -34,13 +34,13 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
         explicit Key() = default;
     };
 
-public:
+  public:
     static constexpr std::string_view kNoClientError = "No HTTP client is running; the request was not sent";
 
     // `headers` is copied: later changes to the caller's map do not reach this request.
     // `method` is an HTTP token such as "GET" or "POST"; `body` is sent as bytes, unchanged.
-    static std::shared_ptr<HttpRequest> Create(std::string method, std::string url, const HttpHeaders& headers = {},
-                                               std::string body = {});
+    static std::shared_ptr<HttpRequest> Create(std::string method, std::string url,
+                                               const HttpHeaders& headers = {}, std::string body = {});
     HttpRequest(Key, std::string method, std::string url, HttpHeaders headers, std::string body);
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
@@ -89,7 +89,7 @@ public:
         bool httpError = false;
     };
 
-private:
+  private:
     friend class HttpClient;
 
     // Publishes the reply; called exactly once, by the worker or (for a request that cannot be

@@ -13,8 +13,9 @@ namespace {
 long ReadMilliseconds(const Config& config, const char* key, long defaultValue) {
     const double value = config.GetNumber(key, static_cast<double>(defaultValue));
     if (!std::isfinite(value) || value < 1 || value > static_cast<double>(HttpSettings::kMaximumTimeoutMs)) {
-        Debug::LogWarning(std::string(key) + " must be between 1 and " + std::to_string(HttpSettings::kMaximumTimeoutMs) +
-                          " milliseconds; using " + std::to_string(defaultValue));
+        Debug::LogWarning(std::string(key) + " must be between 1 and " +
+                          std::to_string(HttpSettings::kMaximumTimeoutMs) + " milliseconds; using " +
+                          std::to_string(defaultValue));
         return defaultValue;
     }
     return static_cast<long>(value);
@@ -25,7 +26,8 @@ long ReadMilliseconds(const Config& config, const char* key, long defaultValue) 
 HttpSettings HttpSettings::FromConfig(const Config* config) {
     HttpSettings settings;
     if (!config) return settings;
-    settings.connectTimeoutMs = ReadMilliseconds(*config, "http_connect_timeout_ms", kDefaultConnectTimeoutMs);
+    settings.connectTimeoutMs =
+        ReadMilliseconds(*config, "http_connect_timeout_ms", kDefaultConnectTimeoutMs);
     settings.timeoutMs = ReadMilliseconds(*config, "http_timeout_ms", kDefaultTimeoutMs);
     settings.caFile = config->GetString("http_ca_file", "");
     return settings;

@@ -41,7 +41,9 @@ struct CrowdFree {
     void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
 };
 
-float Sane(float v, float fallback, float lo) { return std::isfinite(v) ? std::max(v, lo) : fallback; }
+float Sane(float v, float fallback, float lo) {
+    return std::isfinite(v) ? std::max(v, lo) : fallback;
+}
 
 dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
     dtCrowdAgentParams p{};
@@ -60,7 +62,9 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
     return p;
 }
 
-bool Moved(Vec3 a, Vec3 b) { return !(glm::length(a - b) <= kMovedByHand); }
+bool Moved(Vec3 a, Vec3 b) {
+    return !(glm::length(a - b) <= kMovedByHand);
+}
 
 }  // namespace
 
@@ -105,10 +109,12 @@ struct NavigationSystemImpl {
     // Finds the mesh point for an agent standing at `position`.
     bool FindPlace(Vec3 position, dtPolyRef& ref, float* nearest) const {
         ref = 0;
-        if (!mesh || !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return false;
+        if (!mesh || !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+            return false;
         const float extents[3] = {kPlaceAcross, kPlaceUpDown + Offset(), kPlaceAcross};
         const dtQueryFilter filter;
-        if (dtStatusFailed(mesh->query()->findNearestPoly(&position.x, extents, &filter, &ref, nearest)) || !ref)
+        if (dtStatusFailed(mesh->query()->findNearestPoly(&position.x, extents, &filter, &ref, nearest)) ||
+            !ref)
             return false;
         const Vec3 ground = Ground(nearest);
         const float across = std::hypot(ground.x - position.x, ground.z - position.z);
@@ -152,16 +158,16 @@ struct NavigationSystemImpl {
     }
 
     int OnMeshCount() const {
-        return static_cast<int>(std::count_if(agents.begin(), agents.end(), [](const NavMeshAgent* a) {
-            return a->crowdIndex_ >= 0;
-        }));
+        return static_cast<int>(std::count_if(agents.begin(), agents.end(),
+                                              [](const NavMeshAgent* a) { return a->crowdIndex_ >= 0; }));
     }
 
     // A new crowd (more room, wider agents): every agent on the mesh joins it where it stands.
     void Rebuild() {
         std::vector<std::pair<NavMeshAgent*, Vec3>> placed;
         for (NavMeshAgent* a : agents)
-            if (const dtCrowdAgent* ca = CrowdAgent(*a)) placed.emplace_back(a, Vec3{ca->npos[0], ca->npos[1], ca->npos[2]});
+            if (const dtCrowdAgent* ca = CrowdAgent(*a))
+                placed.emplace_back(a, Vec3{ca->npos[0], ca->npos[1], ca->npos[2]});
         for (NavMeshAgent* a : agents) a->crowdIndex_ = -1;
         MakeCrowd();
         for (auto& [a, p] : placed) {
@@ -183,18 +189,20 @@ struct NavigationSystemImpl {
         dtNavMeshQuery* q = mesh->query();
         dtPolyRef targetRef = 0;
         float targetPos[3];
-        if (dtStatusFailed(q->findNearestPoly(&target.x, extents, filter, &targetRef, targetPos)) || !targetRef)
+        if (dtStatusFailed(q->findNearestPoly(&target.x, extents, filter, &targetRef, targetPos)) ||
+            !targetRef)
             return false;
         dtPolyRef path[kMaxCorridor];
         int count = 0;
-        if (dtStatusFailed(q->findPath(ag->corridor.getFirstPoly(), targetRef, ag->npos, targetPos, filter, path,
-                                       &count, kMaxCorridor)) ||
+        if (dtStatusFailed(q->findPath(ag->corridor.getFirstPoly(), targetRef, ag->npos, targetPos, filter,
+                                       path, &count, kMaxCorridor)) ||
             count == 0)
             return false;
         float end[3];
         dtVcopy(end, targetPos);
         const bool partial = path[count - 1] != targetRef;
-        if (partial && dtStatusFailed(q->closestPointOnPoly(path[count - 1], targetPos, end, nullptr))) return false;
+        if (partial && dtStatusFailed(q->closestPointOnPoly(path[count - 1], targetPos, end, nullptr)))
+            return false;
         // What the crowd itself does once a planned path arrives.
         ag->corridor.setCorridor(end, path, count);
         ag->boundary.reset();
@@ -243,7 +251,8 @@ struct NavigationSystemImpl {
                     a.stalled_ += dt;
                 }
             }
-            if (reachesEnd && (left <= std::max(a.stoppingDistance, kArrivalDistance) || a.stalled_ >= kStallSeconds)) {
+            if (reachesEnd &&
+                (left <= std::max(a.stoppingDistance, kArrivalDistance) || a.stalled_ >= kStallSeconds)) {
                 a.arrived_ = true;
                 crowd->resetMoveTarget(a.crowdIndex_);
             }
@@ -297,11 +306,17 @@ void NavigationSystem::SetNavMesh(std::shared_ptr<NavMesh> mesh) {
     }
 }
 
-NavMesh* NavigationSystem::navMesh() const { return impl_->mesh.get(); }
+NavMesh* NavigationSystem::navMesh() const {
+    return impl_->mesh.get();
+}
 
-int NavigationSystem::AgentCount() const { return static_cast<int>(impl_->agents.size()); }
+int NavigationSystem::AgentCount() const {
+    return static_cast<int>(impl_->agents.size());
+}
 
-int NavigationSystem::AgentsOnMesh() const { return impl_->OnMeshCount(); }
+int NavigationSystem::AgentsOnMesh() const {
+    return impl_->OnMeshCount();
+}
 
 void NavigationSystem::Add(NavMeshAgent& a) {
     if (a.system_ == this) return;
@@ -352,7 +367,9 @@ void NavigationSystem::PreUpdate() {
     for (NavMeshAgent* a : s.agents) s.Apply(*a, dt);
 }
 
-bool NavigationSystem::SetDestination(NavMeshAgent& a, Vec3 target) { return impl_->Plan(a, target); }
+bool NavigationSystem::SetDestination(NavMeshAgent& a, Vec3 target) {
+    return impl_->Plan(a, target);
+}
 
 void NavigationSystem::ResetPath(NavMeshAgent& a) {
     if (impl_->CrowdAgent(a)) impl_->crowd->resetMoveTarget(a.crowdIndex_);
@@ -373,7 +390,8 @@ bool NavigationSystem::Warp(NavMeshAgent& a, Vec3 position) {
 bool NavigationSystem::HasPath(const NavMeshAgent& a) const {
     const dtCrowdAgent* ag = impl_->CrowdAgent(a);
     if (!ag || !a.hasDestination_ || a.arrived_) return false;
-    return ag->targetState == DT_CROWDAGENT_TARGET_VALID || ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+    return ag->targetState == DT_CROWDAGENT_TARGET_VALID ||
+           ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
@@ -395,8 +413,9 @@ float NavigationSystem::RemainingDistance(const NavMeshAgent& a) const {
     if (c.getPathCount() == 0) return std::numeric_limits<float>::infinity();
     float corners[kMaxStraightPath * 3];
     int count = 0;
-    if (dtStatusFailed(s.mesh->query()->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(),
-                                                         corners, nullptr, nullptr, &count, kMaxStraightPath)))
+    if (dtStatusFailed(s.mesh->query()->findStraightPath(ag->npos, c.getTarget(), c.getPath(),
+                                                         c.getPathCount(), corners, nullptr, nullptr, &count,
+                                                         kMaxStraightPath)))
         return std::numeric_limits<float>::infinity();
     float total = 0;
     const float* from = ag->npos;

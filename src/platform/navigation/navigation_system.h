@@ -15,7 +15,7 @@ struct NavigationSystemImpl;
 // is installed before scenes are built. Each frame, after the fixed steps and before Update, it
 // moves the agents by the frame's game time. Must not outlive its engine.
 class NavigationSystem final : public EngineSystem {
-public:
+  public:
     explicit NavigationSystem(Engine& engine);
     ~NavigationSystem() override;
     NavigationSystem(const NavigationSystem&) = delete;
@@ -46,7 +46,7 @@ public:
     Vec3 Velocity(const NavMeshAgent& agent) const;
     NavMeshPathStatus PathStatus(const NavMeshAgent& agent) const;
 
-private:
+  private:
     std::unique_ptr<NavigationSystemImpl> impl_;
 };
 

@@ -46,7 +46,7 @@ uint64_t NavMesh::InputHash(const NavMeshGeometry& g, const NavMeshBuildSettings
     // The format tag changes whenever the way a mesh is built changes.
     static const char kTag[] = "velmora navmesh build 1";
     Fnv(h, kTag, sizeof kTag);
-    const float settings[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope,
+    const float settings[] = {s.agentRadius, s.agentHeight, s.agentClimb,   s.agentSlope,
                               s.cellSize,    s.cellHeight,  s.minRegionArea};
     Fnv(h, settings, sizeof settings);
     Fnv(h, &s.tileSize, sizeof s.tileSize);
@@ -82,7 +82,8 @@ bool NavMesh::SamplePosition(Vec3 point, float maxDistance, NavMeshHit& hit) con
     const dtQueryFilter filter;
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(&point.x, extents, &filter, &ref, nearest)) || !ref) return false;
+    if (dtStatusFailed(query_->findNearestPoly(&point.x, extents, &filter, &ref, nearest)) || !ref)
+        return false;
     const Vec3 onGround{nearest[0], nearest[1] - SurfaceOffset(), nearest[2]};
     // Detour may answer with a polygon beyond the search box.
     const float distance = glm::length(onGround - point);
@@ -98,13 +99,15 @@ bool NavMesh::FindPath(Vec3 from, Vec3 to, NavMeshPath& path) const {
     const dtQueryFilter filter;
     dtPolyRef startRef = 0, endRef = 0;
     float start[3], end[3];
-    if (dtStatusFailed(query_->findNearestPoly(&from.x, kPathEndExtents, &filter, &startRef, start)) || !startRef)
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, kPathEndExtents, &filter, &startRef, start)) ||
+        !startRef)
         return false;
     if (dtStatusFailed(query_->findNearestPoly(&to.x, kPathEndExtents, &filter, &endRef, end)) || !endRef)
         return false;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
-    if (dtStatusFailed(query_->findPath(startRef, endRef, start, end, &filter, polys, &count, kMaxPathPolys)) ||
+    if (dtStatusFailed(
+            query_->findPath(startRef, endRef, start, end, &filter, polys, &count, kMaxPathPolys)) ||
         count == 0)
         return false;
     const bool partial = polys[count - 1] != endRef;
@@ -115,8 +118,8 @@ bool NavMesh::FindPath(Vec3 from, Vec3 to, NavMeshPath& path) const {
     }
     float corners[kMaxPathPolys * 3];
     int cornerCount = 0;
-    if (dtStatusFailed(query_->findStraightPath(start, end, polys, count, corners, nullptr, nullptr, &cornerCount,
-                                                kMaxPathPolys)))
+    if (dtStatusFailed(query_->findStraightPath(start, end, polys, count, corners, nullptr, nullptr,
+                                                &cornerCount, kMaxPathPolys)))
         return false;
     for (int i = 0; i < cornerCount; ++i)
         path.corners.push_back({corners[i * 3], corners[i * 3 + 1] - SurfaceOffset(), corners[i * 3 + 2]});
@@ -129,13 +132,14 @@ bool NavMesh::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit) const {
     const dtQueryFilter filter;
     dtPolyRef startRef = 0;
     float start[3];
-    if (dtStatusFailed(query_->findNearestPoly(&from.x, kPathEndExtents, &filter, &startRef, start)) || !startRef)
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, kPathEndExtents, &filter, &startRef, start)) ||
+        !startRef)
         return false;
     float t = 0, normal[3] = {0, 0, 0};
     dtPolyRef visited[kMaxPathPolys];
     int visitedCount = 0;
-    if (dtStatusFailed(
-            query_->raycast(startRef, start, &to.x, &filter, &t, normal, visited, &visitedCount, kMaxPathPolys)))
+    if (dtStatusFailed(query_->raycast(startRef, start, &to.x, &filter, &t, normal, visited, &visitedCount,
+                                       kMaxPathPolys)))
         return false;
     const Vec3 s{start[0], start[1] - SurfaceOffset(), start[2]};
     if (t > 1) {  // Detour's "reached the end"

@@ -55,19 +55,20 @@ struct NavMeshCacheReport {
 };
 
 class NavMesh {
-public:
+  public:
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
     // Builds a mesh from `geometry`; null (and `error` says why) for bad settings, empty geometry or a
     // failed build. Touches no engine, so a scene may build on its background loader.
-    static std::shared_ptr<NavMesh> Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
-                                          std::string* error = nullptr);
+    static std::shared_ptr<NavMesh> Build(const NavMeshGeometry& geometry,
+                                          const NavMeshBuildSettings& settings, std::string* error = nullptr);
     // The mesh stored in `cacheFile` when it was made from the same geometry and settings; otherwise
     // builds it and stores it there (a cache that cannot be written is logged, the mesh is still
     // returned). A stale, damaged or foreign cache file is rebuilt, never trusted.
-    static std::shared_ptr<NavMesh> LoadOrBuild(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
+    static std::shared_ptr<NavMesh> LoadOrBuild(const NavMeshGeometry& geometry,
+                                                const NavMeshBuildSettings& settings,
                                                 const std::filesystem::path& cacheFile,
                                                 NavMeshCacheReport* report = nullptr);
     // Reads a cache file; null (and `why`) unless it is whole and was made from input `expectedHash`.
@@ -98,7 +99,7 @@ public:
     dtNavMesh* detour() const { return mesh_; }
     dtNavMeshQuery* query() const { return query_; }
 
-private:
+  private:
     NavMesh(dtNavMesh* mesh, const NavMeshBuildSettings& settings, uint64_t inputHash);
 
     dtNavMesh* mesh_ = nullptr;

@@ -27,23 +27,37 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
     return false;
 }
 
-Vec3 NavMeshAgent::destination() const { return hasDestination_ ? destination_ : transform().position(); }
+Vec3 NavMeshAgent::destination() const {
+    return hasDestination_ ? destination_ : transform().position();
+}
 
 void NavMeshAgent::ResetPath() {
     if (system_) system_->ResetPath(*this);
 }
 
-bool NavMeshAgent::Warp(Vec3 position) { return system_ && system_->Warp(*this, position); }
+bool NavMeshAgent::Warp(Vec3 position) {
+    return system_ && system_->Warp(*this, position);
+}
 
-bool NavMeshAgent::isOnNavMesh() const { return system_ && crowdIndex_ >= 0; }
+bool NavMeshAgent::isOnNavMesh() const {
+    return system_ && crowdIndex_ >= 0;
+}
 
-bool NavMeshAgent::hasPath() const { return system_ && system_->HasPath(*this); }
+bool NavMeshAgent::hasPath() const {
+    return system_ && system_->HasPath(*this);
+}
 
-bool NavMeshAgent::pathPending() const { return system_ && system_->PathPending(*this); }
+bool NavMeshAgent::pathPending() const {
+    return system_ && system_->PathPending(*this);
+}
 
-float NavMeshAgent::remainingDistance() const { return system_ ? system_->RemainingDistance(*this) : 0.0f; }
+float NavMeshAgent::remainingDistance() const {
+    return system_ ? system_->RemainingDistance(*this) : 0.0f;
+}
 
-Vec3 NavMeshAgent::velocity() const { return system_ ? system_->Velocity(*this) : Vec3{0, 0, 0}; }
+Vec3 NavMeshAgent::velocity() const {
+    return system_ ? system_->Velocity(*this) : Vec3{0, 0, 0};
+}
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
     return system_ ? system_->PathStatus(*this) : NavMeshPathStatus::Invalid;

@@ -20,7 +20,7 @@ enum class ObstacleAvoidanceType { None, Low, Medium, Good, High };
 // and its yaw towards its heading when `updateRotation` is set. Moving the object by hand
 // places the agent there anew.
 class NavMeshAgent final : public Component {
-public:
+  public:
     float speed = 3.5f;             // m/s at most [Limit: >= 0]
     float acceleration = 8.0f;      // m/s^2 for speeding up and braking [Limit: >= 0]
     float angularSpeed = 120.0f;    // degrees/s the object turns towards its heading
@@ -61,7 +61,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class NavigationSystem;
     friend struct NavigationSystemImpl;
     NavigationSystem* system_ = nullptr;

@@ -23,13 +23,14 @@ constexpr int kMaxTileBits = 14;           // Detour's 32-bit references leave 2
 
 // Keeps Recast's first error; timers off.
 class BuildContext final : public rcContext {
-public:
+  public:
     BuildContext() : rcContext(true) { enableTimer(false); }
     std::string error;
 
-protected:
+  protected:
     void doLog(const rcLogCategory category, const char* msg, const int len) override {
-        if (category == RC_LOG_ERROR && error.empty()) error.assign(msg, static_cast<size_t>(std::max(len, 0)));
+        if (category == RC_LOG_ERROR && error.empty())
+            error.assign(msg, static_cast<size_t>(std::max(len, 0)));
     }
 };
 
@@ -88,7 +89,8 @@ TileData BuildTile(const BuildJob& job, int tx, int ty) {
         return out;
     };
     RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return failed("heightfield");
     std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.vertices.data(), g.VertexCount(), tris.data(), nt,
@@ -106,7 +108,8 @@ TileData BuildTile(const BuildJob& job, int tx, int ty) {
     solid.reset();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return failed("eroding");
     if (!rcBuildDistanceField(&ctx, *chf)) return failed("distance field");
-    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return failed("regions");
+    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return failed("regions");
 
     RecastPtr<rcContourSet> cset(rcAllocContourSet());
     if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
@@ -115,7 +118,8 @@ TileData BuildTile(const BuildJob& job, int tx, int ty) {
     RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return failed("polygons");
     RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    if (!dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         return failed("detail mesh");
     if (pmesh->nverts >= 0xffff) {
         out.error = "a tile has too many vertices: lower tileSize";
@@ -165,7 +169,8 @@ int CeilLog2(int v) {
 }  // namespace
 
 std::string NavMeshBuildSettings::Check() const {
-    const float values[] = {agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight, minRegionArea};
+    const float values[] = {agentRadius, agentHeight, agentClimb,   agentSlope,
+                            cellSize,    cellHeight,  minRegionArea};
     for (float v : values)
         if (!std::isfinite(v)) return "a setting is not a finite number";
     if (agentRadius < 0) return "agentRadius is below 0";
@@ -180,13 +185,15 @@ std::string NavMeshBuildSettings::Check() const {
     return {};
 }
 
-std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshGeometry& g, const NavMeshBuildSettings& s, std::string* error) {
+std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshGeometry& g, const NavMeshBuildSettings& s,
+                                        std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return std::shared_ptr<NavMesh>();
     };
     if (const std::string bad = s.Check(); !bad.empty()) return fail("bad build settings: " + bad);
-    if (g.vertices.size() % 3 != 0 || g.triangles.size() % 3 != 0) return fail("geometry arrays are not in threes");
+    if (g.vertices.size() % 3 != 0 || g.triangles.size() % 3 != 0)
+        return fail("geometry arrays are not in threes");
     if (g.Empty()) return fail("no geometry to build from");
     for (float v : g.vertices)
         if (!std::isfinite(v)) return fail("geometry has a non-finite vertex");
@@ -234,7 +241,8 @@ std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshGeometry& g, const NavMeshB
         b[0] = b[1] = INFINITY;
         b[2] = b[3] = -INFINITY;
         for (int k = 0; k < 3; ++k) {
-            const float* v = &g.vertices[static_cast<size_t>(g.triangles[static_cast<size_t>(t) * 3 + k]) * 3];
+            const float* v =
+                &g.vertices[static_cast<size_t>(g.triangles[static_cast<size_t>(t) * 3 + k]) * 3];
             b[0] = std::min(b[0], v[0]);
             b[1] = std::min(b[1], v[2]);
             b[2] = std::max(b[2], v[0]);
@@ -272,7 +280,8 @@ std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshGeometry& g, const NavMeshB
     for (TileData& t : built) {
         if (problem.empty() && !t.error.empty()) problem = t.error;
         if (!t.data) continue;
-        if (problem.empty() && dtStatusSucceed(mesh->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) continue;
+        if (problem.empty() && dtStatusSucceed(mesh->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr)))
+            continue;
         if (problem.empty()) problem = "Detour refused a tile";
         dtFree(t.data);
     }
@@ -281,11 +290,12 @@ std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshGeometry& g, const NavMeshB
         return fail("navigation mesh build failed: " + problem);
     }
     auto built_mesh = std::shared_ptr<NavMesh>(new NavMesh(mesh, s, InputHash(g, s)));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (built_mesh->PolygonCount() == 0) Debug::LogWarning("NavMesh: the geometry has no walkable surface");
     Debug::Log("NavMesh: built " + std::to_string(built_mesh->TileCount()) + " tiles, " +
-               std::to_string(built_mesh->PolygonCount()) + " polygons in " + std::to_string(static_cast<int>(ms)) +
-               " ms");
+               std::to_string(built_mesh->PolygonCount()) + " polygons in " +
+               std::to_string(static_cast<int>(ms)) + " ms");
     return built_mesh;
 }
 

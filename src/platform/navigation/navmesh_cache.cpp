@@ -5,7 +5,8 @@
 //   "VLMNAVMS"  u32 format  u32 0x01020304  u64 input hash  u64 payload size  u64 payload digest
 //   payload:    f32 origin[3]  f32 tile width  f32 tile height  i32 max tiles  i32 max polygons
 //               f32 agent radius, height, climb, slope, cell size, cell height, min region area
-//               i32 tile size  i32 tile count, then per tile: i32 x  i32 y  i32 layer  i32 size  and its Detour data
+//               i32 tile size  i32 tile count, then per tile: i32 x  i32 y  i32 layer  i32 size  and its
+//               Detour data
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ void Put(std::vector<unsigned char>& out, const T& value) {
 
 // Reads values off a byte range, refusing to read past its end.
 class Reader {
-public:
+  public:
     Reader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
     template <class T>
     bool Get(T& value) {
@@ -63,23 +64,26 @@ public:
     }
     bool AtEnd() const { return at_ == size_; }
 
-private:
+  private:
     const unsigned char* data_;
     size_t size_;
     size_t at_ = 0;
 };
 
-constexpr uint64_t Align4(uint64_t v) { return (v + 3) & ~uint64_t{3}; }
+constexpr uint64_t Align4(uint64_t v) {
+    return (v + 3) & ~uint64_t{3};
+}
 
 // Checks a tile's own header and tables against its size, so that Detour never reads outside it.
 std::string CheckTile(const unsigned char* data, int size, int x, int y, int layer) {
     if (size < static_cast<int>(sizeof(dtMeshHeader))) return "a tile is shorter than its header";
     dtMeshHeader h;
     std::memcpy(&h, data, sizeof h);
-    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return "a tile is not Detour data of this version";
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION)
+        return "a tile is not Detour data of this version";
     if (h.x != x || h.y != y || h.layer != layer) return "a tile's place does not match its record";
-    const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount,
-                          h.detailVertCount, h.detailTriCount, h.bvNodeCount, h.offMeshConCount};
+    const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
+                          h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
     for (int c : counts)
         if (c < 0 || c > (1 << 24)) return "a tile has an impossible count";
     if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.detailMeshCount != h.polyCount)
@@ -113,7 +117,8 @@ std::string CheckTile(const unsigned char* data, int size, int x, int y, int lay
         for (int k = 0; k < p.vertCount; ++k) {
             if (p.verts[k] >= h.vertCount) return "a polygon names a vertex outside its tile";
             const unsigned short n = p.neis[k];
-            if (!(n & DT_EXT_LINK) && n != 0 && n - 1 >= h.polyCount) return "a polygon names a missing neighbour";
+            if (!(n & DT_EXT_LINK) && n != 0 && n - 1 >= h.polyCount)
+                return "a polygon names a missing neighbour";
         }
         dtPolyDetail d;
         std::memcpy(&d, data + details + static_cast<uint64_t>(i) * sizeof(dtPolyDetail), sizeof d);
@@ -173,7 +178,8 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
     Put(payload, static_cast<int32_t>(p->maxTiles));
     Put(payload, static_cast<int32_t>(p->maxPolys));
     const NavMeshBuildSettings& s = settings_;
-    for (float v : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight, s.minRegionArea})
+    for (float v : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight,
+                    s.minRegionArea})
         Put(payload, v);
     Put(payload, static_cast<int32_t>(s.tileSize));
     Put(payload, static_cast<int32_t>(TileCount()));
@@ -181,7 +187,8 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
         const dtMeshTile* t = mesh->getTile(i);
         if (!t || !t->header || !t->data) continue;
-        for (int v : {t->header->x, t->header->y, t->header->layer, t->dataSize}) Put(payload, static_cast<int32_t>(v));
+        for (int v : {t->header->x, t->header->y, t->header->layer, t->dataSize})
+            Put(payload, static_cast<int32_t>(v));
         payload.insert(payload.end(), t->data, t->data + t->dataSize);
     }
     std::vector<unsigned char> out;
@@ -202,7 +209,8 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
     temp += "." + std::to_string(getpid()) + "-" + std::to_string(writes++) + ".part";
     {
         std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        if (!o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size())) || !o.flush()) {
+        if (!o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size())) ||
+            !o.flush()) {
             o.close();
             std::filesystem::remove(temp, ec);  // half a file would hold on to a full disk's last blocks
             return fail("cannot write " + temp.string());
@@ -216,7 +224,8 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
     return true;
 }
 
-std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& file, uint64_t expectedHash, std::string* why) {
+std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& file, uint64_t expectedHash,
+                                       std::string* why) {
     std::string reason;
     auto fail = [&](const std::string& r) {
         if (why) *why = r;
@@ -234,7 +243,8 @@ std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& file, uint64
     head.Get(hash);
     head.Get(payloadSize);
     head.Get(digest);
-    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0 || order != kByteOrder) return fail("damaged: not a cache file");
+    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0 || order != kByteOrder)
+        return fail("damaged: not a cache file");
     if (format != kFormat) return fail("stale: another format");
     if (hash != expectedHash) return fail("stale: made from other geometry or settings");
     if (payloadSize != bytes.size() - kHeaderSize) return fail("damaged: truncated or padded");
@@ -245,11 +255,11 @@ std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& file, uint64
     dtNavMeshParams params{};
     int32_t maxTiles = 0, maxPolys = 0, tileSize = 0, tileCount = 0;
     NavMeshBuildSettings settings;
-    if (!r.Get(params.orig[0]) || !r.Get(params.orig[1]) || !r.Get(params.orig[2]) || !r.Get(params.tileWidth) ||
-        !r.Get(params.tileHeight) || !r.Get(maxTiles) || !r.Get(maxPolys) || !r.Get(settings.agentRadius) ||
-        !r.Get(settings.agentHeight) || !r.Get(settings.agentClimb) || !r.Get(settings.agentSlope) ||
-        !r.Get(settings.cellSize) || !r.Get(settings.cellHeight) || !r.Get(settings.minRegionArea) ||
-        !r.Get(tileSize) || !r.Get(tileCount))
+    if (!r.Get(params.orig[0]) || !r.Get(params.orig[1]) || !r.Get(params.orig[2]) ||
+        !r.Get(params.tileWidth) || !r.Get(params.tileHeight) || !r.Get(maxTiles) || !r.Get(maxPolys) ||
+        !r.Get(settings.agentRadius) || !r.Get(settings.agentHeight) || !r.Get(settings.agentClimb) ||
+        !r.Get(settings.agentSlope) || !r.Get(settings.cellSize) || !r.Get(settings.cellHeight) ||
+        !r.Get(settings.minRegionArea) || !r.Get(tileSize) || !r.Get(tileCount))
         return fail("damaged: short parameters");
     settings.tileSize = tileSize;
     if (!settings.Check().empty()) return fail("damaged: impossible settings");
@@ -272,7 +282,8 @@ std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& file, uint64
             problem = "a tile record is cut short";
         else
             problem = CheckTile(data, size, x, y, layer);
-        unsigned char* owned = problem.empty() ? static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM)) : nullptr;
+        unsigned char* owned =
+            problem.empty() ? static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM)) : nullptr;
         if (owned) {
             std::memcpy(owned, data, static_cast<size_t>(size));
             if (dtStatusFailed(mesh->addTile(owned, size, DT_TILE_FREE_DATA, 0, nullptr))) {
@@ -294,8 +305,10 @@ std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& file, uint64
     return std::shared_ptr<NavMesh>(new NavMesh(mesh, settings, hash));
 }
 
-std::shared_ptr<NavMesh> NavMesh::LoadOrBuild(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
-                                              const std::filesystem::path& cacheFile, NavMeshCacheReport* report) {
+std::shared_ptr<NavMesh> NavMesh::LoadOrBuild(const NavMeshGeometry& geometry,
+                                              const NavMeshBuildSettings& settings,
+                                              const std::filesystem::path& cacheFile,
+                                              NavMeshCacheReport* report) {
     NavMeshCacheReport local;
     NavMeshCacheReport& rep = report ? *report : local;
     rep = {};
@@ -312,7 +325,8 @@ std::shared_ptr<NavMesh> NavMesh::LoadOrBuild(const NavMeshGeometry& geometry, c
     const auto started = std::chrono::steady_clock::now();
     std::string error;
     auto built = Build(geometry, settings, &error);
-    rep.buildMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    rep.buildMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (!built) {
         Debug::LogError("NavMesh: " + error);
         return nullptr;

@@ -61,7 +61,9 @@ void NavMeshGeometry::AddBox(Vec3 center, Vec3 size, Quat rotation) {
     }
 }
 
-void NavMeshGeometry::AddSphere(Vec3 center, float radius) { AddCapsule(center, center, radius); }
+void NavMeshGeometry::AddSphere(Vec3 center, float radius) {
+    AddCapsule(center, center, radius);
+}
 
 void NavMeshGeometry::AddCapsule(Vec3 point1, Vec3 point2, float radius) {
     radius = std::fabs(radius);
@@ -81,7 +83,8 @@ void NavMeshGeometry::AddCapsule(Vec3 point1, Vec3 point2, float radius) {
     auto at = [&](const Row& r, int segment) {
         const float lat = glm::radians(r.latitude);
         const float lon = glm::radians(360.0f * static_cast<float>(segment) / kSegments);
-        return r.base + radius * (std::cos(lat) * (std::cos(lon) * u + std::sin(lon) * v) + std::sin(lat) * w);
+        return r.base +
+               radius * (std::cos(lat) * (std::cos(lon) * u + std::sin(lon) * v) + std::sin(lat) * w);
     };
     for (size_t r = 0; r + 1 < rows.size(); ++r) {
         for (int s = 0; s < kSegments; ++s) {

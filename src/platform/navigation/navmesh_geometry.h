@@ -33,7 +33,7 @@ struct NavMeshGeometry {
     // is still being built, before the colliders have joined the physics world.
     static NavMeshGeometry FromStaticColliders(const Engine& engine, uint32_t layerMask = 0xFFFFFFFFu);
 
-private:
+  private:
     void AddFace(Vec3 a, Vec3 b, Vec3 c, Vec3 outward);
 };
 

@@ -17,7 +17,9 @@ constexpr float kMinimumExtent = 1e-3f;
 
 }  // namespace
 
-Collider::Collider() : body_(std::make_unique<ColliderBody>()) { body_->object.setUserPointer(this); }
+Collider::Collider() : body_(std::make_unique<ColliderBody>()) {
+    body_->object.setUserPointer(this);
+}
 
 Collider::~Collider() {
     if (world_) world_->Remove(*this);
@@ -47,7 +49,8 @@ void Collider::IgnoreCollision(Collider& other, bool ignore) {
         other.ignored_.push_back(this);
     } else {
         ignored_.erase(std::remove(ignored_.begin(), ignored_.end(), &other), ignored_.end());
-        other.ignored_.erase(std::remove(other.ignored_.begin(), other.ignored_.end(), this), other.ignored_.end());
+        other.ignored_.erase(std::remove(other.ignored_.begin(), other.ignored_.end(), this),
+                             other.ignored_.end());
     }
     body_->object.setIgnoreCollisionCheck(&other.body_->object, ignore);
     other.body_->object.setIgnoreCollisionCheck(&body_->object, ignore);

@@ -27,7 +27,7 @@ struct ColliderShape {
 // Base of the three colliders. A collider takes part in the physics world of its engine while it
 // is enabled and its object is active, and follows its object's world placement and scale.
 class Collider : public Component {
-public:
+  public:
     Collider();
     ~Collider() override;
 
@@ -56,7 +56,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldImpl;
     std::unique_ptr<ColliderBody> body_;
@@ -65,21 +65,21 @@ private:
 };
 
 class BoxCollider final : public Collider {
-public:
+  public:
     Vec3 size{1, 1, 1};  // edge lengths in the object's local space
     ColliderShape WorldShape(Vec3 scale) const override;
     using Collider::WorldShape;
 };
 
 class SphereCollider final : public Collider {
-public:
+  public:
     float radius = 0.5f;  // scaled by the largest axis of the object's scale
     ColliderShape WorldShape(Vec3 scale) const override;
     using Collider::WorldShape;
 };
 
 class CapsuleCollider final : public Collider {
-public:
+  public:
     float radius = 0.5f;  // scaled by the larger of the two axes across `direction`
     float height = 2.0f;  // total height along `direction`, caps included; below 2 x radius it is a sphere
     int direction = 1;    // the long axis: 0 X, 1 Y, 2 Z

@@ -15,12 +15,18 @@ struct NamedLayer {
 };
 
 constexpr std::array kNamedLayers{
-    NamedLayer{Layers::Default, "Default"},         NamedLayer{Layers::TransparentFX, "TransparentFX"},
-    NamedLayer{Layers::IgnoreRaycast, "Ignore Raycast"}, NamedLayer{Layers::Water, "Water"},
-    NamedLayer{Layers::UI, "UI"},                   NamedLayer{Layers::Pickups, "Pickups"},
-    NamedLayer{Layers::Environment, "Environment"}, NamedLayer{Layers::Player, "Player"},
-    NamedLayer{Layers::Weapon, "Weapon"},           NamedLayer{Layers::Enemy, "Enemy"},
-    NamedLayer{Layers::Ragdoll, "Ragdoll"},         NamedLayer{Layers::Obstacles, "Obstacles"},
+    NamedLayer{Layers::Default, "Default"},
+    NamedLayer{Layers::TransparentFX, "TransparentFX"},
+    NamedLayer{Layers::IgnoreRaycast, "Ignore Raycast"},
+    NamedLayer{Layers::Water, "Water"},
+    NamedLayer{Layers::UI, "UI"},
+    NamedLayer{Layers::Pickups, "Pickups"},
+    NamedLayer{Layers::Environment, "Environment"},
+    NamedLayer{Layers::Player, "Player"},
+    NamedLayer{Layers::Weapon, "Weapon"},
+    NamedLayer{Layers::Enemy, "Enemy"},
+    NamedLayer{Layers::Ragdoll, "Ragdoll"},
+    NamedLayer{Layers::Obstacles, "Obstacles"},
 };
 
 }  // namespace
@@ -42,7 +48,8 @@ uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
         const int layer = NameToLayer(name);
         if (layer < 0)
-            Debug::LogWarning("LayerMask: no layer is named '" + std::string(name) + "'; it adds nothing to the mask");
+            Debug::LogWarning("LayerMask: no layer is named '" + std::string(name) +
+                              "'; it adds nothing to the mask");
         else
             mask |= Bit(layer);
     }

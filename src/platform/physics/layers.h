@@ -15,17 +15,17 @@ inline constexpr int TransparentFX = 1;
 inline constexpr int IgnoreRaycast = 2;  // skipped by casts that use the default mask
 inline constexpr int Water = 4;
 inline constexpr int UI = 5;
-inline constexpr int Pickups = 8;        // weapons and items lying about; they block nothing
-inline constexpr int Environment = 10;   // ground, buildings, walls
-inline constexpr int Player = 11;        // the player's capsule and lean collider
-inline constexpr int Weapon = 12;        // the first-person weapon models
-inline constexpr int Enemy = 13;         // every NPC's body and hit volumes
-inline constexpr int Ragdoll = 14;       // dead bodies
-inline constexpr int Obstacles = 20;     // vehicles, barriers and props that stop sight and shots
+inline constexpr int Pickups = 8;       // weapons and items lying about; they block nothing
+inline constexpr int Environment = 10;  // ground, buildings, walls
+inline constexpr int Player = 11;       // the player's capsule and lean collider
+inline constexpr int Weapon = 12;       // the first-person weapon models
+inline constexpr int Enemy = 13;        // every NPC's body and hit volumes
+inline constexpr int Ragdoll = 14;      // dead bodies
+inline constexpr int Obstacles = 20;    // vehicles, barriers and props that stop sight and shots
 }  // namespace Layers
 
 class LayerMask {
-public:
+  public:
     static constexpr uint32_t kNothing = 0;
     static constexpr uint32_t kEverything = 0xFFFFFFFFu;
     // Every layer but "Ignore Raycast": the mask a cast uses when the caller gives none.

@@ -11,7 +11,8 @@ PhysicsWorld* World() {
     PhysicsWorld* world = engine ? engine->Get<PhysicsWorld>() : nullptr;
     if (!world && engine != warnedFor) {
         warnedFor = engine;
-        Debug::LogError("Physics query without a physics world: install PhysicsWorld on the engine; nothing is hit");
+        Debug::LogError(
+            "Physics query without a physics world: install PhysicsWorld on the engine; nothing is hit");
     }
     return world;
 }
@@ -33,25 +34,30 @@ bool Linecast(Vec3 start, Vec3 end, uint32_t layerMask, RaycastHit& hit, const Q
     return w && w->Linecast(start, end, layerMask, hit, options);
 }
 
-bool SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-                const QueryOptions& options) {
+bool SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
+                RaycastHit& hit, const QueryOptions& options) {
     PhysicsWorld* w = World();
     return w && w->SphereCast(origin, radius, direction, maxDistance, layerMask, hit, options);
 }
 
-bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
-                 RaycastHit& hit, const QueryOptions& options) {
+bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance,
+                 uint32_t layerMask, RaycastHit& hit, const QueryOptions& options) {
     PhysicsWorld* w = World();
     return w && w->CapsuleCast(point1, point2, radius, direction, maxDistance, layerMask, hit, options);
 }
 
-std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask, const QueryOptions& options) {
+std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask,
+                                     const QueryOptions& options) {
     PhysicsWorld* w = World();
     return w ? w->OverlapSphere(center, radius, layerMask, options) : std::vector<Collider*>{};
 }
 
-void IgnoreCollision(Collider& a, Collider& b, bool ignore) { a.IgnoreCollision(b, ignore); }
+void IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    a.IgnoreCollision(b, ignore);
+}
 
-bool GetIgnoreCollision(const Collider& a, const Collider& b) { return a.IsIgnoring(b); }
+bool GetIgnoreCollision(const Collider& a, const Collider& b) {
+    return a.IsIgnoring(b);
+}
 
 }  // namespace velmora::Physics

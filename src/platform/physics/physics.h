@@ -21,11 +21,12 @@ std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistanc
 bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
              const QueryOptions& options = {});
 bool Linecast(Vec3 start, Vec3 end, uint32_t layerMask, RaycastHit& hit, const QueryOptions& options = {});
-bool SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-                const QueryOptions& options = {});
-bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
-                 RaycastHit& hit, const QueryOptions& options = {});
-std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = LayerMask::kDefaultRaycastLayers,
+bool SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
+                RaycastHit& hit, const QueryOptions& options = {});
+bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance,
+                 uint32_t layerMask, RaycastHit& hit, const QueryOptions& options = {});
+std::vector<Collider*> OverlapSphere(Vec3 center, float radius,
+                                     uint32_t layerMask = LayerMask::kDefaultRaycastLayers,
                                      const QueryOptions& options = {});
 
 // Collisions between two colliders: see Collider::IgnoreCollision.

@@ -153,8 +153,8 @@ bool Sweep(PhysicsWorldImpl& w, const btConvexShape& shape, const Quat& rotation
 
 }  // namespace
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
-                                                 const QueryOptions& options) {
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 uint32_t layerMask, const QueryOptions& options) {
     const Cast cast = MakeCast(origin, direction, maxDistance);
     if (!cast.valid) return {};
     impl_->SyncMoving();
@@ -170,8 +170,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     return hits;
 }
 
-bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-                           const QueryOptions& options) {
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                           RaycastHit& hit, const QueryOptions& options) {
     const Cast cast = MakeCast(origin, direction, maxDistance);
     if (!cast.valid) return false;
     impl_->SyncMoving();
@@ -183,13 +183,15 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
     return true;
 }
 
-bool PhysicsWorld::Linecast(Vec3 start, Vec3 end, uint32_t layerMask, RaycastHit& hit, const QueryOptions& options) {
+bool PhysicsWorld::Linecast(Vec3 start, Vec3 end, uint32_t layerMask, RaycastHit& hit,
+                            const QueryOptions& options) {
     return Raycast(start, end - start, glm::length(end - start), layerMask, hit, options);
 }
 
-bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
-                              RaycastHit& hit, const QueryOptions& options) {
-    if (!(radius > 0) || !std::isfinite(radius)) return Raycast(origin, direction, maxDistance, layerMask, hit, options);
+bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                              uint32_t layerMask, RaycastHit& hit, const QueryOptions& options) {
+    if (!(radius > 0) || !std::isfinite(radius))
+        return Raycast(origin, direction, maxDistance, layerMask, hit, options);
     const Cast cast = MakeCast(origin, direction, maxDistance);
     if (!cast.valid) return false;
     impl_->SyncMoving();

@@ -53,9 +53,13 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s) {
     return nullptr;
 }
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-bool Finite(const ColliderShape& s) { return Finite(s.halfExtents) && std::isfinite(s.radius) && std::isfinite(s.height); }
+bool Finite(const ColliderShape& s) {
+    return Finite(s.halfExtents) && std::isfinite(s.radius) && std::isfinite(s.height);
+}
 
 }  // namespace
 
@@ -169,7 +173,9 @@ void PhysicsWorldImpl::SyncAll() {
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<PhysicsWorldImpl>(engine)) {}
 
-PhysicsWorld::~PhysicsWorld() { impl_->engine.RemoveSystem(this); }
+PhysicsWorld::~PhysicsWorld() {
+    impl_->engine.RemoveSystem(this);
+}
 
 std::shared_ptr<PhysicsWorld> PhysicsWorld::Install(Engine& engine) {
     auto world = std::make_shared<PhysicsWorld>(engine);
@@ -178,11 +184,17 @@ std::shared_ptr<PhysicsWorld> PhysicsWorld::Install(Engine& engine) {
     return world;
 }
 
-int PhysicsWorld::ColliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+int PhysicsWorld::ColliderCount() const {
+    return static_cast<int>(impl_->colliders.size());
+}
 
-void PhysicsWorld::SyncAll() { impl_->SyncAll(); }
+void PhysicsWorld::SyncAll() {
+    impl_->SyncAll();
+}
 
-btCollisionWorld& PhysicsWorld::bulletWorld() { return impl_->world; }
+btCollisionWorld& PhysicsWorld::bulletWorld() {
+    return impl_->world;
+}
 
 void PhysicsWorld::Add(Collider& c) {
     if (c.world_) return;
@@ -227,7 +239,8 @@ void PhysicsWorld::FixedStep(float /*dt*/) {
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
         bool touching = false;
-        for (int j = 0; j < m->getNumContacts() && !touching; ++j) touching = m->getContactPoint(j).getDistance() < 0;
+        for (int j = 0; j < m->getNumContacts() && !touching; ++j)
+            touching = m->getContactPoint(j).getDistance() < 0;
         if (!touching) continue;
         Collider* a = ColliderOf(m->getBody0());
         Collider* b = ColliderOf(m->getBody1());
@@ -239,7 +252,8 @@ void PhysicsWorld::FixedStep(float /*dt*/) {
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
     std::vector<std::pair<Collider*, Collider*>> entered;
-    std::set_difference(now.begin(), now.end(), w.overlaps.begin(), w.overlaps.end(), std::back_inserter(entered));
+    std::set_difference(now.begin(), now.end(), w.overlaps.begin(), w.overlaps.end(),
+                        std::back_inserter(entered));
     w.overlaps = std::move(now);
     if (entered.empty()) return;
 

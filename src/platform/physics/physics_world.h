@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "raycast_hit.h"
 #include "platform/core/engine.h"
+#include "raycast_hit.h"
 
 class btCollisionWorld;
 
@@ -23,7 +23,7 @@ struct PhysicsWorldImpl;
 // both objects (the trigger's first, each told of the other collider), once per entry: leaving
 // and coming back is a new entry. Two static colliders never enter each other, nor do two triggers.
 class PhysicsWorld final : public EngineSystem {
-public:
+  public:
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -44,14 +44,15 @@ public:
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  const QueryOptions& options = {});
     // The nearest collider between two points.
-    bool Linecast(Vec3 start, Vec3 end, uint32_t layerMask, RaycastHit& hit, const QueryOptions& options = {});
+    bool Linecast(Vec3 start, Vec3 end, uint32_t layerMask, RaycastHit& hit,
+                  const QueryOptions& options = {});
     // The first collider a sphere of `radius` meets when moved along the ray; distance is how far
     // its centre travelled.
     bool SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
                     RaycastHit& hit, const QueryOptions& options = {});
     // The same for a capsule between the centres of its two caps, `point1` and `point2`.
-    bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
-                     RaycastHit& hit, const QueryOptions& options = {});
+    bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance,
+                     uint32_t layerMask, RaycastHit& hit, const QueryOptions& options = {});
     // Colliders that a sphere overlaps, in registration order.
     std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask,
                                          const QueryOptions& options = {});
@@ -68,7 +69,7 @@ public:
     void Add(Collider& collider);
     void Remove(Collider& collider);
 
-private:
+  private:
     std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 

@@ -10,9 +10,9 @@
 namespace velmora {
 
 struct RaycastHit {
-    Vec3 point{0, 0, 0};   // where the ray met the surface (for a sweep: the contact point)
-    Vec3 normal{0, 0, 0};  // surface normal at `point`, unit length
-    float distance = 0;    // from the origin along the direction, metres
+    Vec3 point{0, 0, 0};     // where the ray met the surface (for a sweep: the contact point)
+    Vec3 normal{0, 0, 0};    // surface normal at `point`, unit length
+    float distance = 0;      // from the origin along the direction, metres
     Ref<Collider> collider;  // reads empty once the collider is destroyed
 
     GameObject* gameObject() const {

@@ -11,7 +11,15 @@
 namespace velmora {
 
 // Where a banner sits on the screen. Top comes first in this numbering.
-enum class AdPosition { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
+enum class AdPosition {
+    Top = 0,
+    Bottom = 1,
+    TopLeft = 2,
+    TopRight = 3,
+    BottomLeft = 4,
+    BottomRight = 5,
+    Center = 6
+};
 
 // A banner's size in density-independent pixels; a full-width banner takes the screen's width
 // and a height the network chooses (width and height are 0 then).
@@ -44,7 +52,7 @@ struct AdReward {
 // Events of every advert. They are raised on the main thread during a frame, never from inside
 // the call that caused them; an advert that has been let go raises nothing more.
 class AdEvents {
-public:
+  public:
     Event<> loaded;
     Event<std::string> failedToLoad;  // the network's message
     Event<> opened;                   // the advert covers the game
@@ -54,7 +62,7 @@ public:
 
 // A banner: loads in the background and appears by itself once loaded, unless hidden.
 class AdBanner : public AdEvents {
-public:
+  public:
     virtual ~AdBanner() = default;
     virtual void Load(const AdRequest& request) = 0;
     virtual void Show() = 0;
@@ -65,7 +73,7 @@ public:
 
 // A full-screen advert, shown at most once per load.
 class AdInterstitial : public AdEvents {
-public:
+  public:
     virtual ~AdInterstitial() = default;
     virtual void Load(const AdRequest& request) = 0;
     virtual bool IsLoaded() const = 0;
@@ -76,23 +84,24 @@ public:
 
 // The network's one rewarded-video object; each load with a unit id readies one video.
 class RewardedVideo : public AdEvents {
-public:
+  public:
     virtual ~RewardedVideo() = default;
     virtual void Load(const AdRequest& request, std::string_view unitId) = 0;
     virtual bool IsLoaded() const = 0;
     // Does nothing unless loaded.
     virtual void Show() = 0;
 
-    Event<> started;            // playback began
-    Event<AdReward> rewarded;   // watched to its end; comes before closed
+    Event<> started;           // playback began
+    Event<AdReward> rewarded;  // watched to its end; comes before closed
 };
 
 // The interface the game's advert wrapper talks to.
 class AdNetwork {
-public:
+  public:
     virtual ~AdNetwork() = default;
     virtual void Initialize(std::string_view appId) = 0;
-    virtual std::shared_ptr<AdBanner> CreateBanner(std::string_view unitId, AdSize size, AdPosition position) = 0;
+    virtual std::shared_ptr<AdBanner> CreateBanner(std::string_view unitId, AdSize size,
+                                                   AdPosition position) = 0;
     virtual std::shared_ptr<AdInterstitial> CreateInterstitial(std::string_view unitId) = 0;
     // Always the same object for one network.
     virtual std::shared_ptr<RewardedVideo> SharedRewardedVideo() = 0;

@@ -11,7 +11,9 @@ namespace velmora {
 
 namespace {
 
-double NonNegativeSeconds(double seconds) { return std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0); }
+double NonNegativeSeconds(double seconds) {
+    return std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0);
+}
 
 }  // namespace
 
@@ -29,7 +31,7 @@ LocalAdSettings LocalAdSettings::FromConfig(const Config* config) {
 // What every advert of the local network shares: its unit, its load state and the way back to
 // the network (null once the network is gone, after which the advert does nothing).
 class LocalAdNetwork::Ad : public std::enable_shared_from_this<Ad> {
-public:
+  public:
     Ad(LocalAdNetwork* owner, AdKind adKind, std::string unit)
         : network(owner), kind(adKind), unitId(std::move(unit)) {}
     virtual ~Ad() = default;
@@ -44,7 +46,7 @@ public:
 };
 
 class LocalAdNetwork::Banner final : public AdBanner, public Ad {
-public:
+  public:
     Banner(LocalAdNetwork* owner, std::string unit, AdSize adSize, AdPosition adPosition)
         : Ad(owner, AdKind::Banner, std::move(unit)), size(adSize), position(adPosition) {}
     AdEvents& Events() override { return *this; }
@@ -68,8 +70,9 @@ public:
 };
 
 class LocalAdNetwork::Interstitial final : public AdInterstitial, public Ad {
-public:
-    Interstitial(LocalAdNetwork* owner, std::string unit) : Ad(owner, AdKind::Interstitial, std::move(unit)) {}
+  public:
+    Interstitial(LocalAdNetwork* owner, std::string unit)
+        : Ad(owner, AdKind::Interstitial, std::move(unit)) {}
     AdEvents& Events() override { return *this; }
 
     // An advert already waiting to be shown is kept; a shown one can be loaded again.
@@ -92,7 +95,7 @@ public:
 };
 
 class LocalAdNetwork::Video final : public RewardedVideo, public Ad {
-public:
+  public:
     explicit Video(LocalAdNetwork* owner) : Ad(owner, AdKind::RewardedVideo, {}) {}
     AdEvents& Events() override { return *this; }
 
@@ -119,7 +122,8 @@ LocalAdNetwork::~LocalAdNetwork() {
 }
 
 std::shared_ptr<LocalAdNetwork> LocalAdNetwork::Install(Engine& engine) {
-    auto network = std::make_shared<LocalAdNetwork>(engine, LocalAdSettings::FromConfig(engine.Get<Config>()));
+    auto network =
+        std::make_shared<LocalAdNetwork>(engine, LocalAdSettings::FromConfig(engine.Get<Config>()));
     engine.Provide<LocalAdNetwork>(network);
     engine.Provide<AdNetwork>(network);
     engine.AddSystem(network.get());
@@ -136,7 +140,8 @@ void LocalAdNetwork::Track(const std::shared_ptr<Ad>& ad) {
     created_.push_back(ad);
 }
 
-std::shared_ptr<AdBanner> LocalAdNetwork::CreateBanner(std::string_view unitId, AdSize size, AdPosition position) {
+std::shared_ptr<AdBanner> LocalAdNetwork::CreateBanner(std::string_view unitId, AdSize size,
+                                                       AdPosition position) {
     auto banner = std::make_shared<Banner>(this, std::string(unitId), size, position);
     Track(banner);
     return banner;
@@ -153,7 +158,9 @@ std::shared_ptr<RewardedVideo> LocalAdNetwork::SharedRewardedVideo() {
     return video_;
 }
 
-double LocalAdNetwork::Now() const { return engine_.time.realtimeSinceStartup; }
+double LocalAdNetwork::Now() const {
+    return engine_.time.realtimeSinceStartup;
+}
 
 void LocalAdNetwork::StartLoad(Ad& ad) {
     if (ad.loading) return;
@@ -190,7 +197,9 @@ void LocalAdNetwork::FinishLoad(Ad& ad) {
     });
 }
 
-void LocalAdNetwork::Queue(std::function<void()> event) { events_.push_back(std::move(event)); }
+void LocalAdNetwork::Queue(std::function<void()> event) {
+    events_.push_back(std::move(event));
+}
 
 bool LocalAdNetwork::ShowOverlay(Ad& ad) {
     if (overlay_) return false;
@@ -291,7 +300,8 @@ void LocalAdNetwork::PostUpdate() {
         due.push_back(load);
         return true;
     });
-    std::stable_sort(due.begin(), due.end(), [](const PendingLoad& a, const PendingLoad& b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const PendingLoad& a, const PendingLoad& b) { return a.due < b.due; });
     for (const auto& load : due)
         if (auto ad = load.ad.lock()) FinishLoad(*ad);
 

@@ -51,7 +51,7 @@ struct LocalAdSettings {
 // ago, so that two pauses in a row show one advert, not two. One overlay at a time: a show while
 // another advert covers the screen does nothing. Must not outlive its engine.
 class LocalAdNetwork final : public AdNetwork, public EngineSystem {
-public:
+  public:
     static constexpr std::string_view kUnreachableMessage = "Network unreachable";
     static constexpr std::string_view kNoFillMessage = "no fill";
     static constexpr std::string_view kMissingUnitMessage = "Missing ad unit id";
@@ -66,7 +66,8 @@ public:
     static std::shared_ptr<LocalAdNetwork> Install(Engine& engine);
 
     void Initialize(std::string_view appId) override;
-    std::shared_ptr<AdBanner> CreateBanner(std::string_view unitId, AdSize size, AdPosition position) override;
+    std::shared_ptr<AdBanner> CreateBanner(std::string_view unitId, AdSize size,
+                                           AdPosition position) override;
     std::shared_ptr<AdInterstitial> CreateInterstitial(std::string_view unitId) override;
     std::shared_ptr<RewardedVideo> SharedRewardedVideo() override;
 
@@ -100,7 +101,7 @@ public:
 
     void PostUpdate() override;
 
-private:
+  private:
     class Ad;
     class Banner;
     class Interstitial;

@@ -45,7 +45,7 @@ using GamesScreen = std::variant<LeaderboardScreen, AchievementsScreen>;
 using GamesCompletion = std::function<void(bool success)>;
 
 class GamesServices {
-public:
+  public:
     virtual ~GamesServices() = default;
     // The platform's own trace lines in the debug log.
     virtual void SetDebugLogging(bool enabled) = 0;

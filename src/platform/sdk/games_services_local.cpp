@@ -27,7 +27,8 @@ std::vector<int64_t> ParseScores(std::string_view text) {
         const std::string_view part = text.substr(0, comma);
         int64_t value = 0;
         const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (error == std::errc() && end == part.data() + part.size() && !part.empty()) scores.push_back(value);
+        if (error == std::errc() && end == part.data() + part.size() && !part.empty())
+            scores.push_back(value);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
@@ -50,10 +51,13 @@ LocalGamesSettings LocalGamesSettings::FromConfig(const Config* config) {
 LocalGamesServices::LocalGamesServices(Engine& engine, LocalGamesSettings gamesSettings)
     : settings(std::move(gamesSettings)), engine_(engine) {}
 
-LocalGamesServices::~LocalGamesServices() { engine_.RemoveSystem(this); }
+LocalGamesServices::~LocalGamesServices() {
+    engine_.RemoveSystem(this);
+}
 
 std::shared_ptr<LocalGamesServices> LocalGamesServices::Install(Engine& engine) {
-    auto platform = std::make_shared<LocalGamesServices>(engine, LocalGamesSettings::FromConfig(engine.Get<Config>()));
+    auto platform =
+        std::make_shared<LocalGamesServices>(engine, LocalGamesSettings::FromConfig(engine.Get<Config>()));
     engine.Provide<LocalGamesServices>(platform);
     engine.Provide<GamesServices>(platform);
     engine.AddSystem(platform.get());
@@ -108,7 +112,8 @@ void LocalGamesServices::StoreScores(std::string_view leaderboardId, const std::
     engine_.settings().SetString(ScoreKey(leaderboardId), text);
 }
 
-void LocalGamesServices::ReportScore(std::string_view leaderboardId, int64_t score, GamesCompletion completion) {
+void LocalGamesServices::ReportScore(std::string_view leaderboardId, int64_t score,
+                                     GamesCompletion completion) {
     bool stored = false;
     if (!active_ || !signedIn_) {
         Trace("score report refused: " + std::string(active_ ? "not signed in" : "not the active platform"));
@@ -166,7 +171,8 @@ void LocalGamesServices::PostUpdate() {
         due.push_back(p);
         return true;
     });
-    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
     // What a completion starts waits at least for the next frame.
     for (const Pending& p : due) InvokeGuarded(p.finish);
 }

@@ -17,7 +17,7 @@ class Config;
 
 // Tuning of the local platform, read from the settings file.
 struct LocalGamesSettings {
-    double signInDelaySeconds = 0.5;  // games_sign_in_delay_s: real time from SignIn to its result
+    double signInDelaySeconds = 0.5;    // games_sign_in_delay_s: real time from SignIn to its result
     std::string playerName = "Player";  // games_player_name: the default configuration's name
 
     // The defaults above for every key the file does not set; a negative delay counts as 0.
@@ -31,7 +31,7 @@ struct LocalGamesSettings {
 // with false, as does one the store could not make durable). The signed-in flag lasts for the life
 // of the platform. Completions run in the engine's PostUpdate. Must not outlive its engine.
 class LocalGamesServices final : public GamesServices, public EngineSystem {
-public:
+  public:
     static constexpr std::string_view kScoreKeyPrefix = save::kLeaderboardPrefix;
     static constexpr size_t kRowsKept = 10;
 
@@ -75,7 +75,7 @@ public:
 
     void PostUpdate() override;
 
-private:
+  private:
     struct Pending {
         double due = 0;  // realtimeSinceStartup
         std::function<void()> finish;

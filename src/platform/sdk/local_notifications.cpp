@@ -10,7 +10,9 @@ namespace velmora {
 
 LocalNotificationCenter::LocalNotificationCenter(Engine& engine) : engine_(engine) {}
 
-LocalNotificationCenter::~LocalNotificationCenter() { engine_.RemoveSystem(this); }
+LocalNotificationCenter::~LocalNotificationCenter() {
+    engine_.RemoveSystem(this);
+}
 
 std::shared_ptr<LocalNotificationCenter> LocalNotificationCenter::Install(Engine& engine) {
     auto center = std::make_shared<LocalNotificationCenter>(engine);
@@ -27,7 +29,9 @@ int LocalNotificationCenter::Schedule(const NotificationParams& params) {
     return params.id;
 }
 
-void LocalNotificationCenter::CancelAll() { pending_.clear(); }
+void LocalNotificationCenter::CancelAll() {
+    pending_.clear();
+}
 
 void LocalNotificationCenter::Deliver(const NotificationParams& params) {
     Debug::Log("Notification: " + params.title + ": " + params.message);
@@ -44,13 +48,18 @@ void LocalNotificationCenter::DeliverDue(bool everything) {
         due.push_back(p);
         return true;
     });
-    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
     for (const Pending& p : due) Deliver(p.params);
 }
 
-void LocalNotificationCenter::PostUpdate() { DeliverDue(false); }
+void LocalNotificationCenter::PostUpdate() {
+    DeliverDue(false);
+}
 
-void LocalNotificationCenter::DeliverAllNow() { DeliverDue(true); }
+void LocalNotificationCenter::DeliverAllNow() {
+    DeliverDue(true);
+}
 
 std::vector<DeliveredNotification> LocalNotificationCenter::TakeDelivered() {
     std::vector<DeliveredNotification> taken = std::move(delivered_);

@@ -39,7 +39,7 @@ struct DeliveredNotification {
 
 // The interface the game schedules through.
 class LocalNotifications {
-public:
+  public:
     virtual ~LocalNotifications() = default;
     // Schedules `params.delaySeconds` ahead (a negative or NaN delay counts as 0); returns the
     // id (params.id). Notifications with the same id are all kept.
@@ -52,7 +52,7 @@ public:
 // ("Notification: <title>: <message>") and to the list the front end shows. Due times are in the
 // engine's real time, so a paused game still delivers. Must not outlive its engine.
 class LocalNotificationCenter final : public LocalNotifications, public EngineSystem {
-public:
+  public:
     explicit LocalNotificationCenter(Engine& engine);
     ~LocalNotificationCenter() override;
     LocalNotificationCenter(const LocalNotificationCenter&) = delete;
@@ -75,7 +75,7 @@ public:
     // Delivers what has come due, earliest first (in scheduling order among equal times).
     void PostUpdate() override;
 
-private:
+  private:
     struct Pending {
         NotificationParams params;
         double due;  // realtimeSinceStartup

@@ -7,7 +7,7 @@
 namespace velmora {
 
 class Button final : public Selectable {
-public:
+  public:
     Event<> onClick;
 
     // A player's tap: runs the listeners only when IsInteractable(). Returns whether they ran.

@@ -22,7 +22,7 @@ struct SafeArea {
 };
 
 class Canvas final : public Component {
-public:
+  public:
     int sortOrder = 0;  // higher draws later, on top
     // The screen this canvas covers, set by the front end for each frame it draws.
     Vec2 size = kReferenceCanvasSize;

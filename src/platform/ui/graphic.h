@@ -7,7 +7,7 @@
 namespace velmora {
 
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::White();
 };
 

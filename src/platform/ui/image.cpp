@@ -7,6 +7,8 @@
 
 namespace velmora {
 
-void Image::SetFillAmount(float amount) { fillAmount_ = std::isnan(amount) ? 0.0f : Mathf::Clamp01(amount); }
+void Image::SetFillAmount(float amount) {
+    fillAmount_ = std::isnan(amount) ? 0.0f : Mathf::Clamp01(amount);
+}
 
 }  // namespace velmora

@@ -12,7 +12,7 @@ namespace velmora {
 // Game code reads and writes `text` directly (no listener runs then); the player's typing goes
 // through Focus, Type, Backspace and EndEdit, as the front end (or a test) delivers it.
 class InputField final : public Selectable {
-public:
+  public:
     std::string text;
     std::string placeholder;  // shown greyed while `text` is empty
     int characterLimit = 0;   // characters (not bytes) the player may type; 0 for no limit
@@ -34,7 +34,7 @@ public:
     // A field that is switched off stops being edited, without an end-of-edit call.
     void OnDisable() override { focused_ = false; }
 
-private:
+  private:
     bool focused_ = false;
 };
 

@@ -6,7 +6,7 @@
 namespace velmora {
 
 class Selectable : public Component {
-public:
+  public:
     bool interactable = true;
 
     // True when a player's touch reaches it: interactable, enabled and active in the hierarchy.

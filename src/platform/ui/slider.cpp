@@ -25,7 +25,9 @@ void Slider::SetValue(float v) {
     onValueChanged.Invoke(value_);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value_ = Constrain(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    value_ = Constrain(v);
+}
 
 void Slider::SetRange(float min, float max) {
     if (std::isnan(min) || std::isnan(max)) return;

@@ -7,7 +7,7 @@
 namespace velmora {
 
 class Slider final : public Selectable {
-public:
+  public:
     Event<float> onValueChanged;
     bool wholeNumbers = false;  // values are rounded to integers
 
@@ -27,7 +27,7 @@ public:
     // A player's drag to the point `normalized` (0..1) along the bar; ignored unless IsInteractable().
     bool Drag(float normalized);
 
-private:
+  private:
     float Constrain(float v) const;
 
     float value_ = 0;

@@ -25,7 +25,9 @@ constexpr std::array<NamedColor, 7> kNamedColors{{
     {"black", {0, 0, 0, 1}},
 }};
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -103,7 +105,8 @@ std::vector<Token> Tokenize(std::string_view markup) {
     std::vector<size_t> open;
     size_t textStart = 0;
     auto flushText = [&](size_t upTo) {
-        if (upTo > textStart) tokens.push_back({Token::Kind::Text, markup.substr(textStart, upTo - textStart)});
+        if (upTo > textStart)
+            tokens.push_back({Token::Kind::Text, markup.substr(textStart, upTo - textStart)});
     };
     for (size_t i = 0; i < markup.size();) {
         std::optional<Token> tag;

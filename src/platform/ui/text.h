@@ -10,15 +10,21 @@
 namespace velmora {
 
 enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 // `text` is kept exactly as the game writes it, mark-up included; `color` is the colour of the
 // parts outside any colour tag.
 class Text final : public Graphic {
-public:
+  public:
     std::string text;
     int fontSize = 14;  // pixels of the 1280x720 reference canvas
     TextAlignment alignment = TextAlignment::UpperLeft;

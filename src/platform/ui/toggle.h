@@ -7,7 +7,7 @@
 namespace velmora {
 
 class Toggle final : public Selectable {
-public:
+  public:
     Event<bool> onValueChanged;
 
     bool isOn() const { return isOn_; }
@@ -17,7 +17,7 @@ public:
     // A player's tap flips it; ignored unless IsInteractable(). Returns whether it flipped.
     bool Press();
 
-private:
+  private:
     bool isOn_ = true;
 };
 

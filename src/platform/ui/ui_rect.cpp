@@ -27,9 +27,11 @@ Placed Place(const GameObject& object) {
         const float perMm = canvas ? canvas->unitsPerMm : kPhoneUnitsPerMm;
         const SafeArea safe = canvas ? canvas->safeArea : SafeArea{};
         const Vec2 screen = canvas ? canvas->size : kReferenceCanvasSize;
-        const PixelRect safeRect{{safe.left, safe.top}, screen - Vec2{safe.left + safe.right, safe.top + safe.bottom}};
+        const PixelRect safeRect{{safe.left, safe.top},
+                                 screen - Vec2{safe.left + safe.right, safe.top + safe.bottom}};
         const PixelRect area = outer.rect.Intersect(safeRect);
-        const Vec2 sized = r->size * perMm * Vec2{object.transform.localScale().x, object.transform.localScale().y};
+        const Vec2 sized =
+            r->size * perMm * Vec2{object.transform.localScale().x, object.transform.localScale().y};
         const Vec2 pivotAt = area.min + r->anchor * area.size + r->offset * perMm;
         return {{pivotAt - r->pivot * sized, sized}, s};
     }

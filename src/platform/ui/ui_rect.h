@@ -22,7 +22,8 @@ struct PixelRect {
     // The part of this rectangle that also lies in `other` (empty size when they do not meet).
     PixelRect Intersect(const PixelRect& other) const;
     bool Overlaps(const PixelRect& other) const {
-        return min.x < other.max().x && other.min.x < max().x && min.y < other.max().y && other.min.y < max().y;
+        return min.x < other.max().x && other.min.x < max().x && min.y < other.max().y &&
+               other.min.y < max().y;
     }
     bool operator==(const PixelRect&) const = default;
 };
@@ -31,11 +32,11 @@ struct PixelRect {
 // top-left: the pivot point of this rectangle sits at the parent's anchor point plus `offset`.
 // Scaling (transform.localScale() x and y) is about the pivot and carries to the children.
 class UiRect final : public Component {
-public:
+  public:
     Vec2 anchor{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 offset{0, 0};     // pixels (millimetres when `millimetres`)
-    Vec2 size{100, 100};   // pixels (millimetres when `millimetres`)
+    Vec2 offset{0, 0};    // pixels (millimetres when `millimetres`)
+    Vec2 size{100, 100};  // pixels (millimetres when `millimetres`)
     // Covers the whole of the parent's rectangle, whatever its shape (a page, a dialog's shade).
     bool stretch = false;
     // Offset and size are millimetres of the real screen, anchored inside the canvas's safe

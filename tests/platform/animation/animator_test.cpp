@@ -58,14 +58,16 @@ std::shared_ptr<const AnimatorController> Zombie() {
 }
 
 class AnimatorTest : public ::testing::Test {
-protected:
+  protected:
     AnimatorTest() {
         Debug::SetConsoleEnabled(false);
-        animator = engine.Instantiate([](Engine& e) {
-                             GameObject* o = e.CreateObject("zombie");
-                             o->AddComponent<Animator>()->controller = Zombie();
-                             return o;
-                         })->GetComponent<Animator>();
+        animator = engine
+                       .Instantiate([](Engine& e) {
+                           GameObject* o = e.CreateObject("zombie");
+                           o->AddComponent<Animator>()->controller = Zombie();
+                           return o;
+                       })
+                       ->GetComponent<Animator>();
         animator->onAnimationEvent.AddListener([this](const std::string& name) { events.push_back(name); });
     }
     ~AnimatorTest() override { Debug::SetConsoleEnabled(true); }
@@ -127,11 +129,12 @@ TEST_P(AnimatorStateTest, TheIntegerAnimStatePicksTheState) {
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName(GetParam().state));
 }
 
-INSTANTIATE_TEST_SUITE_P(AnimatorStates, AnimatorStateTest,
-                         ::testing::Values(AnimStateCase{0, "idle"}, AnimStateCase{1, "walk"}, AnimStateCase{2, "run"},
-                                           AnimStateCase{3, "idle"},  // 3 is the attack pose, entered by the trigger
-                                           AnimStateCase{7, "idle"}),
-                         [](const auto& info) { return "AnimState" + std::to_string(info.param.animState); });
+INSTANTIATE_TEST_SUITE_P(
+    AnimatorStates, AnimatorStateTest,
+    ::testing::Values(AnimStateCase{0, "idle"}, AnimStateCase{1, "walk"}, AnimStateCase{2, "run"},
+                      AnimStateCase{3, "idle"},  // 3 is the attack pose, entered by the trigger
+                      AnimStateCase{7, "idle"}),
+    [](const auto& info) { return "AnimState" + std::to_string(info.param.animState); });
 
 TEST_F(AnimatorTest, NormalisedTimeCountsPlaysOfTheStateInGameTime) {
     EXPECT_EQ(State(), "idle");
@@ -290,29 +293,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadController{"NotAnObject", "[1, 2]", "must be a JSON object"},
         BadController{"NoStates", "{}", "no states"},
         BadController{"StatesNotAList", R"({"states": 3})", "states: must be a list"},
-        BadController{"StateWithoutLength", R"({"states": [{"name": "idle"}]})", "states[0]: needs \"length\""},
-        BadController{"LengthNotANumber", R"({"states": [{"name": "idle", "length": "2"}]})", "must be a number"},
+        BadController{"StateWithoutLength", R"({"states": [{"name": "idle"}]})",
+                      "states[0]: needs \"length\""},
+        BadController{"LengthNotANumber", R"({"states": [{"name": "idle", "length": "2"}]})",
+                      "must be a number"},
         BadController{"ZeroLength", R"({"states": [{"name": "idle", "length": 0}]})", "length above 0"},
         BadController{"HugeLength", R"({"states": [{"name": "idle", "length": 1e300}]})", "length above 0"},
-        BadController{"TwoStatesOneName", R"({"states": [{"name": "a", "length": 1}, {"name": "a", "length": 1}]})",
+        BadController{"TwoStatesOneName",
+                      R"({"states": [{"name": "a", "length": 1}, {"name": "a", "length": 1}]})",
                       "named twice"},
-        BadController{"UnknownType", R"({"parameters": [{"name": "x", "type": "vector"}], "states": [{"name": "a", "length": 1}]})",
-                      "unknown type \"vector\""},
-        BadController{"ToNowhere", R"({"states": [{"name": "a", "length": 1}], "transitions": [{"to": "b"}]})",
+        BadController{
+            "UnknownType",
+            R"({"parameters": [{"name": "x", "type": "vector"}], "states": [{"name": "a", "length": 1}]})",
+            "unknown type \"vector\""},
+        BadController{"ToNowhere",
+                      R"({"states": [{"name": "a", "length": 1}], "transitions": [{"to": "b"}]})",
                       "leads to a state that does not exist"},
-        BadController{"UnknownParameter",
-                      R"({"states": [{"name": "a", "length": 1}], "transitions": [{"to": "a", "conditions": [{"parameter": "p", "mode": "if"}]}]})",
-                      "'p', which does not exist"},
-        BadController{"UnknownMode",
-                      R"({"parameters": [{"name": "p", "type": "bool"}], "states": [{"name": "a", "length": 1}], "transitions": [{"to": "a", "conditions": [{"parameter": "p", "mode": "maybe"}]}]})",
-                      "unknown mode \"maybe\""},
-        BadController{"EqualsOnAFloat",
-                      R"({"parameters": [{"name": "p", "type": "float"}], "states": [{"name": "a", "length": 1}], "transitions": [{"to": "a", "conditions": [{"parameter": "p", "mode": "equals"}]}]})",
-                      "in a way its type does not allow"},
+        BadController{
+            "UnknownParameter",
+            R"({"states": [{"name": "a", "length": 1}], "transitions": [{"to": "a", "conditions": [{"parameter": "p", "mode": "if"}]}]})",
+            "'p', which does not exist"},
+        BadController{
+            "UnknownMode",
+            R"({"parameters": [{"name": "p", "type": "bool"}], "states": [{"name": "a", "length": 1}], "transitions": [{"to": "a", "conditions": [{"parameter": "p", "mode": "maybe"}]}]})",
+            "unknown mode \"maybe\""},
+        BadController{
+            "EqualsOnAFloat",
+            R"({"parameters": [{"name": "p", "type": "float"}], "states": [{"name": "a", "length": 1}], "transitions": [{"to": "a", "conditions": [{"parameter": "p", "mode": "equals"}]}]})",
+            "in a way its type does not allow"},
         BadController{"EventOutsideThePlay",
                       R"({"states": [{"name": "a", "length": 1, "events": [{"time": 1.5, "name": "x"}]}]})",
                       "outside 0..1"},
-        BadController{"MissingDefaultState", R"({"defaultState": "b", "states": [{"name": "a", "length": 1}]})",
+        BadController{"MissingDefaultState",
+                      R"({"defaultState": "b", "states": [{"name": "a", "length": 1}]})",
                       "default state 'b' does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,18 +12,21 @@
 namespace velmora {
 namespace {
 
-AudioClipPtr Clip(const char* name, float length) { return std::make_shared<AudioClip>(AudioClip{name, length, {}}); }
+AudioClipPtr Clip(const char* name, float length) {
+    return std::make_shared<AudioClip>(AudioClip{name, length, {}});
+}
 
 class AudioSourceTest : public testing::Test {
-protected:
+  protected:
     AudioSource* Source(AudioClipPtr clip = nullptr, bool playOnAwake = false) {
-        return engine.Instantiate([&](Engine& e) {
-                   GameObject* o = e.CreateObject("speaker");
-                   auto* s = o->AddComponent<AudioSource>();
-                   s->clip = std::move(clip);
-                   s->playOnAwake = playOnAwake;
-                   return o;
-               })
+        return engine
+            .Instantiate([&](Engine& e) {
+                GameObject* o = e.CreateObject("speaker");
+                auto* s = o->AddComponent<AudioSource>();
+                s->clip = std::move(clip);
+                s->playOnAwake = playOnAwake;
+                return o;
+            })
             ->GetComponent<AudioSource>();
     }
     // Frames of 1/60 s until the source stops playing; -1 when it still plays after `limit`.
@@ -84,9 +87,9 @@ TEST_P(PlayLength, PlaysForTheClipsLengthOverPitchInRealTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayLength,
-                         testing::Values(LengthCase{1, 1, 60}, LengthCase{1, 2, 30}, LengthCase{0.5f, 0.5f, 60},
-                                         LengthCase{1, -2, 30}, LengthCase{0.1f, 1, 6}, LengthCase{0, 1, 1},
-                                         LengthCase{1, 0, -1}));
+                         testing::Values(LengthCase{1, 1, 60}, LengthCase{1, 2, 30},
+                                         LengthCase{0.5f, 0.5f, 60}, LengthCase{1, -2, 30},
+                                         LengthCase{0.1f, 1, 6}, LengthCase{0, 1, 1}, LengthCase{1, 0, -1}));
 
 TEST_F(AudioSourceTest, ALoopPlaysUntilStopped) {
     AudioSource* source = Source(Clip("engine", 0.5f));

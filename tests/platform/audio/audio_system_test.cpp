@@ -31,7 +31,8 @@ TEST(AudioSystem, GlobalVolumeIsKeptWithinZeroToOneAndReachesTheBackend) {
         float set;
         float read;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {0.25f, 0.25f}, {2, 1}, {-1, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const Case cases[] = {{0, 0}, {1, 1},  {0.25f, 0.25f},
+                          {2, 1}, {-1, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         audio->SetGlobalVolume(c.set);
         EXPECT_EQ(audio->globalVolume(), c.read) << "set " << c.set;

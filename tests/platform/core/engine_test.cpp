@@ -49,7 +49,7 @@ Recorder* AddRecorder(GameObject* o, std::vector<std::string>& log, std::string 
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest() { Debug::SetConsoleEnabled(false); }
     ~EngineTest() override { Debug::SetConsoleEnabled(true); }
     std::vector<std::string> log;  // outlives the engine, whose end still calls OnDestroy
@@ -103,7 +103,8 @@ TEST_F(EngineTest, ParentsWakeBeforeChildrenAndInactiveObjectsWaitForActivation)
         AddRecorder(sleeper, log, "sleeper");
         return parent;
     });
-    EXPECT_EQ(log, (std::vector<std::string>{"parent.Awake", "parent.OnEnable", "child.Awake", "child.OnEnable"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"parent.Awake", "parent.OnEnable", "child.Awake", "child.OnEnable"}));
     log.clear();
     engine.Find("parent");
     GameObject* sleeper = nullptr;
@@ -171,7 +172,8 @@ TEST_F(EngineTest, AnEmptyReferenceStopsTheCallbackAndIsLogged) {
     engine.Frame(kFrame);
     engine.Frame(kFrame);
     EXPECT_EQ(c->stepsDone, 2);  // one step per frame: the second line never runs
-    EXPECT_TRUE(capture.Contains("MissingReferenceException in ") && capture.Contains("UsesMissing.Update on 'menu'"));
+    EXPECT_TRUE(capture.Contains("MissingReferenceException in ") &&
+                capture.Contains("UsesMissing.Update on 'menu'"));
 }
 
 TEST_F(EngineTest, AMissingChildStopsTheCallbackAndIsLogged) {
@@ -191,7 +193,8 @@ TEST_F(EngineTest, AMissingChildStopsTheCallbackAndIsLogged) {
     engine.Frame(kFrame);
     EXPECT_EQ(c->stepsDone, 1);
     EXPECT_TRUE(only->activeSelf());
-    EXPECT_TRUE(capture.Contains("MissingReferenceException in ") && capture.Contains("child 1 of 'panel' is missing"));
+    EXPECT_TRUE(capture.Contains("MissingReferenceException in ") &&
+                capture.Contains("child 1 of 'panel' is missing"));
 }
 
 TEST_F(EngineTest, DestroyingAComponentLeavesItsObject) {
@@ -336,18 +339,45 @@ TEST_F(EngineTest, AWorldPlacementReadBeforeFollowsEveryLaterChangeAbove) {
         std::function<void()> apply;
     };
     const Change changes[] = {
-        {"top moves", [&] { top->transform.SetPosition({10, 0, 0}); }},
-        {"top turns", [&] { top->transform.SetEulerAngles({0, 90, 0}); }},
-        {"top grows", [&] { top->transform.SetLocalScale({2, 2, 2}); }},
-        {"middle moves locally", [&] { middle->transform.SetLocalPosition({0, 1, 0}); }},
-        {"middle turns", [&] { middle->transform.Rotate({0, 45, 0}); }},
-        {"middle translates", [&] { middle->transform.Translate({1, 0, 0}); }},
-        {"leaf moves in the world", [&] { leaf->transform.SetPosition({3, 3, 3}); }},
+        {"top moves",
+         [&] {
+             top->transform.SetPosition({10, 0, 0});
+         }},
+        {"top turns",
+         [&] {
+             top->transform.SetEulerAngles({0, 90, 0});
+         }},
+        {"top grows",
+         [&] {
+             top->transform.SetLocalScale({2, 2, 2});
+         }},
+        {"middle moves locally",
+         [&] {
+             middle->transform.SetLocalPosition({0, 1, 0});
+         }},
+        {"middle turns",
+         [&] {
+             middle->transform.Rotate({0, 45, 0});
+         }},
+        {"middle translates",
+         [&] {
+             middle->transform.Translate({1, 0, 0});
+         }},
+        {"leaf moves in the world",
+         [&] {
+             leaf->transform.SetPosition({3, 3, 3});
+         }},
         {"middle goes under another parent", [&] { middle->transform.SetParent(&other->transform, false); }},
-        {"the new parent moves", [&] { other->transform.SetPosition({-4, 0, 2}); }},
+        {"the new parent moves",
+         [&] {
+             other->transform.SetPosition({-4, 0, 2});
+         }},
         {"the leaf leaves, keeping its place", [&] { leaf->transform.SetParent(nullptr); }},
         {"the leaf goes back under top", [&] { leaf->transform.SetParent(&top->transform); }},
-        {"top looks somewhere", [&] { top->transform.LookAt({5, 0, -5}); }},
+        {"top looks somewhere",
+         [&] {
+             top->transform.LookAt({5, 0, -5});
+         }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);

@@ -20,7 +20,8 @@ TEST(InputTest, DownLastsOneFrameAndHeldLastsUntilReleased) {
         void Update() override {
             const Input& in = Controls();
             seen.push_back(std::string(in.GetKey(KeyCode::Escape) ? "held" : "-") +
-                           (in.GetKeyDown(KeyCode::Escape) ? "+down" : "") + (in.GetKeyUp(KeyCode::Escape) ? "+up" : ""));
+                           (in.GetKeyDown(KeyCode::Escape) ? "+down" : "") +
+                           (in.GetKeyUp(KeyCode::Escape) ? "+up" : ""));
         }
     };
     auto* w = engine.CreateObject("w")->AddComponent<Watcher>();

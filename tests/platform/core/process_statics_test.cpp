@@ -46,7 +46,9 @@ TEST(EngineCurrentTest, IsTheNewestEngineAliveWhicheverEndsFirst) {
 TEST(AssertionDeathTest, ABrokenInvariantStopsADebugBuildAndSaysWhere) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Engine engine;
-    EXPECT_DEATH(engine.EndBuild(), "Assertion failed at .*engine.cpp:[0-9]+: buildDepth_ > 0 \\(EndBuild without its BeginBuild\\)");
+    EXPECT_DEATH(
+        engine.EndBuild(),
+        "Assertion failed at .*engine.cpp:[0-9]+: buildDepth_ > 0 \\(EndBuild without its BeginBuild\\)");
 }
 #endif
 

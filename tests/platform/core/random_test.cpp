@@ -30,7 +30,9 @@ TEST(RandomTest, ASeedDrawsThePinnedSequence) {
 }
 
 TEST(RandomTest, IntegersStayInTheirRangeAndReachEveryValue) {
-    struct Case { int min, max; };
+    struct Case {
+        int min, max;
+    };
     for (const Case c : {Case{0, 1}, Case{0, 3}, Case{-5, 5}, Case{7, 20}, Case{INT_MAX - 2, INT_MAX}}) {
         Random random(3);
         std::set<int> seen;

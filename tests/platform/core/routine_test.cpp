@@ -68,7 +68,7 @@ struct Host : Component {
 };
 
 class RoutineTest : public ::testing::Test {
-protected:
+  protected:
     RoutineTest() {
         Debug::SetConsoleEnabled(false);
         object = engine.CreateObject("host");
@@ -109,7 +109,8 @@ TEST_F(RoutineTest, AnAwaitedRoutineRunsAtOnceAndItsCallerGoesOnWhenItEnds) {
     Frames(1);
     EXPECT_EQ(host->steps, (std::vector<std::string>{"parent begin", "child begin"}));
     Frames(1);
-    EXPECT_EQ(host->steps, (std::vector<std::string>{"parent begin", "child begin", "child end", "parent end"}));
+    EXPECT_EQ(host->steps,
+              (std::vector<std::string>{"parent begin", "child begin", "child end", "parent end"}));
     EXPECT_EQ(engine.routines().Count(), 0);
 }
 
@@ -164,7 +165,8 @@ TEST_F(RoutineTest, AnEmptyReferenceEndsTheRoutineAndIsLogged) {
     host->StartCoroutine(host->UsesMissing());
     Frames(3);
     EXPECT_EQ(host->steps, (std::vector<std::string>{"before"}));
-    EXPECT_TRUE(capture.Contains("MissingReferenceException in a routine of velmora::(anonymous namespace)::Host"));
+    EXPECT_TRUE(
+        capture.Contains("MissingReferenceException in a routine of velmora::(anonymous namespace)::Host"));
     EXPECT_EQ(engine.routines().Count(), 0);
 }
 

@@ -27,7 +27,7 @@ struct Marker : Component {
 using test::Gate;
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     SceneTest() {
         Debug::SetConsoleEnabled(false);
         engine.RegisterScene({"first", nullptr, [](Engine& e, std::any&) { e.CreateObject("first root"); }});
@@ -103,7 +103,8 @@ TEST_F(SceneTest, ASwitchAskedForDuringAFrameHappensAtItsEnd) {
     Ref<SwitchesInUpdate> ref = s;
     engine.Frame(kFrame);
     EXPECT_TRUE(sceneStillThere);  // the rest of the frame still sees the old scene
-    EXPECT_FALSE(ref);             // the old scene, with the component, is gone after the frame  // the old scene, with the component, is gone after the frame
+    EXPECT_FALSE(ref);  // the old scene, with the component, is gone after the frame  // the old scene, with
+                        // the component, is gone after the frame
     EXPECT_NE(engine.Find("first root"), nullptr);
     EXPECT_NEAR(engine.time.timeSinceLevelLoad, 0, 1e-9);
 }

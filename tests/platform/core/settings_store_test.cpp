@@ -73,94 +73,197 @@ void ExpectReads(const SettingsStore& store, const KindCase& c) {
     EXPECT_EQ(store.GetInt(c.key), c.asInt.value_or(0));
     EXPECT_EQ(store.GetInt(c.key, -777), c.asInt.value_or(-777));
     EXPECT_TRUE(SameFloat(store.GetFloat(c.key), c.asFloat.value_or(0.0f))) << store.GetFloat(c.key);
-    EXPECT_TRUE(SameFloat(store.GetFloat(c.key, 12.5f), c.asFloat.value_or(12.5f))) << store.GetFloat(c.key, 12.5f);
+    EXPECT_TRUE(SameFloat(store.GetFloat(c.key, 12.5f), c.asFloat.value_or(12.5f)))
+        << store.GetFloat(c.key, 12.5f);
     EXPECT_EQ(store.GetString(c.key), c.asString.value_or(""));
     EXPECT_EQ(store.GetString(c.key, "fallback"), c.asString.value_or("fallback"));
 }
 
 const std::vector<KindCase>& KindCases() {
     static const std::vector<KindCase> cases = {
-        {"absent key reads the defaults", "never-written", [](SettingsStore&, const std::string&) {}, {}, {}, {},
+        {"absent key reads the defaults",
+         "never-written",
+         [](SettingsStore&, const std::string&) {},
+         {},
+         {},
+         {},
          false},
         {"int", "Coin", [](SettingsStore& s, const std::string& k) { s.SetInt(k, 500); }, 500, {}, {}},
-        {"int zero is present", "Unlock", [](SettingsStore& s, const std::string& k) { s.SetInt(k, 0); }, 0, {}, {}},
-        {"int minimum", "min", [](SettingsStore& s, const std::string& k) { s.SetInt(k, INT32_MIN); }, INT32_MIN, {},
+        {"int zero is present",
+         "Unlock",
+         [](SettingsStore& s, const std::string& k) { s.SetInt(k, 0); },
+         0,
+         {},
          {}},
-        {"int maximum", "max", [](SettingsStore& s, const std::string& k) { s.SetInt(k, INT32_MAX); }, INT32_MAX, {},
+        {"int minimum",
+         "min",
+         [](SettingsStore& s, const std::string& k) { s.SetInt(k, INT32_MIN); },
+         INT32_MIN,
+         {},
          {}},
-        {"float keeps every bit", "gamecash", [](SettingsStore& s, const std::string& k) { s.SetFloat(k, 0.1f); }, {},
-         0.1f, {}},
-        {"float negative zero", "nz", [](SettingsStore& s, const std::string& k) { s.SetFloat(k, -0.0f); }, {}, -0.0f,
+        {"int maximum",
+         "max",
+         [](SettingsStore& s, const std::string& k) { s.SetInt(k, INT32_MAX); },
+         INT32_MAX,
+         {},
          {}},
-        {"float subnormal", "tiny",
-         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, std::numeric_limits<float>::denorm_min()); }, {},
-         std::numeric_limits<float>::denorm_min(), {}},
-        {"float largest", "huge",
-         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, std::numeric_limits<float>::max()); }, {},
-         std::numeric_limits<float>::max(), {}},
-        {"float infinity", "inf",
-         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, -std::numeric_limits<float>::infinity()); }, {},
-         -std::numeric_limits<float>::infinity(), {}},
-        {"float NaN", "nan",
-         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, std::numeric_limits<float>::quiet_NaN()); }, {},
-         std::numeric_limits<float>::quiet_NaN(), {}},
-        {"string", "Email", [](SettingsStore& s, const std::string& k) { s.SetString(k, "player@example.com"); }, {},
-         {}, "player@example.com"},
-        {"empty string is present", "blank", [](SettingsStore& s, const std::string& k) { s.SetString(k, ""); }, {},
-         {}, ""},
-        {"string of digits stays a string", "digits", [](SettingsStore& s, const std::string& k) { s.SetString(k, "42"); },
-         {}, {}, "42"},
-        {"mark-up and UTF-8", "markup",
-         [](SettingsStore& s, const std::string& k) { s.SetString(k, "<color=red>Zombies \xC3\xA9\xE2\x82\xAC</color>"); },
-         {}, {}, "<color=red>Zombies \xC3\xA9\xE2\x82\xAC</color>"},
-        {"embedded NUL", "nul", [](SettingsStore& s, const std::string& k) { s.SetString(k, "a\0b"s); }, {}, {},
+        {"float keeps every bit",
+         "gamecash",
+         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, 0.1f); },
+         {},
+         0.1f,
+         {}},
+        {"float negative zero",
+         "nz",
+         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, -0.0f); },
+         {},
+         -0.0f,
+         {}},
+        {"float subnormal",
+         "tiny",
+         [](SettingsStore& s, const std::string& k) {
+             s.SetFloat(k, std::numeric_limits<float>::denorm_min());
+         },
+         {},
+         std::numeric_limits<float>::denorm_min(),
+         {}},
+        {"float largest",
+         "huge",
+         [](SettingsStore& s, const std::string& k) { s.SetFloat(k, std::numeric_limits<float>::max()); },
+         {},
+         std::numeric_limits<float>::max(),
+         {}},
+        {"float infinity",
+         "inf",
+         [](SettingsStore& s, const std::string& k) {
+             s.SetFloat(k, -std::numeric_limits<float>::infinity());
+         },
+         {},
+         -std::numeric_limits<float>::infinity(),
+         {}},
+        {"float NaN",
+         "nan",
+         [](SettingsStore& s, const std::string& k) {
+             s.SetFloat(k, std::numeric_limits<float>::quiet_NaN());
+         },
+         {},
+         std::numeric_limits<float>::quiet_NaN(),
+         {}},
+        {"string",
+         "Email",
+         [](SettingsStore& s, const std::string& k) { s.SetString(k, "player@example.com"); },
+         {},
+         {},
+         "player@example.com"},
+        {"empty string is present",
+         "blank",
+         [](SettingsStore& s, const std::string& k) { s.SetString(k, ""); },
+         {},
+         {},
+         ""},
+        {"string of digits stays a string",
+         "digits",
+         [](SettingsStore& s, const std::string& k) { s.SetString(k, "42"); },
+         {},
+         {},
+         "42"},
+        {"mark-up and UTF-8",
+         "markup",
+         [](SettingsStore& s, const std::string& k) {
+             s.SetString(k, "<color=red>Zombies \xC3\xA9\xE2\x82\xAC</color>");
+         },
+         {},
+         {},
+         "<color=red>Zombies \xC3\xA9\xE2\x82\xAC</color>"},
+        {"embedded NUL",
+         "nul",
+         [](SettingsStore& s, const std::string& k) { s.SetString(k, "a\0b"s); },
+         {},
+         {},
          "a\0b"s},
-        {"quotes in key and value stay data", "k'); DROP TABLE settings;--",
-         [](SettingsStore& s, const std::string& k) { s.SetString(k, "'); DELETE FROM settings;--"); }, {}, {},
+        {"quotes in key and value stay data",
+         "k'); DROP TABLE settings;--",
+         [](SettingsStore& s, const std::string& k) { s.SetString(k, "'); DELETE FROM settings;--"); },
+         {},
+         {},
          "'); DELETE FROM settings;--"},
-        {"key with NUL differs from its prefix", "Gun\0" "1"s,
-         [](SettingsStore& s, const std::string& k) { s.SetInt(k, 1); }, 1, {}, {}},
-        {"prefix of a key with NUL stays absent", "Gun", [](SettingsStore&, const std::string&) {}, {}, {}, {},
+        {"key with NUL differs from its prefix",
+         "Gun\0"
+         "1"s,
+         [](SettingsStore& s, const std::string& k) { s.SetInt(k, 1); },
+         1,
+         {},
+         {}},
+        {"prefix of a key with NUL stays absent",
+         "Gun",
+         [](SettingsStore&, const std::string&) {},
+         {},
+         {},
+         {},
          false},
-        {"overwrite with the same kind", "Levels",
+        {"overwrite with the same kind",
+         "Levels",
          [](SettingsStore& s, const std::string& k) {
              s.SetInt(k, 3);
              s.SetInt(k, 4);
          },
-         4, {}, {}},
-        {"int replaced by string", "mixed1",
+         4,
+         {},
+         {}},
+        {"int replaced by string",
+         "mixed1",
          [](SettingsStore& s, const std::string& k) {
              s.SetInt(k, 9);
              s.SetString(k, "nine");
          },
-         {}, {}, "nine"},
-        {"string replaced by float", "mixed2",
+         {},
+         {},
+         "nine"},
+        {"string replaced by float",
+         "mixed2",
          [](SettingsStore& s, const std::string& k) {
              s.SetString(k, "x");
              s.SetFloat(k, 2.25f);
          },
-         {}, 2.25f, {}},
-        {"float replaced by int", "mixed3",
+         {},
+         2.25f,
+         {}},
+        {"float replaced by int",
+         "mixed3",
          [](SettingsStore& s, const std::string& k) {
              s.SetFloat(k, 7.5f);
              s.SetInt(k, 7);
          },
-         7, {}, {}},
-        {"deleted key reads the defaults", "gone",
+         7,
+         {},
+         {}},
+        {"deleted key reads the defaults",
+         "gone",
          [](SettingsStore& s, const std::string& k) {
              s.SetInt(k, 5);
              s.DeleteKey(k);
          },
-         {}, {}, {}, false},
-        {"deleting an absent key is harmless", "never",
-         [](SettingsStore& s, const std::string& k) { s.DeleteKey(k); }, {}, {}, {}, false},
-        {"written again after deletion", "back",
+         {},
+         {},
+         {},
+         false},
+        {"deleting an absent key is harmless",
+         "never",
+         [](SettingsStore& s, const std::string& k) { s.DeleteKey(k); },
+         {},
+         {},
+         {},
+         false},
+        {"written again after deletion",
+         "back",
          [](SettingsStore& s, const std::string& k) {
              s.SetString(k, "old");
              s.DeleteKey(k);
              s.SetFloat(k, 1.5f);
          },
-         {}, 1.5f, {}},
+         {},
+         1.5f,
+         {}},
     };
     return cases;
 }
@@ -310,7 +413,8 @@ TEST(SettingsStore, AcknowledgedWritesSurviveSigkill) {
     while (ReadAcks(fds[0], acks, 1000)) {
     }
     close(fds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended on its own: " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer ended on its own: " << status;
     ASSERT_GE(acks.size(), killAfter);
 
     EXPECT_EQ(IntegrityCheck(file), "ok");
@@ -449,7 +553,7 @@ TEST(SettingsStore, ABatchReachesTheDiskWholeWhenItsOutermostScopeEnds) {
 
 // Sets or clears environment variables for one test and puts them back afterwards.
 class ScopedEnv {
-public:
+  public:
     void Set(const char* name, const char* value) {
         if (const char* old = std::getenv(name))
             saved_.push_back({name, std::string(old)});
@@ -469,7 +573,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

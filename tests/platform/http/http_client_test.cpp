@@ -38,7 +38,7 @@ struct Seen {
 };
 
 class TestServer {
-public:
+  public:
     TestServer() {
         // Every open keep-alive connection holds a worker, and the many-requests case opens dozens.
         server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -95,7 +95,9 @@ public:
         thread_.join();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     std::vector<Seen> SeenRequests() const {
         std::lock_guard lock(mutex_);
         return seen_;
@@ -107,7 +109,7 @@ public:
     bool slowArrived() const { return slowArrived_; }
     bool slowAnswered() const { return slowAnswered_; }
 
-private:
+  private:
     void Record(const httplib::Request& req) {
         std::lock_guard lock(mutex_);
         seen_.push_back(Seen{req.method, req.path, req.headers, req.body});
@@ -141,7 +143,7 @@ int ClosedPort() {
 // Accepts one connection on 127.0.0.1 and keeps the raw bytes of the request head it reads, for
 // what the test server's parser does not show (headers with empty values).
 class RawServer {
-public:
+  public:
     RawServer() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -176,13 +178,15 @@ public:
         thread_.join();
         ::close(listener_);
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     std::string Head() const {
         std::lock_guard lock(mutex_);
         return head_;
     }
 
-private:
+  private:
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -224,7 +228,7 @@ struct Caller : Component {
 };
 
 class HttpTest : public ::testing::Test {
-protected:
+  protected:
     HttpTest() {
         Debug::SetConsoleEnabled(false);
         engine = std::make_unique<Engine>();
@@ -254,7 +258,8 @@ protected:
     }
     static void WaitForDone(const HttpRequest& request) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!request.isDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        while (!request.isDone() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
     }
 
     TestServer server;
@@ -391,7 +396,8 @@ TEST_F(HttpTest, ASlowServerPastTheTotalTimeOutGivesATimeOutError) {
 TEST_F(HttpTest, ManyRequestsAtOnceEachGetTheirOwnReply) {
     constexpr int kRequests = 40;
     std::vector<std::shared_ptr<Outcome>> outcomes;
-    for (int i = 0; i < kRequests; ++i) outcomes.push_back(caller->Fetch(Http::Get(server.Url("/n/" + std::to_string(i)))));
+    for (int i = 0; i < kRequests; ++i)
+        outcomes.push_back(caller->Fetch(Http::Get(server.Url("/n/" + std::to_string(i)))));
     ASSERT_TRUE(StepUntil([&] {
         for (const auto& o : outcomes)
             if (!o->resumed) return false;
@@ -437,12 +443,18 @@ TEST_F(HttpTest, RequestsThatCannotBeSentFailAtOnceAndReachNoServer) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"no client", [&] { return Http::Get(server.Url("/echo")); }, false, std::string(HttpRequest::kNoClientError)},
+        {"no client", [&] { return Http::Get(server.Url("/echo")); }, false,
+         std::string(HttpRequest::kNoClientError)},
         {"line break in a header value",
-         [&] { return Http::Post(server.Url("/echo"), std::string("x"), {{"Accept", "a\r\nX-Injected: 1"}}); }, true,
-         "Invalid value of request header \"Accept\""},
-        {"colon in a header name", [&] { return Http::Get(server.Url("/echo"), {{"X-A: b", "c"}}); }, true,
-         "Invalid request header name \"X-A: b\""},
+         [&] {
+             return Http::Post(server.Url("/echo"), std::string("x"), {{"Accept", "a\r\nX-Injected: 1"}});
+         },
+         true, "Invalid value of request header \"Accept\""},
+        {"colon in a header name",
+         [&] {
+             return Http::Get(server.Url("/echo"), {{"X-A: b", "c"}});
+         },
+         true, "Invalid request header name \"X-A: b\""},
         {"blank in the method", [&] { return HttpRequest::Create("GET /other", server.Url("/echo")); }, true,
          "Invalid HTTP method \"GET /other\""},
     };
@@ -477,7 +489,8 @@ TEST_F(HttpTest, AReplyOverTheSizeLimitIsAnError) {
 }
 
 TEST_F(HttpTest, AnUploadThatIsRedirectedStaysAPostWithItsBody) {
-    auto outcome = caller->Fetch(Http::Post(server.Url("/moved"), std::string("{\"id\":7}"), {{"Content-Type", "application/json"}}));
+    auto outcome = caller->Fetch(
+        Http::Post(server.Url("/moved"), std::string("{\"id\":7}"), {{"Content-Type", "application/json"}}));
     ASSERT_TRUE(Resumed(outcome));
     EXPECT_EQ(outcome->error, "");
     EXPECT_EQ(outcome->text, "{\"id\":7}");
@@ -510,7 +523,9 @@ TEST_F(HttpTest, ABodyOrATokenIsNotCarriedToAnotherHostByARedirect) {
         std::shared_ptr<HttpRequest> request;
         bool followed;
     } cases[] = {
-        {"upload", Http::Post(server.Url("/away"), std::string("{\"id\":7}"), {{"Content-Type", "application/json"}}), false},
+        {"upload",
+         Http::Post(server.Url("/away"), std::string("{\"id\":7}"), {{"Content-Type", "application/json"}}),
+         false},
         {"token", Http::Get(server.Url("/away"), {{"Authorization", "Bearer secret"}}), false},
         {"plain GET", Http::Get(server.Url("/away")), true},
     };
@@ -524,7 +539,8 @@ TEST_F(HttpTest, ABodyOrATokenIsNotCarriedToAnotherHostByARedirect) {
     }
     // On its own host the upload follows the redirect with its body (the case above on /moved).
     server.RedirectAwayTo("/echo");
-    auto outcome = caller->Fetch(Http::Post(server.Url("/away"), std::string("x"), {{"Authorization", "Bearer secret"}}));
+    auto outcome = caller->Fetch(
+        Http::Post(server.Url("/away"), std::string("x"), {{"Authorization", "Bearer secret"}}));
     ASSERT_TRUE(Resumed(outcome));
     EXPECT_EQ(outcome->error, "");
     EXPECT_EQ(outcome->text, "x");

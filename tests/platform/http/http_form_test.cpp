@@ -11,7 +11,8 @@ namespace {
 
 TEST(HttpForm, TheDefaultHeaderSetIsTheFormContentTypeAlone) {
     const HttpForm form;
-    EXPECT_EQ(form.headers(), (std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}));
+    EXPECT_EQ(form.headers(),
+              (std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(form.data(), "");
 }
 

@@ -28,8 +28,8 @@ TEST(HttpSettings, ValuesComeFromTheConfigAndBadOnesFallBackToTheDefault) {
         long expected;
     };
     const std::vector<Case> cases = {
-        {"2500", 2500}, {"1", 1}, {"3600000", 3600000}, {"0", 15000}, {"-5", 15000},
-        {"3600001", 15000}, {"fast", 15000}, {"nan", 15000}, {"1e300", 15000},
+        {"2500", 2500},     {"1", 1},        {"3600000", 3600000}, {"0", 15000},     {"-5", 15000},
+        {"3600001", 15000}, {"fast", 15000}, {"nan", 15000},       {"1e300", 15000},
     };
     Debug::SetConsoleEnabled(false);
     for (const Case& c : cases) {

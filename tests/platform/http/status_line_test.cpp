@@ -19,7 +19,7 @@ TEST(HttpStatusLine, TheErrorTextIsTheReceivedLineWhenItCarriesTheCodeAndAReason
         {"HTTP/1.1 508 Loop Detected\r\n", 508, "HTTP/1.1 508 Loop Detected"},
         {"HTTP/1.1 404 Nothing Here", 404, "HTTP/1.1 404 Nothing Here"},  // the server's own reason stays
         {"HTTP/1.0 500 Internal Server Error\n", 500, "HTTP/1.0 500 Internal Server Error"},
-        {"HTTP/2 508", 508, "HTTP/1.1 508 Loop Detected"},                // HTTP/2 has no reason phrase
+        {"HTTP/2 508", 508, "HTTP/1.1 508 Loop Detected"},  // HTTP/2 has no reason phrase
         {"HTTP/2 508 \r\n", 508, "HTTP/1.1 508 Loop Detected"},
         {"", 404, "HTTP/1.1 404 Not Found"},                              // no status line seen
         {"HTTP/1.1 302 Found", 503, "HTTP/1.1 503 Service Unavailable"},  // a line of another reply

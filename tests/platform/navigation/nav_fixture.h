@@ -38,7 +38,7 @@ inline std::shared_ptr<NavMesh> YardMesh() {
 }
 
 class NavFixture : public ::testing::Test {
-protected:
+  protected:
     NavFixture() {
         Debug::SetConsoleEnabled(false);
         nav = NavigationSystem::Install(engine);

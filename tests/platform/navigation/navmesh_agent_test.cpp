@@ -14,7 +14,9 @@ namespace {
 
 using testing::NavFixture;
 
-float Across(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Across(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 class NavAgentTest : public NavFixture {};
 
@@ -39,7 +41,8 @@ TEST_F(NavAgentTest, WalksRoundTheWallToItsDestination) {
         travelled += Across(now, last);
         last = now;
         // Never through the wall: it keeps most of its radius clear of it.
-        const float dx = std::max(std::fabs(now.x) - 0.25f, 0.0f), dz = std::max(std::fabs(now.z) - 8.0f, 0.0f);
+        const float dx = std::max(std::fabs(now.x) - 0.25f, 0.0f),
+                    dz = std::max(std::fabs(now.z) - 8.0f, 0.0f);
         EXPECT_GT(std::hypot(dx, dz), 0.25f) << now.x << "," << now.z;
         if (agent->hasPath()) {
             remainingShrank = remainingShrank && agent->remainingDistance() <= lastRemaining + 0.05f;
@@ -76,7 +79,9 @@ TEST_P(NavAgentOffMeshTest, IsNotOnTheMeshAndNeverMoves) {
     EXPECT_FALSE(agent->isOnNavMesh());
     EXPECT_EQ(agent->transform().position(), GetParam().position);
     EXPECT_EQ(agent->velocity(), Vec3(0, 0, 0));
-    EXPECT_EQ(log.Count("NavMeshAgent on 'npc' is not close enough to the navigation mesh; it stays where it is"), 1);
+    EXPECT_EQ(
+        log.Count("NavMeshAgent on 'npc' is not close enough to the navigation mesh; it stays where it is"),
+        1);
     EXPECT_EQ(nav->AgentCount(), 1);
     EXPECT_EQ(nav->AgentsOnMesh(), 0);
 }

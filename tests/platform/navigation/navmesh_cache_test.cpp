@@ -20,7 +20,7 @@ namespace {
 
 using testing::YardGeometry;
 
-constexpr size_t kFileHeader = 40;               // magic, format, byte order, hash, size, digest
+constexpr size_t kFileHeader = 40;  // magic, format, byte order, hash, size, digest
 constexpr size_t kDigestAt = 32;
 constexpr size_t kFirstTileData = kFileHeader + 64 + 16;  // mesh parameters and settings, one tile record
 
@@ -46,13 +46,14 @@ void Resign(std::vector<unsigned char>& bytes) {
 
 std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class NavMeshCacheTest : public ::testing::Test {
-protected:
+  protected:
     NavMeshCacheTest() { Debug::SetConsoleEnabled(false); }
     ~NavMeshCacheTest() override { Debug::SetConsoleEnabled(true); }
 
@@ -73,7 +74,8 @@ TEST_F(NavMeshCacheTest, TheFirstLoadBuildsAndCachesTheNextReadsTheCache) {
     EXPECT_TRUE(first.saved);
     EXPECT_EQ(first.reason, "no cache file");
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(FilesIn(file.parent_path()), std::vector<std::string>{"city.navmesh"});  // no temporary file left
+    EXPECT_EQ(FilesIn(file.parent_path()),
+              std::vector<std::string>{"city.navmesh"});  // no temporary file left
 
     NavMeshCacheReport second;
     const auto loaded = LoadOrBuild(second);
@@ -166,7 +168,9 @@ dtMeshHeader FirstTileHeader(const std::vector<unsigned char>& bytes) {
     return h;
 }
 
-size_t Align4(size_t v) { return (v + 3) & ~size_t{3}; }
+size_t Align4(size_t v) {
+    return (v + 3) & ~size_t{3};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     NavMeshDamages, NavMeshDamagedCacheTest,

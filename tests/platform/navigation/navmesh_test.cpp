@@ -134,15 +134,14 @@ NavMeshBuildSettings WithTiles(int tileSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     NavMeshBadBuilds, NavMeshBadBuildTest,
-    ::testing::Values(BadBuild{"NegativeRadius", With(&NavMeshBuildSettings::agentRadius, -1), 0, "agentRadius"},
-                      BadBuild{"NaNClimb", With(&NavMeshBuildSettings::agentClimb, NAN), 0, "finite"},
-                      BadBuild{"ZeroCell", With(&NavMeshBuildSettings::cellSize, 0), 0, "cellSize"},
-                      BadBuild{"Vertical", With(&NavMeshBuildSettings::agentSlope, 90), 0, "agentSlope"},
-                      BadBuild{"TooShort", With(&NavMeshBuildSettings::agentHeight, 0.1f), 0, "agentHeight"},
-                      BadBuild{"TinyTiles", WithTiles(4), 0, "tileSize"},
-                      BadBuild{"NoGeometry", {}, 1, "no geometry"},
-                      BadBuild{"IndexOutOfRange", {}, 2, "out of range"},
-                      BadBuild{"NaNVertex", {}, 3, "non-finite"}),
+    ::testing::Values(
+        BadBuild{"NegativeRadius", With(&NavMeshBuildSettings::agentRadius, -1), 0, "agentRadius"},
+        BadBuild{"NaNClimb", With(&NavMeshBuildSettings::agentClimb, NAN), 0, "finite"},
+        BadBuild{"ZeroCell", With(&NavMeshBuildSettings::cellSize, 0), 0, "cellSize"},
+        BadBuild{"Vertical", With(&NavMeshBuildSettings::agentSlope, 90), 0, "agentSlope"},
+        BadBuild{"TooShort", With(&NavMeshBuildSettings::agentHeight, 0.1f), 0, "agentHeight"},
+        BadBuild{"TinyTiles", WithTiles(4), 0, "tileSize"}, BadBuild{"NoGeometry", {}, 1, "no geometry"},
+        BadBuild{"IndexOutOfRange", {}, 2, "out of range"}, BadBuild{"NaNVertex", {}, 3, "non-finite"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NavMeshBuild, TooManyTilesAreRefusedNotAttempted) {
@@ -169,8 +168,8 @@ TEST(NavMeshBuild, TheStaticCollidersOfASceneAreItsGeometry) {
         };
         solid("ground", {0, -0.5f, 0}, {30, 1, 30}, true, false);
         solid("wall", {0, 1.5f, 0}, {0.5f, 3, 16}, true, false);
-        solid("crate", {5, 0.5f, 5}, {1, 1, 1}, false, false);   // moves: not part of the mesh
-        solid("zone", {-5, 1, -5}, {4, 2, 4}, true, true);       // a trigger: walked through
+        solid("crate", {5, 0.5f, 5}, {1, 1, 1}, false, false);  // moves: not part of the mesh
+        solid("zone", {-5, 1, -5}, {4, 2, 4}, true, true);      // a trigger: walked through
         GameObject* ball = e.CreateObject("ball");
         ball->transform.SetLocalPosition({8, 1, -8});
         ball->AddComponent<SphereCollider>()->isStatic = true;
@@ -187,10 +186,10 @@ TEST(NavMeshBuild, TheStaticCollidersOfASceneAreItsGeometry) {
     const auto mesh = NavMesh::Build(g, NavMeshBuildSettings{}, &error);
     ASSERT_TRUE(mesh) << error;
     NavMeshHit hit;
-    EXPECT_FALSE(mesh->SamplePosition({0, 0, 0}, 0.5f, hit));    // the wall is there
-    EXPECT_TRUE(mesh->SamplePosition({5, 0, 5}, 0.2f, hit));     // the crate is not
-    EXPECT_TRUE(mesh->SamplePosition({-5, 0, -5}, 0.2f, hit));   // nor the trigger zone
-    EXPECT_FALSE(mesh->SamplePosition({-8, 0, 8}, 0.4f, hit));   // the capsule stands there
+    EXPECT_FALSE(mesh->SamplePosition({0, 0, 0}, 0.5f, hit));   // the wall is there
+    EXPECT_TRUE(mesh->SamplePosition({5, 0, 5}, 0.2f, hit));    // the crate is not
+    EXPECT_TRUE(mesh->SamplePosition({-5, 0, -5}, 0.2f, hit));  // nor the trigger zone
+    EXPECT_FALSE(mesh->SamplePosition({-8, 0, 8}, 0.4f, hit));  // the capsule stands there
     EXPECT_EQ(NavMeshGeometry::FromStaticColliders(engine, 0).TriangleCount(), 0);
     Debug::SetConsoleEnabled(true);
 }

@@ -14,9 +14,9 @@ TEST(PhysicsLayers, NamesAndNumbersMatchBothWays) {
     const struct {
         const char* name;
         int layer;
-    } table[] = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4},     {"UI", 5},
-                 {"Pickups", 8}, {"Environment", 10},  {"Player", 11},        {"Weapon", 12},   {"Enemy", 13},
-                 {"Ragdoll", 14}, {"Obstacles", 20}};
+    } table[] = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4},
+                 {"UI", 5},      {"Pickups", 8},       {"Environment", 10},   {"Player", 11},
+                 {"Weapon", 12}, {"Enemy", 13},        {"Ragdoll", 14},       {"Obstacles", 20}};
     for (const auto& row : table) {
         EXPECT_EQ(LayerMask::NameToLayer(row.name), row.layer) << row.name;
         EXPECT_EQ(LayerMask::LayerToName(row.layer), row.name) << row.layer;

@@ -15,7 +15,7 @@
 namespace velmora::testing {
 
 class PhysicsFixture : public ::testing::Test {
-protected:
+  protected:
     PhysicsFixture() {
         Debug::SetConsoleEnabled(false);
         world = PhysicsWorld::Install(engine);
@@ -37,8 +37,8 @@ protected:
         return made;
     }
 
-    BoxCollider* Box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1}, int layer = Layers::Default,
-                     bool isStatic = true) {
+    BoxCollider* Box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1},
+                     int layer = Layers::Default, bool isStatic = true) {
         return Make<BoxCollider>(name, position, layer, [&](BoxCollider& b) {
             b.size = size;
             b.isStatic = isStatic;

@@ -73,7 +73,8 @@ const uint32_t kSightMask = 1059841;  // the enemies' sight mask: Default, 10, 1
 INSTANTIATE_TEST_SUITE_P(
     PhysicsMasks, PhysicsMaskTest,
     ::testing::Values(MaskCase{"SightMaskStopsAtTheWall", kSightMask, "wall"},
-                      MaskCase{"MaskWithoutTheWallPassesIt", LayerMask::GetMask("Default", "Enemy"), "target"},
+                      MaskCase{"MaskWithoutTheWallPassesIt", LayerMask::GetMask("Default", "Enemy"),
+                               "target"},
                       MaskCase{"DefaultLayersSkipIgnoreRaycast", LayerMask::kDefaultRaycastLayers, "wall"},
                       MaskCase{"EverythingHitsIgnoreRaycastToo", LayerMask::kEverything, "ignored"},
                       MaskCase{"OnlyTheWallLayer", LayerMask::Bit(Layers::Obstacles), "wall"},
@@ -276,15 +277,17 @@ TEST_F(PhysicsCastTest, CapsuleCastMeetsTheWallWithItsNearestCap) {
     Box("wall", {0, 0, 5}, {4, 4, 2});
     RaycastHit hit;
     // An upright capsule 0.4 m in radius, moved forwards.
-    ASSERT_TRUE(world->CapsuleCast({0, -0.5f, 0}, {0, 0.5f, 0}, 0.4f, {0, 0, 1}, 20, LayerMask::kEverything, hit));
+    ASSERT_TRUE(
+        world->CapsuleCast({0, -0.5f, 0}, {0, 0.5f, 0}, 0.4f, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 3.6f, kTolerance);
     // Lying along the direction of travel: its front cap is 0.5 m further ahead.
-    ASSERT_TRUE(world->CapsuleCast({0, 0, -0.5f}, {0, 0, 0.5f}, 0.4f, {0, 0, 1}, 20, LayerMask::kEverything, hit));
+    ASSERT_TRUE(
+        world->CapsuleCast({0, 0, -0.5f}, {0, 0, 0.5f}, 0.4f, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 3.1f, kTolerance);
 }
 
 TEST_F(PhysicsCastTest, OverlapSphereListsWhatItTouches) {
-    Box("touching", {1.2f, 0, 0});       // face at x = 0.7
+    Box("touching", {1.2f, 0, 0});  // face at x = 0.7
     Box("apart", {3, 0, 0});
     Sphere("enemy", {0, 0, -1}, 0.3f, Layers::Enemy);
     auto names = [](const std::vector<Collider*>& found) {

@@ -29,7 +29,7 @@ struct EntryRecorder : Component {
 };
 
 class PhysicsTriggerTest : public PhysicsFixture {
-protected:
+  protected:
     // A static trigger box of 2 m at the origin, with a recorder.
     BoxCollider* Zone(Vec3 position = {0, 0, 0}, bool isStatic = true) {
         BoxCollider* zone = Make<BoxCollider>("zone", position, Layers::Default, [&](BoxCollider& b) {
@@ -49,7 +49,9 @@ protected:
     void Run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) engine.Frame(kFrame);
     }
-    int Count(const std::string& entry) const { return static_cast<int>(std::count(entries.begin(), entries.end(), entry)); }
+    int Count(const std::string& entry) const {
+        return static_cast<int>(std::count(entries.begin(), entries.end(), entry));
+    }
 
     std::vector<std::string> entries;
 };
@@ -62,7 +64,7 @@ TEST_F(PhysicsTriggerTest, EnteringStayingLeavingAndEnteringAgainMakesTwoEntries
     Run(0.5f);
     EXPECT_TRUE(entries.empty());
     walker->transform().SetLocalPosition({-0.2f, 0, 0});  // in
-    Run(1.0f);                                          // stays inside for many steps
+    Run(1.0f);                                            // stays inside for many steps
     EXPECT_EQ(Count("zone:walker"), 1);
     EXPECT_EQ(Count("walker:zone"), 1);
     walker->transform().SetLocalPosition({5, 0, 0});  // out

@@ -42,7 +42,7 @@ struct Recorder {
 using Seen = std::vector<std::string>;
 
 class AdNetworkTest : public testing::Test {
-protected:
+  protected:
     AdNetworkTest() { Debug::SetConsoleEnabled(false); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kFrame);
@@ -286,8 +286,8 @@ TEST_F(AdNetworkTest, NoInterstitialFillWithinTheSpacingOfThePreviousOneShown) {
         std::string expected;
     };
     // Loads end one second after they start; 61 s is the first moment with a fill.
-    const std::vector<Attempt> attempts = {{1, "failed: no fill"}, {30, "failed: no fill"},
-                                           {59.5, "failed: no fill"}, {60, "loaded"}};
+    const std::vector<Attempt> attempts = {
+        {1, "failed: no fill"}, {30, "failed: no fill"}, {59.5, "failed: no fill"}, {60, "loaded"}};
     for (const Attempt& a : attempts) {
         SCOPED_TRACE(a.loadAt);
         Seconds(a.loadAt - engine.time.realtimeSinceStartup);
@@ -464,9 +464,14 @@ TEST(AdNetworkSettingsTest, ReadFromTheSettingsFileWithDefaults) {
     const std::vector<Case> cases = {
         {"defaults", {}, {1, 60, "coins", 1}},
         {"all set",
-         {{"ad_load_delay_s", "2.5"}, {"ad_interstitial_spacing_s", "90"}, {"ad_reward_type", "gold"}, {"ad_reward_amount", "10"}},
+         {{"ad_load_delay_s", "2.5"},
+          {"ad_interstitial_spacing_s", "90"},
+          {"ad_reward_type", "gold"},
+          {"ad_reward_amount", "10"}},
          {2.5, 90, "gold", 10}},
-        {"negative times count as zero", {{"ad_load_delay_s", "-3"}, {"ad_interstitial_spacing_s", "-1"}}, {0, 0, "coins", 1}},
+        {"negative times count as zero",
+         {{"ad_load_delay_s", "-3"}, {"ad_interstitial_spacing_s", "-1"}},
+         {0, 0, "coins", 1}},
         {"not a number keeps the default", {{"ad_load_delay_s", "soon"}}, {1, 60, "coins", 1}},
     };
     Debug::SetConsoleEnabled(false);

@@ -18,11 +18,13 @@ constexpr float kFrame = 0.25f;
 
 // A store whose writes stop being durable on demand, as a full disk would make them.
 class FlakyStore final : public SettingsStore {
-public:
+  public:
     bool failing = false;
     int GetInt(std::string_view key, int d) const override { return inner_->GetInt(key, d); }
     float GetFloat(std::string_view key, float d) const override { return inner_->GetFloat(key, d); }
-    std::string GetString(std::string_view key, std::string_view d) const override { return inner_->GetString(key, d); }
+    std::string GetString(std::string_view key, std::string_view d) const override {
+        return inner_->GetString(key, d);
+    }
     void SetInt(std::string_view key, int v) override { Write(), inner_->SetInt(key, v); }
     void SetFloat(std::string_view key, float v) override { Write(), inner_->SetFloat(key, v); }
     void SetString(std::string_view key, std::string_view v) override { Write(), inner_->SetString(key, v); }
@@ -32,7 +34,7 @@ public:
     bool Healthy() const override { return healthy_; }
     std::filesystem::path File() const override { return {}; }
 
-private:
+  private:
     void Write() {
         if (failing) healthy_ = false;
     }
@@ -49,7 +51,7 @@ struct Results {
 };
 
 class GamesServicesTest : public testing::Test {
-protected:
+  protected:
     GamesServicesTest() { Debug::SetConsoleEnabled(false); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Frame(kFrame);
@@ -155,7 +157,8 @@ TEST_F(GamesServicesTest, KeepsTheTenBestDistinctScoresBestFirst) {
     EXPECT_EQ(r.seen, std::vector<bool>(reported.size(), true));
     EXPECT_EQ(platform->Scores("cash"), (std::vector<int64_t>{12000, 7000, 3000, 9, 8, 6, 5, 4, 3, 2}));
     EXPECT_TRUE(platform->Scores("other").empty());
-    EXPECT_EQ(engine->settings().GetString("GamesServices.Leaderboard.cash"), "12000,7000,3000,9,8,6,5,4,3,2");
+    EXPECT_EQ(engine->settings().GetString("GamesServices.Leaderboard.cash"),
+              "12000,7000,3000,9,8,6,5,4,3,2");
 }
 
 TEST_F(GamesServicesTest, SixtyFourBitScoresAreKeptExactly) {
@@ -167,7 +170,8 @@ TEST_F(GamesServicesTest, SixtyFourBitScoresAreKeptExactly) {
 }
 
 TEST_F(GamesServicesTest, UnreadablePartsOfTheStoredListAreSkipped) {
-    engine->settings().SetString("GamesServices.Leaderboard.cash", "300,abc,,12x,99999999999999999999,200,300");
+    engine->settings().SetString("GamesServices.Leaderboard.cash",
+                                 "300,abc,,12x,99999999999999999999,200,300");
     EXPECT_EQ(platform->Scores("cash"), (std::vector<int64_t>{300, 200}));
 }
 

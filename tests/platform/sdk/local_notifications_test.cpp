@@ -28,7 +28,7 @@ std::vector<std::string> Titles(const std::vector<DeliveredNotification>& delive
 }
 
 class LocalNotificationsTest : public testing::Test {
-protected:
+  protected:
     void Frames(int n, float dt = 0.25f) {
         for (int i = 0; i < n; ++i) engine.Frame(dt);
     }

@@ -36,14 +36,15 @@ TEST_P(ButtonTap, RunsTheListenersOnlyWhenInteractableEnabledAndActive) {
     EXPECT_EQ(clicks, c.reaches ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ButtonTap,
-    testing::Values(TapCase{"all_on", true, true, true, true, true},
-                    TapCase{"not_interactable", false, true, true, true, false},
-                    TapCase{"disabled", true, false, true, true, false},
-                    TapCase{"object_off", true, true, false, true, false},
-                    TapCase{"parent_off", true, true, true, false, false}),
-    [](const testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonTap,
+                         testing::Values(TapCase{"all_on", true, true, true, true, true},
+                                         TapCase{"not_interactable", false, true, true, true, false},
+                                         TapCase{"disabled", true, false, true, true, false},
+                                         TapCase{"object_off", true, true, false, true, false},
+                                         TapCase{"parent_off", true, true, true, false, false}),
+                         [](const testing::TestParamInfo<TapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Button, ListenersRunInOrderOncePerTap) {
     Engine engine;

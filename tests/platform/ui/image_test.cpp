@@ -16,8 +16,8 @@ TEST(Image, FillAmountIsClampedToZeroToOne) {
         float read;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {{0.5f, 0.5f}, {0, 0},      {1, 1},     {-0.2f, 0},
-                          {1.7f, 1},    {inf, 1},    {-inf, 0},  {std::numeric_limits<float>::quiet_NaN(), 0},
+    const Case cases[] = {{0.5f, 0.5f},    {0, 0},   {1, 1},    {-0.2f, 0},
+                          {1.7f, 1},       {inf, 1}, {-inf, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
                           {0.031f, 0.031f}};
     Engine engine;
     auto* image = engine.CreateObject("bar")->AddComponent<Image>();

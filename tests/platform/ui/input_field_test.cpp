@@ -12,7 +12,7 @@ namespace velmora {
 namespace {
 
 class InputFieldTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         object = engine.CreateObject("EmailInput");
         field = object->AddComponent<InputField>();
@@ -64,8 +64,12 @@ TEST_F(InputFieldTest, LockingWhileEditingStopsTyping) {
 // Multi-byte characters count once and are removed whole.
 TEST_F(InputFieldTest, CharacterLimitCountsCharactersNotBytes) {
     field->characterLimit = 3;
-    field->Type("\xC3\xA9\xE2\x82\xAC" "ab");  // é € a b
-    EXPECT_EQ(field->text, "\xC3\xA9\xE2\x82\xAC" "a");
+    field->Type(
+        "\xC3\xA9\xE2\x82\xAC"
+        "ab");  // é € a b
+    EXPECT_EQ(field->text,
+              "\xC3\xA9\xE2\x82\xAC"
+              "a");
     EXPECT_FALSE(field->Type("c"));
     field->Backspace();
     field->Backspace();

@@ -12,7 +12,7 @@ namespace velmora {
 namespace {
 
 class SliderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         slider = engine.CreateObject("volume")->AddComponent<Slider>();
         slider->onValueChanged.AddListener([this](float v) { heard.push_back(v); });
@@ -28,7 +28,8 @@ TEST_F(SliderTest, ValuesAreClampedToTheRangeAndListenersHearTheClampedValue) {
         float set;
         float read;
     };
-    const Case cases[] = {{5, 5}, {12, 10}, {-3, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {2.5f, 2.5f}};
+    const Case cases[] = {
+        {5, 5}, {12, 10}, {-3, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {2.5f, 2.5f}};
     for (const Case& c : cases) {
         slider->SetValue(c.set);
         EXPECT_EQ(slider->value(), c.read) << "set " << c.set;

@@ -36,15 +36,16 @@ TEST_P(ColorMarkup, SplitsIntoColouredRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorMarkup,
     testing::Values(
-        MarkupCase{"Your Earning $:0.125", {{"Your Earning $:0.125", kBase}}},
-        MarkupCase{"", {}},
+        MarkupCase{"Your Earning $:0.125", {{"Your Earning $:0.125", kBase}}}, MarkupCase{"", {}},
         MarkupCase{"<color=red>Please connet to internet</color>", {{"Please connet to internet", kRed}}},
-        MarkupCase{" <color=green>You are Registering...</color>", {{" ", kBase}, {"You are Registering...", kGreen}}},
+        MarkupCase{" <color=green>You are Registering...</color>",
+                   {{" ", kBase}, {"You are Registering...", kGreen}}},
         // A blank before the closing bracket, as one of the game's messages has it.
         MarkupCase{"<color=green >Succesully Registered</color>", {{"Succesully Registered", kGreen}}},
         MarkupCase{"a<color=blue>b</color>c", {{"a", kBase}, {"b", kBlue}, {"c", kBase}}},
         MarkupCase{"<color=yellow>y</color><color=orange>o</color>", {{"y", kYellow}, {"o", kOrange}}},
-        MarkupCase{"<color=white>w</color><color=black>k</color>", {{"w", Color::White()}, {"k", Color::Black()}}},
+        MarkupCase{"<color=white>w</color><color=black>k</color>",
+                   {{"w", Color::White()}, {"k", Color::Black()}}},
         MarkupCase{"<COLOR=Red>x</Color>", {{"x", kRed}}},
         MarkupCase{"<color=\"red\">q</color>", {{"q", kRed}}},
         MarkupCase{"<color=#FF8000>h</color>", {{"h", {1, 128 / 255.0f, 0, 1}}}},
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"<color=#GG0000>x</color>", {{"<color=#GG0000>x</color>", kBase}}},
         MarkupCase{"<color=>x</color>", {{"<color=>x</color>", kBase}}},
         MarkupCase{"<b>bold</b>", {{"<b>bold</b>", kBase}}},
-        MarkupCase{"1 < 2 <color=red>and</color> 3 > 2", {{"1 < 2 ", kBase}, {"and", kRed}, {" 3 > 2", kBase}}},
+        MarkupCase{"1 < 2 <color=red>and</color> 3 > 2",
+                   {{"1 < 2 ", kBase}, {"and", kRed}, {" 3 > 2", kBase}}},
         MarkupCase{"<color=red", {{"<color=red", kBase}}}));
 
 TEST(ColorMarkup, StripKeepsWhatThePlayerSees) {

@@ -16,8 +16,9 @@ void PrintTo(const PixelRect& r, std::ostream* os) {
 namespace {
 
 class UiRectTest : public testing::Test {
-protected:
-    GameObject* Widget(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 offset, Vec2 size) {
+  protected:
+    GameObject* Widget(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 offset,
+                       Vec2 size) {
         GameObject* o = engine.CreateObject(name, parent);
         auto* r = o->AddComponent<UiRect>();
         r->anchor = anchor;
