@@ -148,10 +148,12 @@ TEST_F(SdlMixerBackendTest, AGeneratedClipPlaysUntilItHasPlayedOut) {
 
 TEST_F(SdlMixerBackendTest, AClipIsLoadedOnceHoweverOftenItPlays) {
     auto mixer = Open(dir.path());
-    for (VoiceId v = 1; v <= 5; ++v) mixer->Play(v, ClipNamed("tone"), VoiceParams{});
-    mixer->Play(6, ClipNamed("long_tone"), VoiceParams{});
+    // The repeated clip is the 3 s one, so that a busy machine cannot see its voices end before they
+    // are asked about; the short clip is there only to be a second file.
+    for (VoiceId v = 1; v <= 5; ++v) mixer->Play(v, ClipNamed("long_tone"), VoiceParams{});
+    mixer->Play(6, ClipNamed("tone"), VoiceParams{});
     EXPECT_EQ(mixer->LoadedClipCount(), 2);
-    for (VoiceId v = 1; v <= 6; ++v) EXPECT_TRUE(mixer->IsPlaying(v)) << "voice " << v;
+    for (VoiceId v = 1; v <= 5; ++v) EXPECT_TRUE(mixer->IsPlaying(v)) << "voice " << v;
 }
 
 TEST_F(SdlMixerBackendTest, ALoopPlaysOnPastItsEndUntilStopped) {
