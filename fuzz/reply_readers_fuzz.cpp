@@ -619,7 +619,8 @@ void FuzzCashOut(Menu& m, std::string reply) {
     const std::vector<std::string> asked = Server().Asked();
     Check(asked.size() == 1 && asked[0] == "POST /public/api/update_cashOut/77",
           "a cash-out posts for its account");
-    if (reply == "1") {
+    // The server's word may come with a line break, blanks or quotes around it.
+    if (ReplyWord(reply) == "1") {
         Check(Ledger().cash_out == 2, "an accepted cash-out marks a request under way");
         Check(m.infoText->text == "You submitted your Cash Out request!", "an accepted cash-out says so");
     } else {
