@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/bot_runner.h"
-#include "app/game_host.h"
-#include "app/headless_screen.h"
-#include "app/options.h"
-#include "app/screen_dump.h"
-#include "app/windowed_runner.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/bot_runner.h"
+#include "app/runners/game_host.h"
+#include "app/runners/windowed_runner.h"
+#include "app/window/headless_screen.h"
+#include "app/window/options.h"
 #include "platform/core/log.h"
 #include "scenes/scenes.h"
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/bot.h"
-#include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/bot/bot.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"

@@ -1,9 +1,9 @@
 // The bot goes through the menus as a player would and reports each mission it plays.
-#include "app/bot.h"
-#include "app/bot_runner.h"
-#include "app/headless_screen.h"
-#include "app/player_settings.h"
-#include "app/touch_overlay.h"
+#include "app/bot/bot.h"
+#include "app/runners/bot_runner.h"
+#include "app/ui/player_settings.h"
+#include "app/ui/touch_overlay.h"
+#include "app/window/headless_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ai/ai.h"
-#include "app/bot.h"
-#include "app/game_host.h"
+#include "app/bot/bot.h"
+#include "app/runners/game_host.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"

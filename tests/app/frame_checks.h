@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/gl_renderer.h"
-#include "app/ui_painter.h"
+#include "app/render/gl_renderer.h"
+#include "app/ui/ui_painter.h"
 
 namespace velmora::test {
 

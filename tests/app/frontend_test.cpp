@@ -1,7 +1,7 @@
 // The desktop front end in its window (SDL's offscreen driver without a display, X11 under Xvfb):
 // driven by synthetic SDL input through the menus, the shop and the mission select, with
 // screenshots checked for what a player must see.
-#include "app/frontend.h"
+#include "app/window/frontend.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <stb_image.h>
 
 #include "app/frame_checks.h"
-#include "app/game_host.h"
-#include "app/screen_dump.h"
-#include "app/touch_overlay.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
+#include "app/ui/touch_overlay.h"
 #include "app/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"

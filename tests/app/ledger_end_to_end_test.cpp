@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "app/bot.h"
-#include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/bot/bot.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
 #include "earnings/api_manager.h"
 #include "earnings/earnings_history.h"
 #include "level/level_manager.h"

@@ -1,5 +1,5 @@
 // Where the mini-map puts a point of the world: around the player, the view's heading up.
-#include "app/mini_map.h"
+#include "app/ui/mini_map.h"
 
 #include <gtest/gtest.h>
 

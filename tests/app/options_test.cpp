@@ -1,5 +1,5 @@
 // The command line of the velmora executable.
-#include "app/options.h"
+#include "app/window/options.h"
 
 #include <gtest/gtest.h>
 

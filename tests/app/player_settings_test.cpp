@@ -1,5 +1,5 @@
 // The player's front-end settings in the settings store.
-#include "app/player_settings.h"
+#include "app/ui/player_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,9 @@
 
 #include "ai/ai.h"
 #include "ai/npc_kinds.h"
-#include "app/game_host.h"
-#include "app/sdl_mixer_backend.h"
-#include "app/sound_setup.h"
+#include "app/audio/sdl_mixer_backend.h"
+#include "app/audio/sound_setup.h"
+#include "app/runners/game_host.h"
 #include "menus/hornsound.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/null_audio_backend.h"

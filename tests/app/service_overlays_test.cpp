@@ -1,5 +1,5 @@
 // The services' overlays: adverts the player closes or watches, banners, the games screen, toasts.
-#include "app/service_overlays.h"
+#include "app/ui/service_overlays.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Text as the renderer lays it out: code points, colour runs, wrapping, alignment and the atlas.
-#include "app/font.h"
+#include "app/render/font.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_painter.h"
+#include "app/ui/ui_painter.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,5 @@
 // The in-mission touch controls: shown with their canvas, and what each finger does to Input.
-#include "app/touch_overlay.h"
+#include "app/ui/touch_overlay.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/touch_overlay.h"
+#include "app/ui/touch_overlay.h"
 #include "app/window_fixture.h"
 #include "level/level_manager.h"
 #include "platform/ui/ui_rect.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/frontend_ui.h"
+#include "app/ui/frontend_ui.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/ui/canvas.h"

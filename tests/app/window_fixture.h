@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "app/frame_checks.h"
-#include "app/frontend.h"
-#include "app/game_host.h"
-#include "app/screen_dump.h"
-#include "app/world_view.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
+#include "app/window/frontend.h"
+#include "app/world/view.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"

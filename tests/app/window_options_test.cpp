@@ -1,5 +1,5 @@
 // The command line's window options.
-#include "app/options.h"
+#include "app/window/options.h"
 
 #include <gtest/gtest.h>
 

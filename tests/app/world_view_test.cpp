@@ -1,7 +1,7 @@
 // The 3D world under the heads-up display, drawn in a real window (SDL's offscreen driver without a
 // display): where the engine's camera looks the city, the characters, the weapon and the shots
 // show, read back from the pixels.
-#include "app/world_view.h"
+#include "app/world/view.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "ai/ai.h"
 #include "ai/npc_kinds.h"
 #include "app/frame_checks.h"
-#include "app/frontend.h"
-#include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
+#include "app/window/frontend.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/button.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"

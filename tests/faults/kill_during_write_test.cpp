@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_host.h"
-#include "app/headless_screen.h"
+#include "app/runners/game_host.h"
+#include "app/window/headless_screen.h"
 #include "faults/store_files.h"
 #include "level/complete_condition.h"
 #include "level/level_manager.h"

@@ -4,8 +4,8 @@
 #include "support/game_statics.h"
 
 #include "ai/ai.h"
-#include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"

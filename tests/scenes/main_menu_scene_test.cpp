@@ -5,8 +5,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/game_host.h"
-#include "app/screen_dump.h"
+#include "app/render/screen_dump.h"
+#include "app/runners/game_host.h"
 #include "earnings/api_manager.h"
 #include "earnings/api_ui.h"
 #include "level/unlock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/headless_screen.h"
+#include "app/window/headless_screen.h"
 #include "platform/core/engine.h"
 
 namespace velmora::test {

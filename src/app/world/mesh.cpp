@@ -1,0 +1,152 @@
+// Building the world's triangles.
+#include "app/world/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace velmora::app {
+namespace {
+
+// The cube's faces: outward normal and corners in order round the face.
+struct Face {
+    Vec3 normal;
+    Vec3 corners[4];
+};
+
+constexpr float kHalf = 0.5f;
+const Face kCube[6] = {
+    {{1, 0, 0},
+     {{kHalf, -kHalf, -kHalf}, {kHalf, kHalf, -kHalf}, {kHalf, kHalf, kHalf}, {kHalf, -kHalf, kHalf}}},
+    {{-1, 0, 0},
+     {{-kHalf, -kHalf, kHalf}, {-kHalf, kHalf, kHalf}, {-kHalf, kHalf, -kHalf}, {-kHalf, -kHalf, -kHalf}}},
+    {{0, 1, 0},
+     {{-kHalf, kHalf, -kHalf}, {-kHalf, kHalf, kHalf}, {kHalf, kHalf, kHalf}, {kHalf, kHalf, -kHalf}}},
+    {{0, -1, 0},
+     {{-kHalf, -kHalf, kHalf}, {-kHalf, -kHalf, -kHalf}, {kHalf, -kHalf, -kHalf}, {kHalf, -kHalf, kHalf}}},
+    {{0, 0, 1},
+     {{kHalf, -kHalf, kHalf}, {kHalf, kHalf, kHalf}, {-kHalf, kHalf, kHalf}, {-kHalf, -kHalf, kHalf}}},
+    {{0, 0, -1},
+     {{-kHalf, -kHalf, -kHalf}, {-kHalf, kHalf, -kHalf}, {kHalf, kHalf, -kHalf}, {kHalf, -kHalf, -kHalf}}},
+};
+
+Vec3 SafeNormalize(Vec3 v, Vec3 fallback) {
+    const float length = glm::length(v);
+    return length > 1e-8f ? v / length : fallback;
+}
+
+}  // namespace
+
+void PackColor(Color color, uint8_t out[4]) {
+    const float channels[4] = {color.r, color.g, color.b, color.a};
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(std::lround(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f));
+}
+
+void MeshBuilder::Push(Vec3 p, Vec3 n, const uint8_t rgba[4], Surface surface) {
+    WorldVertex v{};
+    v.position = p;
+    v.normal = n;
+    for (int i = 0; i < 4; ++i) v.rgba[i] = rgba[i];
+    v.surface = static_cast<uint8_t>(surface);
+    out_.push_back(v);
+}
+
+void MeshBuilder::Triangle(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, Color color, Surface surface) {
+    uint8_t rgba[4];
+    PackColor(color, rgba);
+    // Every triangle winds the same way about the side it faces, so that culling can drop backs.
+    if (glm::dot(glm::cross(b - a, c - a), normal) < 0) std::swap(b, c);
+    Push(a, normal, rgba, surface);
+    Push(b, normal, rgba, surface);
+    Push(c, normal, rgba, surface);
+}
+
+void MeshBuilder::Box(const Mat4& m, Color color, Surface surface) {
+    const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(m)));
+    for (const Face& f : kCube) {
+        Vec3 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = Vec3(m * glm::vec4(f.corners[i], 1));
+        const Vec3 n = SafeNormalize(normals * f.normal, f.normal);
+        Triangle(p[0], p[1], p[2], n, color, surface);
+        Triangle(p[0], p[2], p[3], n, color, surface);
+    }
+}
+
+void MeshBuilder::Box(Vec3 centre, Vec3 size, Color color, Surface surface) {
+    Box(glm::scale(glm::translate(Mat4(1), centre), size), color, surface);
+}
+
+void MeshBuilder::Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color, Surface surface) {
+    const Vec3 n = SafeNormalize(normal, kUp);
+    Triangle(a, b, c, n, color, surface);
+    Triangle(a, c, d, n, color, surface);
+}
+
+void MeshBuilder::Disc(Vec3 centre, Vec3 normal, float radius, int sides, Color color, Surface surface) {
+    const Vec3 n = SafeNormalize(normal, kUp);
+    const Vec3 helper = std::fabs(n.y) < 0.9f ? kUp : kRight;
+    const Vec3 u = glm::normalize(glm::cross(n, helper)), v = glm::cross(n, u);
+    sides = std::max(sides, 3);
+    for (int s = 0; s < sides; ++s) {
+        const float a0 = 6.2831853f * static_cast<float>(s) / static_cast<float>(sides);
+        const float a1 = 6.2831853f * static_cast<float>(s + 1) / static_cast<float>(sides);
+        Triangle(centre, centre + (u * std::cos(a0) + v * std::sin(a0)) * radius,
+                 centre + (u * std::cos(a1) + v * std::sin(a1)) * radius, n, color, surface);
+    }
+}
+
+void MeshBuilder::Sprite(Vec3 centre, float halfSize, Vec3 right, Vec3 up, Color color, float turnDegrees) {
+    const float t = glm::radians(turnDegrees);
+    const Vec3 r = (right * std::cos(t) + up * std::sin(t)) * halfSize;
+    const Vec3 u = (up * std::cos(t) - right * std::sin(t)) * halfSize;
+    const Vec3 facing = SafeNormalize(glm::cross(right, up), kForward);
+    Quad(centre - r - u, centre + r - u, centre + r + u, centre - r + u, facing, color, Surface::Glow);
+}
+
+void MeshBuilder::Burst(Vec3 centre, float radius, Vec3 right, Vec3 up, int rays, Color color,
+                        float turnDegrees) {
+    rays = std::max(rays, 3);
+    const Vec3 facing = SafeNormalize(glm::cross(right, up), kForward);
+    uint8_t heart[4], tip[4];
+    PackColor(color, heart);
+    PackColor(Color{color.r, color.g, color.b, 0}, tip);
+    for (int i = 0; i < rays; ++i) {
+        // Rays of two lengths, so that the star does not read as a regular badge.
+        const float a =
+            glm::radians(turnDegrees) + 6.2831853f * static_cast<float>(i) / static_cast<float>(rays);
+        const float length = radius * (i % 2 ? 0.6f : 1.0f);
+        const float spread = 3.1415927f / static_cast<float>(rays);
+        const Vec3 out = (right * std::cos(a) + up * std::sin(a)) * length;
+        const Vec3 left = (right * std::cos(a - spread) + up * std::sin(a - spread)) * (radius * 0.28f);
+        const Vec3 rightSide = (right * std::cos(a + spread) + up * std::sin(a + spread)) * (radius * 0.28f);
+        Push(centre, facing, heart, Surface::Glow);
+        Push(centre + left, facing, tip, Surface::Glow);
+        Push(centre + out, facing, tip, Surface::Glow);
+        Push(centre, facing, heart, Surface::Glow);
+        Push(centre + out, facing, tip, Surface::Glow);
+        Push(centre + rightSide, facing, tip, Surface::Glow);
+    }
+}
+
+void MeshBuilder::Beam(Vec3 a, Vec3 b, float width, Vec3 eye, Color color) {
+    const Vec3 along = b - a;
+    if (glm::length(along) < 1e-4f) return;
+    const Vec3 toEye = eye - (a + b) * 0.5f;
+    const Vec3 side = SafeNormalize(glm::cross(along, toEye), kRight) * (width * 0.5f);
+    const Vec3 facing = SafeNormalize(glm::cross(side, along), kUp);
+    Quad(a - side, b - side, b + side, a + side, facing, color, Surface::Glow);
+}
+
+void MeshBuilder::Model(const ModelMesh& mesh, const Mat4& m, Color tint) {
+    const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(m)));
+    uint8_t rgba[4];
+    for (const ModelVertex& v : mesh.vertices) {
+        PackColor(Color{v.color.x * tint.r, v.color.y * tint.g, v.color.z * tint.b, tint.a}, rgba);
+        Push(Vec3(m * glm::vec4(v.position, 1)), SafeNormalize(normals * v.normal, kUp), rgba, Surface::Lit);
+    }
+}
+
+}  // namespace velmora::app
