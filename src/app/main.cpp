@@ -93,14 +93,7 @@ int main(int argc, char** argv) {
         velmora::Debug::LogWarning("Running headless");
     }
     if (options.bot) {
-        velmora::app::BotOptions bot;
-        bot.mission = options.mission;
-        bot.allMissions = options.allMissions;
-        bot.idle = options.idle;
-        bot.holdFire = options.holdFire;
-        bot.thirdPerson = options.thirdPerson;
-        bot.retries = options.retries;
-        bot.seed = options.seed;
+        velmora::app::BotOptions bot = velmora::app::BotOptionsFrom(options);
         // A mission lasts at most a few minutes of game time; the limit only guards a stuck run.
         const int64_t frames = options.frames.value_or(60LL * 60 * 30 * (options.allMissions ? 20 : 1));
         // A soak plays the campaign again and again in this one process: each loop starts at the

@@ -14,6 +14,7 @@
 
 #include "app/ui/frontend_ui.h"
 #include "app/window/headless_screen.h"
+#include "app/window/options.h"
 #include "platform/core/engine.h"
 #include "shooter/npc_registry.h"
 #include "shooter/player_controller.h"
@@ -29,6 +30,9 @@ struct BotOptions {
     uint64_t seed = 1;
     int retries = 2;  // tries again after a failed mission, this many times
 };
+
+// The bot's part of the command line, as both the headless and the windowed runner take it.
+BotOptions BotOptionsFrom(const Options& options);
 
 // One finished mission, as the runner prints it.
 struct MissionResult {

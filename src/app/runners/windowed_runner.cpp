@@ -86,15 +86,7 @@ std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     std::unique_ptr<Bot> bot;
     int missionsReported = 0;
     if (options.bot) {
-        BotOptions botOptions;
-        botOptions.mission = options.mission;
-        botOptions.allMissions = options.allMissions;
-        botOptions.idle = options.idle;
-        botOptions.holdFire = options.holdFire;
-        botOptions.thirdPerson = options.thirdPerson;
-        botOptions.retries = options.retries;
-        botOptions.seed = options.seed;
-        bot = std::make_unique<Bot>(engine, botOptions, &frontend->ui());
+        bot = std::make_unique<Bot>(engine, BotOptionsFrom(options), &frontend->ui());
         bot->onMissionFinished = [&](const MissionResult& result) {
             std::cout << result.Json() << std::endl;
             ++missionsReported;
