@@ -49,6 +49,8 @@ const AnimatorController* Animator::Bound() const {
         bound_ = controller.get();
         usable_ = false;
         values_.clear();
+        transitions_.clear();
+        conditionParameters_.clear();
         state_ = 0;
         stateTime_ = 0;
         if (bound_) {
@@ -63,6 +65,13 @@ const AnimatorController* Animator::Bound() const {
                     if (p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger)
                         v = v != 0 ? 1.0f : 0.0f;
                     values_.push_back(v);
+                }
+                // Check() has made sure every name a transition uses exists.
+                for (const AnimatorTransition& t : bound_->transitions) {
+                    transitions_.push_back({t.from.empty() ? -1 : bound_->FindState(t.from), bound_->FindState(t.to),
+                                            conditionParameters_.size()});
+                    for (const AnimatorCondition& c : t.conditions)
+                        conditionParameters_.push_back(bound_->FindParameter(c.parameter));
                 }
                 state_ = bound_->defaultState.empty() ? 0 : bound_->FindState(bound_->defaultState);
             }
@@ -180,16 +189,16 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     Enter(index, std::isfinite(normalizedTime) ? std::max(normalizedTime, 0.0f) : 0.0f);
 }
 
-bool Animator::Holds(const AnimatorTransition& t) const {
+bool Animator::Holds(const AnimatorTransition& t, const ResolvedTransition& r) const {
     if (t.hasExitTime) {
         const AnimatorState& s = bound_->states[static_cast<size_t>(state_)];
         const float n = stateTime_ / s.length;
         const float reached = s.loop && t.exitTime < 1 ? n - std::floor(n) : n;
         if (reached < t.exitTime) return false;
     }
-    for (const AnimatorCondition& c : t.conditions) {
-        const int i = bound_->FindParameter(c.parameter);
-        const float v = values_[static_cast<size_t>(i)];
+    for (size_t k = 0; k < t.conditions.size(); ++k) {
+        const AnimatorCondition& c = t.conditions[k];
+        const float v = values_[static_cast<size_t>(conditionParameters_[r.firstCondition + k])];
         bool ok = false;
         switch (c.mode) {
             case AnimatorConditionMode::If:
@@ -242,17 +251,17 @@ void Animator::Update() {
     FireEvents(before / s.length, stateTime_ / s.length);
     if (!Bound()) return;  // a listener may have changed the controller
 
-    const std::string& current = bound_->states[static_cast<size_t>(state_)].name;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const AnimatorTransition& t : bound_->transitions) {
-            if (pass == 0 ? !t.from.empty() : t.from != current) continue;
-            const int target = bound_->FindState(t.to);
+        for (size_t k = 0; k < transitions_.size(); ++k) {
+            const AnimatorTransition& t = bound_->transitions[k];
+            const ResolvedTransition& r = transitions_[k];
+            if (pass == 0 ? r.from >= 0 : r.from != state_) continue;
+            const int target = r.to;
             if (pass == 0 && target == state_ && !t.canTransitionToSelf) continue;
-            if (!Holds(t)) continue;
-            for (const AnimatorCondition& c : t.conditions) {
-                const int i = bound_->FindParameter(c.parameter);
-                if (bound_->parameters[static_cast<size_t>(i)].type == AnimatorParameterType::Trigger)
-                    values_[static_cast<size_t>(i)] = 0;
+            if (!Holds(t, r)) continue;
+            for (size_t c = 0; c < t.conditions.size(); ++c) {
+                const auto i = static_cast<size_t>(conditionParameters_[r.firstCondition + c]);
+                if (bound_->parameters[i].type == AnimatorParameterType::Trigger) values_[i] = 0;
             }
             Enter(target, 0);
             return;

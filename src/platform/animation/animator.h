@@ -64,13 +64,21 @@ class Animator final : public Component {
     int Parameter(std::string_view name, AnimatorParameterType type, bool readingBool = false) const;
     void Warn(const std::string& key, const std::string& message) const;
     void Enter(int state, float normalizedTime);
-    bool Holds(const AnimatorTransition& t) const;
+    // A transition with its state and parameter names looked up once, when the controller is bound.
+    struct ResolvedTransition {
+        int from = -1;  // -1: from any state
+        int to = 0;
+        size_t firstCondition = 0;  // into conditionParameters_
+    };
+    bool Holds(const AnimatorTransition& t, const ResolvedTransition& r) const;
     void FireEvents(float from, float to);
 
     mutable const AnimatorController* bound_ = nullptr;
     mutable std::shared_ptr<const AnimatorController> keep_;  // keeps bound_ alive
     mutable bool usable_ = false;
     mutable std::vector<float> values_;
+    mutable std::vector<ResolvedTransition> transitions_;  // one per transition of the controller
+    mutable std::vector<int> conditionParameters_;         // the parameter of each condition, in order
     mutable int state_ = 0;
     mutable float stateTime_ = 0;  // seconds played in the current state, at its speed
     mutable std::vector<std::string> warned_;

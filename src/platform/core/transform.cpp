@@ -18,12 +18,30 @@ void Transform::MarkChanged() {
     for (Transform* child : children_) child->MarkChanged();
 }
 
+namespace {
+
+// translate(p) * rotate(r) * scale(s), written out: the rotation's columns scaled, the position
+// beside them, without the three full matrix products.
+Mat4 Compose(Vec3 p, Quat r, Vec3 s) {
+    const glm::mat3 m = glm::mat3_cast(r);
+    return Mat4(glm::vec4(m[0] * s.x, 0), glm::vec4(m[1] * s.y, 0), glm::vec4(m[2] * s.z, 0), glm::vec4(p, 1));
+}
+
+// a * b for two placements (bottom row 0 0 0 1), skipping the products with that row.
+Mat4 MultiplyPlacements(const Mat4& a, const Mat4& b) {
+    Mat4 out;
+    for (int c = 0; c < 3; ++c) out[c] = a[0] * b[c].x + a[1] * b[c].y + a[2] * b[c].z;
+    out[3] = a[0] * b[3].x + a[1] * b[3].y + a[2] * b[3].z + a[3];
+    return out;
+}
+
+}  // namespace
+
 void Transform::UpdateWorld() const {
-    const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                       glm::scale(Mat4(1.0f), localScale_);
+    const Mat4 local = Compose(localPosition_, localRotation_, localScale_);
     if (parent_) {
         const WorldPlacement& above = parent_->World();
-        world_.matrix = above.matrix * local;
+        world_.matrix = MultiplyPlacements(above.matrix, local);
         world_.rotation = above.rotation * localRotation_;
         world_.scale = above.scale * localScale_;
     } else {

@@ -261,12 +261,14 @@ struct NavigationSystemImpl {
         }
         Transform& t = a.transform();
         const Vec3 p = Ground(ag->npos) + kUp * a.baseOffset;
+        const float vx = ag->vel[0], vz = ag->vel[2];
+        const bool turns = a.updateRotation && vx * vx + vz * vz >= 1e-4f;
+        // The heading is read before the move, which leaves it as it was: read after, it would have
+        // the world placement worked out once more.
+        const Vec3 f = turns ? t.forward() : kForward;
         t.SetPosition(p);
         a.placedAt_ = p;
-        if (!a.updateRotation) return;
-        const float vx = ag->vel[0], vz = ag->vel[2];
-        if (vx * vx + vz * vz < 1e-4f) return;
-        const Vec3 f = t.forward();
+        if (!turns) return;
         const float current = glm::degrees(std::atan2(f.x, f.z));
         const float wanted = glm::degrees(std::atan2(vx, vz));
         const float step = std::max(a.angularSpeed, 0.0f) * dt;

@@ -67,6 +67,9 @@ PhysicsWorldImpl::PhysicsWorldImpl(Engine& e)
     : engine(e), dispatcher(&config), world(&dispatcher, &broadphase, &config) {
     // Colliders update their own bounds when they move; nothing else moves in this world.
     world.setForceUpdateAllAabbs(false);
+    // Pairs are only read at a fixed step, so the broadphase finds them then, in one pass over its
+    // trees, instead of searching both trees each time a collider moves between two casts.
+    broadphase.m_deferedcollide = true;
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -96,9 +99,14 @@ void PhysicsWorldImpl::SetMoving(Collider& c, bool isMoving) {
 void PhysicsWorldImpl::Sync(Collider& c) {
     ColliderBody& b = *c.body_;
     const Transform& t = c.transform();
+    const bool placementKept = b.inBullet && t.changeCount() == b.sentChangeCount && c.center == b.sentCenter;
+    // What every step finds of the ground and the buildings: nothing changed since it was sent.
+    if (placementKept && c.isStatic == b.sentStatic && c.isTrigger == b.sentTrigger &&
+        c.WorldShape(b.sentScale) == b.sentShape)
+        return;
     Vec3 position, scale;
     Quat rotation;
-    if (b.inBullet && t.changeCount() == b.sentChangeCount && c.center == b.sentCenter) {
+    if (placementKept) {
         // The object has not moved since: what was sent still holds.
         position = b.sentPosition;
         rotation = b.sentRotation;
