@@ -149,6 +149,7 @@ std::vector<Vec2> DrawList::CirclePath(Vec2 centre, float radius) const {
 }
 
 void DrawList::FillConvex(const std::vector<Vec2>& points, Color c, const std::vector<Color>& colors) {
+    if (!shapesKept_) return;
     const size_t n = points.size();
     if (n < 3) return;
     DrawCommand& cmd = Triangles();
@@ -170,6 +171,7 @@ void DrawList::FillConvex(const std::vector<Vec2>& points, Color c, const std::v
 }
 
 void DrawList::StrokePolyline(const std::vector<Vec2>& points, bool closed, float thickness, Color c) {
+    if (!shapesKept_) return;
     const size_t n = points.size();
     if (n < 2 || thickness <= 0) return;
     DrawCommand& cmd = Triangles();
@@ -199,6 +201,7 @@ void DrawList::FillRect(PixelRect r, Color c) {
 }
 
 void DrawList::FillRectGradient(PixelRect r, Color top, Color bottom) {
+    if (!shapesKept_) return;
     if (r.size.x <= 0 || r.size.y <= 0) return;
     DrawCommand& cmd = Triangles();
     const uint32_t a = AddVertex(r.min, top);
@@ -210,6 +213,7 @@ void DrawList::FillRectGradient(PixelRect r, Color top, Color bottom) {
 }
 
 void DrawList::FillRoundRect(PixelRect r, float radius, Color top, Color bottom) {
+    if (!shapesKept_) return;
     if (r.size.x <= 0 || r.size.y <= 0) return;
     const std::vector<Vec2> path = RoundRectPath(r, radius);
     std::vector<Color> colors;
@@ -226,6 +230,7 @@ void DrawList::FillRoundRect(PixelRect r, float radius, Color top, Color bottom)
 }
 
 void DrawList::StrokeRoundRect(PixelRect r, float radius, float thickness, Color c) {
+    if (!shapesKept_) return;
     const float half = thickness * 0.5f;
     const PixelRect inset{r.min + Vec2{half, half}, r.size - Vec2{thickness, thickness}};
     if (inset.size.x <= 0 || inset.size.y <= 0) return;
@@ -233,15 +238,18 @@ void DrawList::StrokeRoundRect(PixelRect r, float radius, float thickness, Color
 }
 
 void DrawList::FillCircle(Vec2 centre, float radius, Color c) {
+    if (!shapesKept_) return;
     if (radius > 0) FillConvex(CirclePath(centre, radius), c);
 }
 
 void DrawList::StrokeCircle(Vec2 centre, float radius, float thickness, Color c) {
+    if (!shapesKept_) return;
     if (radius > thickness * 0.5f)
         StrokePolyline(CirclePath(centre, radius - thickness * 0.5f), true, thickness, c);
 }
 
 void DrawList::FillPie(Vec2 centre, float radius, float startDegrees, float fraction, Color c) {
+    if (!shapesKept_) return;
     fraction = Mathf::Clamp01(fraction);
     if (fraction <= 0 || radius <= 0) return;
     if (fraction >= 1) return FillCircle(centre, radius, c);
@@ -259,6 +267,7 @@ void DrawList::FillPie(Vec2 centre, float radius, float startDegrees, float frac
 }
 
 void DrawList::AddTexturedQuad(PixelRect r, Vec2 uv0, Vec2 uv1, Color c) {
+    if (!shapesKept_) return;
     DrawCommand& cmd = Triangles();
     const uint32_t rgba = PackColor(c);
     const uint32_t base = static_cast<uint32_t>(vertices_.size());
@@ -271,6 +280,7 @@ void DrawList::AddTexturedQuad(PixelRect r, Vec2 uv0, Vec2 uv1, Color c) {
 }
 
 void DrawList::AddModel(ModelDraw model) {
+    if (!shapesKept_) return;
     DrawCommand c;
     c.kind = DrawCommand::Kind::Model;
     c.firstIndex = static_cast<uint32_t>(indices_.size());

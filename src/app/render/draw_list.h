@@ -47,6 +47,10 @@ class DrawList {
     void SetWhiteUv(Vec2 uv) { white_ = uv; }
     // Segments per quarter circle are multiplied by this (graphics quality), at least 0.25.
     void SetCurveDetail(float detail) { curveDetail_ = detail < 0.25f ? 0.25f : detail; }
+    // Off for a picture laid out only for its hit regions, with no window to show it: the shapes
+    // are then dropped as they come, which is most of the cost of a layout.
+    void SetShapesKept(bool kept) { shapesKept_ = kept; }
+    bool shapesKept() const { return shapesKept_; }
 
     // Later shapes are cut to `rect` (intersected with the clip already in force).
     void PushClip(PixelRect rect);
@@ -90,6 +94,7 @@ class DrawList {
     std::vector<PixelRect> clips_;
     Vec2 white_{0, 0};
     float curveDetail_ = 1;
+    bool shapesKept_ = true;
 };
 
 }  // namespace velmora::app

@@ -53,6 +53,7 @@ void MiniMap::Paint(UiPainter& painter, Engine& engine, const PixelRect& rect, C
     Collect(engine);
     (void)background;
     painter.RoundRect(rect, 14, kStreet, kStreet);
+    if (!painter.list().shapesKept()) return;  // a picture nobody sees needs no map
     GameObject* player = engine.FindWithTag("Player");
     GameObject* camera = engine.FindWithTag("MainCamera");
     if (player && camera) {

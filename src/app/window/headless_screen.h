@@ -53,7 +53,9 @@ class HeadlessScreen {
     }
 
   private:
-    HeadlessScreen(Engine& engine, std::unique_ptr<FrontendUi> ui) : engine_(engine), ui_(std::move(ui)) {}
+    HeadlessScreen(Engine& engine, std::unique_ptr<FrontendUi> ui) : engine_(engine), ui_(std::move(ui)) {
+        list_.SetShapesKept(false);  // nobody sees this picture: only its regions are used
+    }
 
     Engine& engine_;
     std::unique_ptr<FrontendUi> ui_;
