@@ -129,7 +129,7 @@ struct Level {
         Debug::SetConsoleEnabled(false);
         physics = PhysicsWorld::Install(engine);
         nav = NavigationSystem::Install(engine);
-        sound = std::make_shared<NullAudioBackend>();
+        sound = std::make_shared<NullAudioBackend>(false);  // the headless game keeps no records
         audio = AudioSystem::Install(engine, sound);
         AddCity(engine);
         nav->SetNavMesh(CityMesh());
@@ -159,7 +159,7 @@ struct Level {
     void Frame() {
         if (mode_ == Mode::Hunters) rig.controller->Teleport(PlayerFeetAt(frame) + kUp, Quat{1, 0, 0, 0});
         engine.Frame(kFrame);
-        if (++frame % 600 == 0) sound->Clear();
+        ++frame;
     }
 
     Engine engine;
@@ -177,23 +177,32 @@ btVector3 Bt(Vec3 v) {
     return {v.x, v.y, v.z};
 }
 
-// The same hunters made directly: a Detour crowd with the agents' parameters, the path plans the
-// hunters make (one per NPC per 18 frames, synchronous, as the navigation layer makes them) and
-// their sight rays (all hits, sorted) on a Bullet world holding the city and the bodies.
+// The same hunters made directly, with the same library set-up the engine uses: a Detour crowd with
+// the agents' parameters, the path plans the hunters make (one per NPC per 18 frames, synchronous,
+// as the navigation layer makes them), and on a Bullet world holding the city: each NPC's body and
+// head volumes moved with its agent, the player's body and lean volumes, the player's sweep down to
+// the ground each frame, the hunters' sight rays (all hits, sorted) and, at each 50 Hz step, the
+// broadphase's pass for trigger pairs.
 struct Direct {
+    // The engine's broadphase groups: solids pair only with triggers, of which this level has none.
+    static constexpr int kSolidMoving = 1 << 6, kSolidStatic = 1 << 7, kTriggers = (1 << 8) | (1 << 9);
+
     explicit Direct(int n) : mesh(CityMesh()) {
+        broadphase.m_deferedcollide = true;
         world = std::make_unique<btCollisionWorld>(&dispatcher, &broadphase, &config);
+        world->setForceUpdateAllAabbs(false);
         for (const Building& b : CityBlocks()) {
             shapes.push_back(std::make_unique<btBoxShape>(Bt(b.size * 0.5f)));
-            auto o = std::make_unique<btCollisionObject>();
-            o->setCollisionShape(shapes.back().get());
-            o->getWorldTransform().setOrigin(Bt(b.centre));
-            world->addCollisionObject(o.get(), 1 << Layers::Environment, -1);
-            objects.push_back(std::move(o));
+            Add(shapes.back().get(), b.centre, kSolidStatic, 1 << 8);
         }
-        body = std::make_unique<btCapsuleShape>(Zombie().bodyRadius,
-                                                Zombie().bodyHeight - 2 * Zombie().bodyRadius);
+        const NpcKind& kind = Zombie();
+        const float bodyHeight = std::max(kind.bodyHeight - 2 * kind.headRadius, 2 * kind.bodyRadius);
+        bodyCentre = bodyHeight * 0.5f;
+        headCentre = kind.bodyHeight - kind.headRadius;
+        body = std::make_unique<btCapsuleShape>(kind.bodyRadius, bodyHeight - 2 * kind.bodyRadius);
+        head = std::make_unique<btSphereShape>(kind.headRadius);
         player = std::make_unique<btCapsuleShape>(0.4f, 1.2f);
+        lean = std::make_unique<btSphereShape>(0.25f);
 
         crowd.reset(dtAllocCrowd());
         crowd->init(std::max(64, 2 * n), 0.5f, mesh->detour());
@@ -203,36 +212,42 @@ struct Direct {
         p.adaptiveRings = 2;
         p.adaptiveDepth = 2;
         crowd->setObstacleAvoidanceParams(1, &p);
-        params.radius = 0.4f;
-        params.height = 1.8f;
+        params.radius = kind.bodyRadius + 0.05f;
+        params.height = kind.bodyHeight;
         params.maxAcceleration = 60;
         params.maxSpeed = 3.4f;
-        for (const NpcSetting& setting : Zombie().brain)
+        for (const NpcSetting& setting : kind.brain)
             if (setting.field == "runSpeed") params.maxSpeed = static_cast<float>(setting.value);
-        params.collisionQueryRange = params.radius * 12;
-        params.pathOptimizationRange = params.radius * 30;
+        params.collisionQueryRange = 0.4f * 12;
+        params.pathOptimizationRange = 0.4f * 30;
         params.separationWeight = 2;
         params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                              DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
         params.obstacleAvoidanceType = 1;
         for (const Vec3& s : StartPoints(n)) {
             crowd->addAgent(&s.x, &params);
-            auto o = std::make_unique<btCollisionObject>();
-            o->setCollisionShape(body.get());
-            o->getWorldTransform().setOrigin(Bt(s + kUp * 0.9f));
-            world->addCollisionObject(o.get(), 1 << Layers::Enemy, -1);
-            bodies.push_back(o.get());
-            objects.push_back(std::move(o));
+            bodies.push_back(Add(body.get(), s + kUp * bodyCentre, kSolidMoving, kTriggers));
+            heads.push_back(Add(head.get(), s + kUp * headCentre, kSolidMoving, kTriggers));
         }
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(player.get());
-        world->addCollisionObject(o.get(), 1 << Layers::Player, -1);
-        playerBody = o.get();
-        objects.push_back(std::move(o));
+        playerBody = Add(player.get(), PlayerFeetAt(0) + kUp, kSolidMoving, kTriggers);
+        playerLean = Add(lean.get(), PlayerFeetAt(0) + kUp * 1.8f, kSolidMoving, kTriggers);
     }
     ~Direct() {
         for (auto& o : objects) world->removeCollisionObject(o.get());
         dtFreeCrowd(crowd.release());
+    }
+
+    btCollisionObject* Add(btCollisionShape* shape, Vec3 at, int group, int mask) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(shape);
+        o->getWorldTransform().setOrigin(Bt(at));
+        world->addCollisionObject(o.get(), group, mask);
+        objects.push_back(std::move(o));
+        return objects.back().get();
+    }
+    void Move(btCollisionObject* o, Vec3 at) {
+        o->getWorldTransform().setOrigin(Bt(at));
+        world->updateSingleAabb(o);
     }
 
     void Plan(int i, Vec3 target) {
@@ -259,10 +274,42 @@ struct Direct {
         ++paths;
     }
 
+    // The player's ground probe: its capsule, a skin thinner, swept a few centimetres down, its own
+    // volumes left out.
+    void ProbeGround(Vec3 feet) {
+        struct Callback : btCollisionWorld::ClosestConvexResultCallback {
+            Callback(const btVector3& a, const btVector3& b, const Direct& d)
+                : ClosestConvexResultCallback(a, b), direct(d) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != direct.playerBody && o != direct.playerLean;
+            }
+            const Direct& direct;
+        };
+        const btCapsuleShape probe(0.38f, 1.2f);
+        const btVector3 from = Bt(feet + kUp), to = Bt(feet + kUp * 0.86f);
+        Callback cb(from, to, *this);
+        world->convexSweepTest(&probe, btTransform(btQuaternion::getIdentity(), from),
+                               btTransform(btQuaternion::getIdentity(), to), cb);
+        benchmark::DoNotOptimize(cb.m_closestHitFraction);
+    }
+
     void Frame() {
         const Vec3 feet = PlayerFeetAt(frame);
-        playerBody->getWorldTransform().setOrigin(Bt(feet + kUp));
-        world->updateSingleAabb(playerBody);
+        fixedTime += kFrame;
+        while (fixedTime + 1e-7 >= kFixedStep) {
+            fixedTime -= kFixedStep;
+            world->computeOverlappingPairs();
+        }
+        Move(playerBody, feet + kUp);
+        Move(playerLean, feet + kUp * 1.8f);
+        for (int i = 0; i < static_cast<int>(bodies.size()); ++i) {
+            const float* p = crowd->getAgent(i)->npos;
+            const Vec3 at{p[0], p[1], p[2]};
+            Move(bodies[static_cast<size_t>(i)], at + kUp * bodyCentre);
+            Move(heads[static_cast<size_t>(i)], at + kUp * headCentre);
+        }
+        ProbeGround(feet);
         const Vec3 aim = feet + kUp * 1.5f;
         for (int i = 0; i < static_cast<int>(bodies.size()); ++i) {
             if ((i + frame) % kFramesPerPass != 0) continue;
@@ -285,24 +332,22 @@ struct Direct {
             ++rays;
         }
         crowd->update(kFrame, nullptr);
-        for (int i = 0; i < static_cast<int>(bodies.size()); ++i) {
-            const float* p = crowd->getAgent(i)->npos;
-            bodies[static_cast<size_t>(i)]->getWorldTransform().setOrigin(btVector3(p[0], p[1] + 0.9f, p[2]));
-            world->updateSingleAabb(bodies[static_cast<size_t>(i)]);
-        }
         ++frame;
     }
 
+    static constexpr float kFixedStep = 0.02f;
     std::shared_ptr<NavMesh> mesh;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     std::unique_ptr<btCollisionWorld> world;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::unique_ptr<btCollisionShape> body, player;
+    std::unique_ptr<btCollisionShape> body, head, player, lean;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::vector<btCollisionObject*> bodies;
+    std::vector<btCollisionObject*> bodies, heads;
     btCollisionObject* playerBody = nullptr;
+    btCollisionObject* playerLean = nullptr;
+    float bodyCentre = 0, headCentre = 0, fixedTime = 0;
     std::unique_ptr<dtCrowd> crowd;
     dtCrowdAgentParams params{};
     int64_t frame = 0, paths = 0, rays = 0;
