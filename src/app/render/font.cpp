@@ -108,9 +108,14 @@ float Font::LineHeight(int pixels) const {
 }
 
 float Font::Kerning(uint32_t left, uint32_t right, int pixels) const {
-    return static_cast<float>(
-               stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(left), static_cast<int>(right))) *
-           Scale(pixels);
+    const uint64_t pair = static_cast<uint64_t>(left) << 32 | right;
+    auto it = kerning_.find(pair);
+    if (it == kerning_.end())
+        it = kerning_
+                 .emplace(pair, stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(left),
+                                                              static_cast<int>(right)))
+                 .first;
+    return static_cast<float>(it->second) * Scale(pixels);
 }
 
 const Glyph& Font::Get(uint32_t codepoint, int pixels) {

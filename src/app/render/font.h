@@ -77,6 +77,9 @@ class Font {
     std::unique_ptr<Face> face_;
     GlyphAtlas& atlas_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
+    // Kerning of each pair of code points met so far, in font units: the font's own table is
+    // searched anew on every call, and the same labels are measured every frame.
+    mutable std::unordered_map<uint64_t, int> kerning_;
     uint32_t atlasGeneration_ = 0;
 };
 

@@ -234,8 +234,8 @@ class CanvasWalk {
 
 }  // namespace
 
-void PaintCanvases(Engine& engine, UiPainter& painter, const CanvasHooks& hooks) {
-    std::vector<Canvas*> canvases = engine.FindObjectsOfType<Canvas>();
+void PaintCanvases(Engine& engine, std::vector<Canvas*> canvases, UiPainter& painter,
+                   const CanvasHooks& hooks) {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
     CanvasWalk walk(engine, painter, hooks);

@@ -28,6 +28,8 @@ struct CanvasHooks {
     const WeaponTable* weapons = nullptr;
 };
 
-void PaintCanvases(Engine& engine, UiPainter& painter, const CanvasHooks& hooks);
+// Paints `canvases` (the active scene's, as FindObjectsOfType gives them) in their sort order.
+void PaintCanvases(Engine& engine, std::vector<Canvas*> canvases, UiPainter& painter,
+                   const CanvasHooks& hooks);
 
 }  // namespace velmora::app

@@ -2,6 +2,7 @@
 #include "app/ui/frontend_ui.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/ui/button.h"
@@ -153,7 +154,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
         view_.safeArea.bottom = std::max(view_.safeArea.bottom, strips.bottom);
     }
     // The scenes' canvases cover the whole screen, with its density and safe area.
-    for (Canvas* c : engine_.FindObjectsOfType<Canvas>()) {
+    const std::vector<Canvas*> canvases = engine_.FindObjectsOfType<Canvas>();
+    for (Canvas* c : canvases) {
         c->size = view_.size;
         c->unitsPerMm = view_.unitsPerMm;
         c->safeArea = view_.safeArea;
@@ -172,16 +174,20 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     const float step = lastLayoutTime_ < 0 ? 0.0f : static_cast<float>(now - lastLayoutTime_) * 4;
     lastLayoutTime_ = now;
     touchFade_ = lastInput_ == InputKind::Touch ? 1.0f : std::max(kDesktopTouchFade, touchFade_ - step);
-    hooks.touchControls = [this](UiPainter& p, GameObject&) {
+    hooks.touchControls = [this, &canvases](UiPainter& p, GameObject&) {
         touchShown_ = true;
         PlayerSettings faded = settings_;
         faded.controlOpacity *= touchFade_;
-        touch_.Paint(p, faded, Zoomed(), [this](const std::string& button) {
-            const GameObject* own = engine_.Find(button + "Button");
-            return own && own->GetComponent<Button>();
-        });
+        // The scene's own buttons, gathered once from its canvases: a search of the whole city by
+        // name for each control was most of the cost of a layout.
+        std::set<std::string> own;
+        for (Canvas* c : canvases)
+            for (const Button* b : c->gameObject().GetComponentsInChildren<Button>())
+                if (!b->gameObject().IsDestroyRequested()) own.insert(b->gameObject().name);
+        touch_.Paint(p, faded, Zoomed(),
+                     [&own](const std::string& button) { return own.count(button + "Button") > 0; });
     };
-    PaintCanvases(engine_, painter, hooks);
+    PaintCanvases(engine_, canvases, painter, hooks);
     if (touchWasShown && !touchShown_) {
         // The fingers on the controls are let go: a finger still down lands afresh later.
         router_.CancelWhere([](const HitRegion& r) { return r.name.rfind("Touch", 0) == 0; });

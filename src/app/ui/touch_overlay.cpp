@@ -143,6 +143,16 @@ void TouchOverlay::StickEvent(const PointerEvent& e) {
     feed_.Hold("Sprint", TouchSource(e.pointer), StickSprints(knob_, layout_.stickRadius));
 }
 
+int TouchOverlay::LabelSize(UiPainter& painter, const std::string& label, int size, float width) {
+    const auto key = std::make_tuple(label, size, width);
+    if (auto it = labelSizes_.find(key); it != labelSizes_.end()) return it->second;
+    if (labelSizes_.size() > 256) labelSizes_.clear();  // a layout being edited leaves many behind
+    const int start = size;
+    while (size > 8 && painter.TextWidth(label, size, true) > width) --size;
+    labelSizes_.emplace(std::make_tuple(label, start, width), size);
+    return size;
+}
+
 void TouchOverlay::Paint(UiPainter& painter, const PlayerSettings& settings, bool zoomed,
                          const std::function<bool(const std::string&)>& sceneHasButton) {
     const TouchLayout next = LayoutFor(painter.view(), settings);
@@ -199,7 +209,7 @@ void TouchOverlay::Paint(UiPainter& painter, const PlayerSettings& settings, boo
                      WithAlpha(ring, 0.8f * a));
         // The label as large as reads well, and never wider than the button.
         int size = static_cast<int>(kLabelMm * mm * (b.radius * 2 > 15 * mm ? 1.3f : 1.0f));
-        while (size > 8 && painter.TextWidth(b.label, size, true) > b.radius * 1.8f) --size;
+        size = LabelSize(painter, b.label, size, b.radius * 1.8f);
         const Color ink = lit ? theme::kInk : Color{1, 1, 1, std::min(1.0f, a + 0.35f)};
         painter.PlainText(b.label, box, size, ink, TextAlignment::MiddleCenter, region, true, false, !lit);
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/ui/control_feed.h"
@@ -83,6 +84,8 @@ class TouchOverlay {
   private:
     void StickEvent(const PointerEvent& e);
     void LookEvent(const PointerEvent& e);
+    // The largest text size from `size` down at which `label` is no wider than `width`.
+    int LabelSize(UiPainter& painter, const std::string& label, int size, float width);
 
     ControlFeed& feed_;
     TouchLayout layout_;
@@ -91,6 +94,8 @@ class TouchOverlay {
     std::set<int64_t> lookPointers_;  // fingers that landed in the stick's zone while it was taken
     Vec2 knob_{0, 0};  // offset of the finger from the stick's centre, canvas units (not clamped)
     bool leftHanded_ = false;
+    // The same labels on the same buttons come back every frame: each fit is worked out once.
+    std::map<std::tuple<std::string, int, float>, int> labelSizes_;
 };
 
 }  // namespace velmora::app

@@ -109,7 +109,8 @@ class Engine {
         std::vector<T*> found;
         for (const auto& o : objects_) {
             if (o->destroyRequested_ || (!includeInactive && !o->activeInHierarchy())) continue;
-            for (auto* t : o->GetComponents<T>()) found.push_back(t);
+            for (const auto& c : o->components_)
+                if (auto* t = detail::ComponentAs<T>(c.get())) found.push_back(t);
         }
         return found;
     }

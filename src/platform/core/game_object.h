@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "object.h"
@@ -14,6 +15,18 @@ namespace velmora {
 
 class Component;
 class Engine;
+
+namespace detail {
+// `c` as a T, or null. For a final T the exact type is compared, far cheaper than dynamic_cast's
+// search of the class tree; look-ups by type run every frame.
+template <class T, class C>
+T* ComponentAs(C* c) {
+    if constexpr (std::is_final_v<T>)
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+}  // namespace detail
 
 class GameObject final : public Object {
   public:
@@ -49,14 +62,14 @@ class GameObject final : public Object {
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) found.push_back(t);
         return found;
     }
     // This object first, then its descendants depth first; inactive ones only when asked.
@@ -93,7 +106,7 @@ class GameObject final : public Object {
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) found.push_back(t);
         for (Transform* child : transform.children())
             child->gameObject().CollectInChildren(found, includeInactive);
     }
