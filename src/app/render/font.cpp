@@ -67,6 +67,12 @@ Font::Font(std::vector<unsigned char> data, GlyphAtlas& atlas)
       atlas_(atlas),
       atlasGeneration_(atlas.generation()) {}
 
+struct Font::LayoutCache {
+    uint32_t generation = 0;
+    std::unordered_map<std::string, TextLayout> byKey;
+    TextLayout uncached;  // laid out while the atlas started afresh: good for its own frame only
+};
+
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, GlyphAtlas& atlas, std::string* error) {
@@ -311,6 +317,38 @@ TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect b
     else
         layout.bounds = {box.center(), {0, 0}};
     return layout;
+}
+
+const TextLayout& CachedLayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels,
+                                   TextAlignment alignment, bool wrap) {
+    // Texts that change every frame (timers, counters) would grow it without end.
+    constexpr size_t kMostKept = 512;
+    if (!font.layouts_) font.layouts_ = std::make_unique<Font::LayoutCache>();
+    Font::LayoutCache& cache = *font.layouts_;
+    if (cache.generation != font.atlas_.generation() || cache.byKey.size() > kMostKept) {
+        cache.byKey.clear();
+        cache.generation = font.atlas_.generation();
+    }
+    std::string key;
+    auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    add(box);
+    add(pixels);
+    add(alignment);
+    add(wrap);
+    for (const ColorRun& run : runs) {
+        add(run.color);
+        add(run.text.size());
+        key += run.text;
+    }
+    if (auto it = cache.byKey.find(key); it != cache.byKey.end()) return it->second;
+    TextLayout layout = LayoutText(font, runs, box, pixels, alignment, wrap);
+    if (cache.generation != font.atlas_.generation()) {
+        cache.byKey.clear();
+        cache.generation = font.atlas_.generation();
+        cache.uncached = std::move(layout);
+        return cache.uncached;
+    }
+    return cache.byKey.emplace(std::move(key), std::move(layout)).first->second;
 }
 
 }  // namespace velmora::app

@@ -52,6 +52,8 @@ struct Glyph {
     Vec2 uv0{0, 0}, uv1{0, 0};
 };
 
+struct TextLayout;
+
 class Font {
   public:
     // Reads a TrueType file; null (and `error` set) when it cannot be read or parsed.
@@ -80,6 +82,10 @@ class Font {
     // Kerning of each pair of code points met so far, in font units: the font's own table is
     // searched anew on every call, and the same labels are measured every frame.
     mutable std::unordered_map<uint64_t, int> kerning_;
+    friend const TextLayout& CachedLayoutText(Font&, const std::vector<ColorRun>&, PixelRect, int,
+                                              TextAlignment, bool);
+    struct LayoutCache;
+    std::unique_ptr<LayoutCache> layouts_;
     uint32_t atlasGeneration_ = 0;
 };
 
@@ -100,6 +106,10 @@ struct TextLayout {
 // '\n', and the block sits in the box as `alignment` says. Text that does not fit spills over.
 TextLayout LayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels,
                       TextAlignment alignment, bool wrap = true);
+// LayoutText, remembered by the font while its glyph atlas keeps its glyphs: the same texts are laid
+// out in the same boxes frame after frame. The answer holds until the next call.
+const TextLayout& CachedLayoutText(Font& font, const std::vector<ColorRun>& runs, PixelRect box, int pixels,
+                                   TextAlignment alignment, bool wrap = true);
 // Width in pixels of one line of plain text.
 float MeasureText(Font& font, std::string_view text, int pixels);
 

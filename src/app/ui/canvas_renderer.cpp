@@ -29,32 +29,35 @@ class CanvasWalk {
     CanvasWalk(Engine& engine, UiPainter& painter, const CanvasHooks& hooks)
         : engine_(engine), painter_(painter), hooks_(hooks) {}
 
-    void Paint(GameObject& o) {
+    void Paint(GameObject& root) { Paint(root, root.GetComponentInParent<Selectable>()); }
+
+  private:
+    // `owner`: the selectable `o` belongs to, its own or the nearest one above it.
+    void Paint(GameObject& o, Selectable* owner) {
         if (!o.activeInHierarchy()) return;
         const PixelRect rect = ScreenRect(o);
-        Selectable* owner = o.GetComponentInParent<Selectable>();
+        if (auto* own = o.GetComponent<Selectable>()) owner = own;
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
-            if (auto* image = dynamic_cast<Image*>(c.get()))
+            if (auto* image = detail::ComponentAs<Image>(c.get()))
                 PaintImage(o, *image, rect, owner);
-            else if (auto* text = dynamic_cast<Text*>(c.get()))
+            else if (auto* text = detail::ComponentAs<Text>(c.get()))
                 PaintText(o, *text, rect, owner);
-            else if (auto* field = dynamic_cast<InputField*>(c.get()))
+            else if (auto* field = detail::ComponentAs<InputField>(c.get()))
                 PaintField(o, *field, rect);
-            else if (auto* slider = dynamic_cast<Slider*>(c.get()))
+            else if (auto* slider = detail::ComponentAs<Slider>(c.get()))
                 PaintSlider(o, *slider, rect);
-            else if (auto* toggle = dynamic_cast<Toggle*>(c.get()))
+            else if (auto* toggle = detail::ComponentAs<Toggle>(c.get()))
                 PaintToggle(o, *toggle, rect);
         }
         for (Transform* child : o.transform.children()) {
             GameObject& g = child->gameObject();
             if (g.GetComponent<Canvas>()) continue;  // a canvas of its own, drawn in its turn
-            Paint(g);
+            Paint(g, owner);
         }
         if (o.name == kTouchControlsObject && hooks_.touchControls) hooks_.touchControls(painter_, o);
     }
 
-  private:
     HitRegion RegionFor(GameObject& o, const PixelRect& rect, Selectable* owner) {
         HitRegion region;
         region.rect = rect;

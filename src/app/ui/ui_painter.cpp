@@ -138,7 +138,7 @@ PixelRect UiPainter::Runs(const std::vector<ColorRun>& runs, std::string visible
                           bool bold, bool wrap, bool shadow) {
     const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * view_.scale)));
     Font& font = (bold || fontSize >= 24) ? *fonts_.bold : *fonts_.regular;
-    const TextLayout layout = LayoutText(font, runs, view_.ToPixels(box), px, alignment, wrap);
+    const TextLayout& layout = CachedLayoutText(font, runs, view_.ToPixels(box), px, alignment, wrap);
     // Light text gets a drop shadow; dark text (on the white fields) stays crisp.
     const float light = 0.3f * color.r + 0.55f * color.g + 0.15f * color.b;
     if (shadow && Fancy() && fontSize >= 18 && light > 0.4f) {
