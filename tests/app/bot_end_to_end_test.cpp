@@ -218,7 +218,9 @@ TEST_F(RunningGameTest, APauseStopsTheClockAndTheFightAndResumeGoesOnToTheWin) {
         << TextAt("Canvas/PausePanel/Earning");
 
     // The pause's advert covers the panel until the player closes it.
-    if (engine().Get<LocalAdNetwork>()->CurrentOverlay()) ASSERT_EQ(taps.Press(engine(), "AdClose"), "");
+    if (engine().Get<LocalAdNetwork>()->CurrentOverlay()) {
+        ASSERT_EQ(taps.Press(engine(), "AdClose"), "");
+    }
     ASSERT_EQ(taps.Press(engine(), "Resume"), "");
     engine().Frame(1.0f / 60);
     EXPECT_FALSE(Shown("Canvas/PausePanel"));

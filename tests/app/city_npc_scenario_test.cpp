@@ -36,13 +36,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60;
 
-// Which missions send zombies: those whose enemies hunt (the others' criminals patrol or guard).
-bool ZombieMission(int mission) {
-    for (int m : {1, 8, 10, 11, 13, 15, 17, 19})
-        if (m == mission) return true;
-    return false;
-}
-
 // What blocks the player and the shots, as the scene placed it: the boxes of buildings, walls,
 // cars and crates that are switched on in this mission.
 struct Solid {

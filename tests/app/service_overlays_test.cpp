@@ -178,7 +178,9 @@ TEST_F(ServiceOverlaysTest, TheGamesScreenShowsALeaderboardsTitle) {
         games->ShowLeaderboard(c.id);
         Frame();
         EXPECT_TRUE(Drawn(c.shown)) << c.id;
-        if (std::string(c.shown) != c.id) EXPECT_FALSE(Drawn(c.id));
+        if (std::string(c.shown) != c.id) {
+            EXPECT_FALSE(Drawn(c.id));
+        }
         games->CloseScreen();
         Frame();
     }

@@ -85,7 +85,7 @@ TEST_P(ServerAccountSecurity, EveryRequestNamingAnAccountNeedsTheTokenOfOneOfIts
         }
     }
     // Other schemes or a token glued to its scheme are no token at all.
-    for (const std::string header : {"Basic " + victim.token, "Bearer" + victim.token, victim.token}) {
+    for (const std::string& header : {"Basic " + victim.token, "Bearer" + victim.token, victim.token}) {
         httplib::Client client("127.0.0.1", Server().Port());
         const auto reply = client.Get(Path("display/", victim.id), {{"Authorization", header}});
         ASSERT_TRUE(reply);

@@ -56,8 +56,11 @@ TEST_F(WeaponTableTest, TheGamesTableHoldsTheFourShopWeaponsThePistolAndGrenades
             ASSERT_NE(c, nullptr) << w.name << " " << *clip;
             EXPECT_GT(c->length, 0);
         }
-        for (const WeaponStats& other : table.weapons)
-            if (&other != &w) EXPECT_NE(w.fireSound, other.fireSound);
+        for (const WeaponStats& other : table.weapons) {
+            if (&other != &w) {
+                EXPECT_NE(w.fireSound, other.fireSound);
+            }
+        }
     }
     ASSERT_NE(table.Clip(table.grenade.explosionSound), nullptr);
 }

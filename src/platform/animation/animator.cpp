@@ -68,8 +68,8 @@ const AnimatorController* Animator::Bound() const {
                 }
                 // Check() has made sure every name a transition uses exists.
                 for (const AnimatorTransition& t : bound_->transitions) {
-                    transitions_.push_back({t.from.empty() ? -1 : bound_->FindState(t.from), bound_->FindState(t.to),
-                                            conditionParameters_.size()});
+                    transitions_.push_back({t.from.empty() ? -1 : bound_->FindState(t.from),
+                                            bound_->FindState(t.to), conditionParameters_.size()});
                     for (const AnimatorCondition& c : t.conditions)
                         conditionParameters_.push_back(bound_->FindParameter(c.parameter));
                 }

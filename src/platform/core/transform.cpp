@@ -24,7 +24,8 @@ namespace {
 // beside them, without the three full matrix products.
 Mat4 Compose(Vec3 p, Quat r, Vec3 s) {
     const glm::mat3 m = glm::mat3_cast(r);
-    return Mat4(glm::vec4(m[0] * s.x, 0), glm::vec4(m[1] * s.y, 0), glm::vec4(m[2] * s.z, 0), glm::vec4(p, 1));
+    return Mat4(glm::vec4(m[0] * s.x, 0), glm::vec4(m[1] * s.y, 0), glm::vec4(m[2] * s.z, 0),
+                glm::vec4(p, 1));
 }
 
 // a * b for two placements (bottom row 0 0 0 1), skipping the products with that row.
