@@ -51,6 +51,8 @@ const AnimatorController* Animator::Bound() const {
         values_.clear();
         transitions_.clear();
         conditionParameters_.clear();
+        timedFrom_.clear();
+        settled_ = false;
         state_ = 0;
         stateTime_ = 0;
         if (bound_) {
@@ -72,6 +74,14 @@ const AnimatorController* Animator::Bound() const {
                                             bound_->FindState(t.to), conditionParameters_.size()});
                     for (const AnimatorCondition& c : t.conditions)
                         conditionParameters_.push_back(bound_->FindParameter(c.parameter));
+                }
+                timedFrom_.assign(bound_->states.size(), false);
+                for (size_t k = 0; k < transitions_.size(); ++k) {
+                    if (!bound_->transitions[k].hasExitTime) continue;
+                    if (transitions_[k].from < 0)
+                        timedFrom_.assign(bound_->states.size(), true);
+                    else
+                        timedFrom_[static_cast<size_t>(transitions_[k].from)] = true;
                 }
                 state_ = bound_->defaultState.empty() ? 0 : bound_->FindState(bound_->defaultState);
             }
@@ -111,9 +121,15 @@ bool Animator::HasParameter(std::string_view name) const {
     return c && c->FindParameter(name) >= 0;
 }
 
+void Animator::Write(int parameter, float value) {
+    float& v = values_[static_cast<size_t>(parameter)];
+    if (v != value) settled_ = false;
+    v = value;
+}
+
 void Animator::SetInteger(std::string_view name, int value) {
     if (const int i = Parameter(name, AnimatorParameterType::Int); i >= 0)
-        values_[static_cast<size_t>(i)] = static_cast<float>(value);
+        Write(i, static_cast<float>(value));
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -123,7 +139,7 @@ int Animator::GetInteger(std::string_view name) const {
 
 void Animator::SetFloat(std::string_view name, float value) {
     if (const int i = Parameter(name, AnimatorParameterType::Float); i >= 0)
-        values_[static_cast<size_t>(i)] = std::isfinite(value) ? value : 0.0f;
+        Write(i, std::isfinite(value) ? value : 0.0f);
 }
 
 float Animator::GetFloat(std::string_view name) const {
@@ -132,8 +148,7 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (const int i = Parameter(name, AnimatorParameterType::Bool); i >= 0)
-        values_[static_cast<size_t>(i)] = value ? 1.0f : 0.0f;
+    if (const int i = Parameter(name, AnimatorParameterType::Bool); i >= 0) Write(i, value ? 1.0f : 0.0f);
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -142,13 +157,11 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0)
-        values_[static_cast<size_t>(i)] = 1;
+    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0) Write(i, 1);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0)
-        values_[static_cast<size_t>(i)] = 0;
+    if (const int i = Parameter(name, AnimatorParameterType::Trigger); i >= 0) Write(i, 0);
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
@@ -170,6 +183,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
 }
 
 void Animator::Enter(int state, float normalizedTime) {
+    settled_ = false;
     state_ = state;
     stateTime_ = normalizedTime * bound_->states[static_cast<size_t>(state)].length;
 }
@@ -250,6 +264,9 @@ void Animator::Update() {
     stateTime_ = std::max(0.0f, stateTime_ + (std::isfinite(rate) ? rate : 0.0f) * dt);
     FireEvents(before / s.length, stateTime_ / s.length);
     if (!Bound()) return;  // a listener may have changed the controller
+    // Nothing a transition tests has changed since none was found to hold, and no transition
+    // waits on time here: none can hold now either.
+    if (settled_ && !timedFrom_[static_cast<size_t>(state_)]) return;
 
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t k = 0; k < transitions_.size(); ++k) {
@@ -267,6 +284,7 @@ void Animator::Update() {
             return;
         }
     }
+    settled_ = true;
 }
 
 }  // namespace velmora

@@ -71,6 +71,8 @@ class Animator final : public Component {
         size_t firstCondition = 0;  // into conditionParameters_
     };
     bool Holds(const AnimatorTransition& t, const ResolvedTransition& r) const;
+    // Sets parameter `parameter` to `value`; a change unsettles the transitions.
+    void Write(int parameter, float value);
     void FireEvents(float from, float to);
 
     mutable const AnimatorController* bound_ = nullptr;
@@ -79,6 +81,9 @@ class Animator final : public Component {
     mutable std::vector<float> values_;
     mutable std::vector<ResolvedTransition> transitions_;  // one per transition of the controller
     mutable std::vector<int> conditionParameters_;         // the parameter of each condition, in order
+    mutable std::vector<bool> timedFrom_;  // per state: a transition from it, or from any, has an exit time
+    // No transition held at the last try, and neither the state nor a parameter has changed since.
+    mutable bool settled_ = false;
     mutable int state_ = 0;
     mutable float stateTime_ = 0;  // seconds played in the current state, at its speed
     mutable std::vector<std::string> warned_;
