@@ -163,7 +163,10 @@ void Engine::EndBuild() {
 
 void Engine::Destroy(GameObject* object) {
     if (!object || object->destroyRequested_) return;
-    ForSubtree(*object, [](GameObject& o) { o.destroyRequested_ = true; });
+    ForSubtree(*object, [this](GameObject& o) {
+        o.destroyRequested_ = true;
+        firstDoomedSerial_ = std::min(firstDoomedSerial_, o.serial_);
+    });
     destroyPending_ = true;
 }
 
@@ -171,6 +174,7 @@ void Engine::Destroy(Component* component) {
     if (!component || component->destroyRequested_) return;
     component->destroyRequested_ = true;
     destroyPending_ = true;
+    firstDoomedSlot_ = std::min(firstDoomedSlot_, component->slot_);
 }
 
 void Engine::DontDestroyOnLoad(GameObject* object) {
@@ -190,6 +194,7 @@ void Engine::DestroyComponentNow(Component& c) {
     routines_->StopOwner(&c);  // OnDestroy may have started one
     for (EngineSystem* s : systems_) s->OnComponentDestroyed(c);
     components_[c.slot_] = nullptr;
+    ++deadSlots_;
 }
 
 void Engine::DestroyNow(GameObject& root) {
@@ -207,9 +212,11 @@ void Engine::DestroyNow(GameObject& root) {
         o->transform.parent_ = nullptr;
         o->reaped_ = true;
     }
+    reapPending_ = true;
 }
 
 void Engine::ReapDestroyed() {
+    if (!std::exchange(reapPending_, false)) return;
     for (auto& o : objects_)
         if (o && o->reaped_) o.reset();
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
@@ -370,7 +377,8 @@ void Engine::RunTimedCalls() {
 void Engine::EndOfFrame() {
     if (destroyPending_) {
         destroyPending_ = false;
-        for (size_t i = 0; i < components_.size(); ++i) {
+        for (size_t i = std::exchange(firstDoomedSlot_, static_cast<size_t>(-1)); i < components_.size();
+             ++i) {
             Component* c = components_[i];
             if (c && c->destroyRequested_ && !c->owner_->destroyRequested_) {
                 GameObject& o = *c->owner_;
@@ -381,7 +389,12 @@ void Engine::EndOfFrame() {
                     list.end());
             }
         }
-        for (size_t i = 0; i < objects_.size(); ++i) {
+        // objects_ is in creation order, that is by serial.
+        const uint64_t firstSerial = std::exchange(firstDoomedSerial_, static_cast<uint64_t>(-1));
+        const auto first =
+            std::lower_bound(objects_.begin(), objects_.end(), firstSerial,
+                             [](const auto& o, uint64_t serial) { return o->serial_ < serial; });
+        for (auto i = static_cast<size_t>(first - objects_.begin()); i < objects_.size(); ++i) {
             GameObject* o = objects_[i].get();
             if (o->reaped_ || !o->destroyRequested_) continue;
             const Transform* parent = o->transform.parent();
@@ -416,9 +429,11 @@ void Engine::EndOfFrame() {
     }
 
     ReapDestroyed();
-    if (std::count(components_.begin(), components_.end(), nullptr) > 0) {
+    if (deadSlots_ > 0 && deadSlots_ * 8 >= components_.size()) {
         components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
         for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+        deadSlots_ = 0;
+        firstDoomedSlot_ = 0;  // the slots moved
         RebuildCallbackSlots();
     }
 }

@@ -197,6 +197,14 @@ class Engine {
     int pendingSwitch_ = -1;
     int buildDepth_ = 0;
     bool destroyPending_ = false;
+    // Where the end of the frame starts looking for what was destroyed: the lowest slot of a
+    // component, the lowest serial of an object asked for since. What goes is mostly what came
+    // last (shots, effects), and the lists hold the whole city.
+    size_t firstDoomedSlot_ = static_cast<size_t>(-1);
+    uint64_t firstDoomedSerial_ = static_cast<uint64_t>(-1);
+    size_t deadSlots_ = 0;
+    bool reapPending_ = false;  // an object was destroyed and waits to be deleted  // nulls in components_,
+                                // squeezed out once they are an eighth of it
     bool inFrame_ = false;
     double fixedAccumulator_ = 0;
     uint64_t nextSerial_ = 1;
