@@ -58,9 +58,19 @@ class PrivateCluster {
 
     bool Start(int port = 0) {
         if (port) port_ = port;
-        return Shell(Owner() + bin_ + "/pg_ctl -D " + Data() + " -l " + (folder_ / "server.log").string() +
-                     " -w -t 30 start -o \"-p " + std::to_string(port_) + " -k " + folder_.path().string() +
-                     " -c listen_addresses=127.0.0.1 -c fsync=off\" >/dev/null 2>&1") == 0;
+        if (Shell(Owner() + bin_ + "/pg_ctl -D " + Data() + " -l " + (folder_ / "server.log").string() +
+                  " -w -t 30 start -o \"-p " + std::to_string(port_) + " -k " + folder_.path().string() +
+                  " -c listen_addresses=127.0.0.1 -c fsync=off\" >/dev/null 2>&1") != 0)
+            return false;
+        // Started is not yet answering on TCP: on a loaded machine the earnings server once found
+        // the port refusing it. Asked until it answers, or given up on (another port is tried).
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (Shell(bin_ + "/pg_isready -q -t 1 -h 127.0.0.1 -p " + std::to_string(port_)) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        Stop();
+        return false;
     }
     void Stop() { Shell(Owner() + bin_ + "/pg_ctl -D " + Data() + " -m fast -w stop >/dev/null 2>&1"); }
     // Every process of the cluster stopped where it stands: connections stay open, nothing answers.
