@@ -98,6 +98,7 @@ class Component : public Object {
     bool destroyRequested_ = false;
     bool startQueued_ = false;
     uint8_t overrides_ = kUpdate | kFixedUpdate | kLateUpdate;
+    uint8_t listed_ = 0;  // the engine's callback lists it is on
     uint64_t serial_ = 0;
     size_t slot_ = 0;  // index in the engine's component list
 };

@@ -90,7 +90,9 @@ void Engine::Register(Component& c) {
     c.serial_ = nextSerial_++;
     c.slot_ = components_.size();
     components_.push_back(&c);
-    for (auto* slots : {&updateSlots_, &lateUpdateSlots_, &fixedUpdateSlots_}) slots->push_back(c.slot_);
+    byType_[std::type_index(typeid(c))].push_back(&c);
+    for (CallbackList* list : {&update_, &lateUpdate_, &fixedUpdate_}) list->slots.push_back(c.slot_);
+    c.listed_ = c.overrides_;
     if (buildDepth_ > 0)
         pendingWake_.emplace_back(&c);
     else
@@ -99,6 +101,7 @@ void Engine::Register(Component& c) {
 
 void Engine::Wake(Component& c) {
     if (!c.owner_->activeInHierarchy_ || c.destroyRequested_) return;
+    Relist(c);
     Ref<Component> alive(&c);
     if (!c.awoken_) {
         c.awoken_ = true;
@@ -117,6 +120,16 @@ void Engine::Wake(Component& c) {
 
 void Engine::ComponentEnabled(Component& c) {
     if (c.awoken_) Wake(c);
+}
+
+void Engine::Relist(Component& c) {
+    if (!c.enabled_ || c.destroyRequested_ || !c.owner_->activeInHierarchy_) return;
+    for (CallbackList* list : {&update_, &lateUpdate_, &fixedUpdate_}) {
+        const uint8_t bit = list->callback;
+        if (!(c.overrides_ & bit) || (c.listed_ & bit)) continue;
+        c.listed_ |= bit;
+        list->returning.push_back(c.slot_);
+    }
 }
 
 void Engine::ComponentDisabled(Component& c) {
@@ -195,6 +208,9 @@ void Engine::DestroyComponentNow(Component& c) {
     for (EngineSystem* s : systems_) s->OnComponentDestroyed(c);
     components_[c.slot_] = nullptr;
     ++deadSlots_;
+    // What goes is mostly what came last: the list is searched from its end.
+    auto& same = byType_[std::type_index(typeid(c))];
+    if (auto at = std::find(same.rbegin(), same.rend(), &c); at != same.rend()) same.erase(std::next(at).base());
 }
 
 void Engine::DestroyNow(GameObject& root) {
@@ -291,12 +307,12 @@ void Engine::Frame(float dt) {
 
     RunStarts();
     for (EngineSystem* s : systems_) s->PreUpdate();
-    RunCallback(updateSlots_, Component::kUpdate, "Update", [](Component& c) { c.Update(); });
+    RunCallback(update_, "Update", [](Component& c) { c.Update(); });
 
     RunTimedCalls();
     routines_->ResumeDue();
 
-    RunCallback(lateUpdateSlots_, Component::kLateUpdate, "LateUpdate", [](Component& c) { c.LateUpdate(); });
+    RunCallback(lateUpdate_, "LateUpdate", [](Component& c) { c.LateUpdate(); });
     for (EngineSystem* s : systems_) s->PostUpdate();
 
     EndOfFrame();
@@ -327,37 +343,49 @@ void Engine::RunFixedStep() {
     time.deltaTime = time.fixedDeltaTime;
     time.fixedTime += time.fixedDeltaTime;
     for (EngineSystem* s : systems_) s->FixedStep(time.fixedDeltaTime);
-    RunCallback(fixedUpdateSlots_, Component::kFixedUpdate, "FixedUpdate",
+    RunCallback(fixedUpdate_, "FixedUpdate",
                 [](Component& c) { c.FixedUpdate(); });
     time.deltaTime = frameDelta;
     time.inFixedStep = false;
 }
 
 // The components that may have a callback, in creation order, by slot: a destroyed one reads
-// null there. One found without the callback (its base version ran once) leaves the list; those
-// added while the list is walked join the next walk.
+// null there. One found without the callback (its base version ran once), switched off or
+// inactive leaves the list; those added or returning while the list is walked join the next walk.
 template <class F>
-void Engine::RunCallback(std::vector<size_t>& slots, uint8_t callback, const char* name, F&& call) {
+void Engine::RunCallback(CallbackList& list, const char* name, F&& call) {
+    std::vector<size_t>& slots = list.slots;
+    if (!list.returning.empty()) {
+        const auto middle = static_cast<long>(slots.size());
+        std::sort(list.returning.begin(), list.returning.end());
+        slots.insert(slots.end(), list.returning.begin(), list.returning.end());
+        std::inplace_merge(slots.begin(), slots.begin() + middle, slots.end());
+        list.returning.clear();
+    }
+    const uint8_t callback = list.callback;
     const size_t n = slots.size();
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[slots[i]];
-        if (!c || !(c->overrides_ & callback)) continue;
+        if (!c) continue;
+        if (!(c->overrides_ & callback) || !c->enabled_ || !c->owner_->activeInHierarchy_) {
+            c->listed_ &= static_cast<uint8_t>(~callback);
+            continue;
+        }
         slots[kept++] = slots[i];
-        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) Call(*c, name, [&] { call(*c); });
+        if (c->started_) Call(*c, name, [&] { call(*c); });
     }
     slots.erase(slots.begin() + static_cast<long>(kept), slots.begin() + static_cast<long>(n));
 }
 
 void Engine::RebuildCallbackSlots() {
-    const std::pair<std::vector<size_t>*, uint8_t> lists[] = {{&updateSlots_, Component::kUpdate},
-                                                              {&lateUpdateSlots_, Component::kLateUpdate},
-                                                              {&fixedUpdateSlots_, Component::kFixedUpdate}};
-    for (const auto& [slots, callback] : lists) {
-        slots->clear();
+    for (CallbackList* list : {&update_, &lateUpdate_, &fixedUpdate_}) {
+        list->slots.clear();
+        list->returning.clear();
         for (size_t i = 0; i < components_.size(); ++i)
-            if (components_[i]->overrides_ & callback) slots->push_back(i);
+            if (components_[i]->overrides_ & list->callback) list->slots.push_back(i);
     }
+    for (Component* c : components_) c->listed_ = c->overrides_;
 }
 
 void Engine::RunTimedCalls() {

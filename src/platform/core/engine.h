@@ -1,6 +1,7 @@
 // The engine: owns the objects of the loaded scenes and runs the frame.
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <memory>
 #include <string>
@@ -98,20 +99,19 @@ class Engine {
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (const auto& o : objects_) {
-            if (o->destroyRequested_ || (!includeInactive && !o->activeInHierarchy())) continue;
-            if (auto* t = o->GetComponent<T>()) return t;
-        }
-        return nullptr;
+        T* first = nullptr;
+        ForEachOfType<T>([&](T* t) {
+            if (Counts(*t, includeInactive) && (!first || Earlier(*t, *first))) first = t;
+        });
+        return first;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> found;
-        for (const auto& o : objects_) {
-            if (o->destroyRequested_ || (!includeInactive && !o->activeInHierarchy())) continue;
-            for (const auto& c : o->components_)
-                if (auto* t = detail::ComponentAs<T>(c.get())) found.push_back(t);
-        }
+        ForEachOfType<T>([&](T* t) {
+            if (Counts(*t, includeInactive)) found.push_back(t);
+        });
+        std::sort(found.begin(), found.end(), [](const T* a, const T* b) { return Earlier(*a, *b); });
         return found;
     }
     int ObjectCount() const { return static_cast<int>(objects_.size()); }
@@ -152,6 +152,11 @@ class Engine {
     friend class GameObject;
     friend class Transform;
     struct PendingLoad;
+    struct CallbackList {
+        uint8_t callback = 0;
+        std::vector<size_t> slots;
+        std::vector<size_t> returning;
+    };
     struct TimedCall {
         Component* owner;
         double due;
@@ -159,6 +164,29 @@ class Engine {
     };
 
     void Register(Component& component);
+    static bool Counts(const Component& c, bool includeInactive) {
+        const GameObject& o = *c.owner_;
+        return !o.destroyRequested_ && (includeInactive || o.activeInHierarchy_);
+    }
+    // Creation order of the objects, then the order of the components on each.
+    static bool Earlier(const Component& a, const Component& b) {
+        return a.owner_->serial_ != b.owner_->serial_ ? a.owner_->serial_ < b.owner_->serial_
+                                                      : a.serial_ < b.serial_;
+    }
+    // Calls `visit` with every live component that is a T. Components are kept in lists by their
+    // exact type, so that a look-up reads the lists of the types that are a T (one list for a
+    // final T) instead of every component of the city.
+    template <class T, class F>
+    void ForEachOfType(F&& visit) const {
+        if constexpr (std::is_final_v<T>) {
+            if (auto it = byType_.find(std::type_index(typeid(T))); it != byType_.end())
+                for (Component* c : it->second) visit(static_cast<T*>(c));
+        } else {
+            for (const auto& [type, list] : byType_)
+                if (!list.empty() && dynamic_cast<T*>(list.front()))
+                    for (Component* c : list) visit(static_cast<T*>(c));
+        }
+    }
     void Wake(Component& component);
     // Brings the activation of `object` and its subtree up to date, calling OnEnable/OnDisable.
     void HierarchyChanged(GameObject& object);
@@ -168,7 +196,9 @@ class Engine {
     void RunFixedStep();
     void RunTimedCalls();
     template <class F>
-    void RunCallback(std::vector<size_t>& slots, uint8_t callback, const char* name, F&& call);
+    void RunCallback(CallbackList& list, const char* name, F&& call);
+    // Puts a component that became live back on the callback lists it had left.
+    void Relist(Component& component);
     void RebuildCallbackSlots();
     void EndOfFrame();
     void DestroyNow(GameObject& object);
@@ -182,8 +212,14 @@ class Engine {
     std::unique_ptr<RoutineScheduler> routines_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // creation order; null once destroyed
-    // Slots in components_ of those that may override Update, LateUpdate, FixedUpdate.
-    std::vector<size_t> updateSlots_, lateUpdateSlots_, fixedUpdateSlots_;
+    // The live components by their exact type: a look-up by a final type reads one list instead
+    // of every component of the city.
+    std::unordered_map<std::type_index, std::vector<Component*>> byType_;
+    // The components that may override Update, LateUpdate, FixedUpdate, by slot in components_, ascending.
+    // A walk drops a component found switched off or inactive (the waves of enemies waiting in the
+    // city); it comes back through `returning` when it is woken or enabled again.
+    CallbackList update_{Component::kUpdate, {}, {}}, lateUpdate_{Component::kLateUpdate, {}, {}},
+        fixedUpdate_{Component::kFixedUpdate, {}, {}};
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> pendingWake_;  // created while building
     std::vector<TimedCall> timedCalls_;

@@ -18,11 +18,13 @@ class Engine;
 
 namespace detail {
 // `c` as a T, or null. For a final T the exact type is compared, far cheaper than dynamic_cast's
-// search of the class tree; look-ups by type run every frame.
+// search of the class tree; look-ups by type run every frame. The game and its tests are each
+// one executable, in which every class has one type_info: the addresses compare, where the
+// library's equality compares the mangled names character by character.
 template <class T, class C>
 T* ComponentAs(C* c) {
     if constexpr (std::is_final_v<T>)
-        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        return c && &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
     else
         return dynamic_cast<T*>(c);
 }

@@ -223,6 +223,50 @@ TEST_F(EngineTest, LookUpsSeeActiveObjectsOnly) {
     EXPECT_NE(engine.FindObjectOfType<Recorder>(true), nullptr);
 }
 
+TEST_F(EngineTest, ComponentsSwitchedOffAndOnAgainKeepTheirPlaceInEachFrameAndEachLookUp) {
+    // a, b, c in creation order; b sits on an object that starts inactive (an enemy of a later
+    // wave), c is switched off for a while, and a second recorder joins a's object last.
+    GameObject* first = engine.CreateObject("first");
+    GameObject* wave = engine.CreateObject("wave");
+    GameObject* third = engine.CreateObject("third");
+    wave->SetActive(false);
+    AddRecorder(first, log, "a");
+    AddRecorder(wave, log, "b");
+    Recorder* c = AddRecorder(third, log, "c");
+    auto updates = [&] {
+        log.clear();
+        engine.Frame(kFrame);
+        std::string order;
+        for (const std::string& line : log)
+            if (line.ends_with(".Update")) order += line.substr(0, line.find('.'));
+        return order;
+    };
+    EXPECT_EQ(updates(), "ac");
+    c->SetEnabled(false);
+    EXPECT_EQ(updates(), "a");
+    wave->SetActive(true);
+    EXPECT_EQ(updates(), "ab");
+    c->SetEnabled(true);
+    wave->SetActive(false);
+    wave->SetActive(true);  // off and on again between two frames: once, not twice
+    EXPECT_EQ(updates(), "abc");
+    AddRecorder(first, log, "d");
+    EXPECT_EQ(updates(), "abcd");
+
+    // Look-ups give the objects' creation order, and each object's components in its own order.
+    std::string found;
+    for (const Recorder* r : engine.FindObjectsOfType<Recorder>()) found += r->id;
+    EXPECT_EQ(found, "adbc");
+    EXPECT_EQ(engine.FindObjectOfType<Recorder>()->id, "a");
+    first->SetActive(false);
+    EXPECT_EQ(engine.FindObjectOfType<Recorder>()->id, "b");
+    EXPECT_EQ(engine.FindObjectsOfType<Component>(true).size(), 4u);
+    engine.Destroy(wave);
+    engine.Frame(kFrame);
+    EXPECT_EQ(engine.FindObjectOfType<Recorder>(true)->id, "a");
+    EXPECT_EQ(engine.FindObjectsOfType<Recorder>(true).size(), 3u);
+}
+
 TEST_F(EngineTest, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
     struct CountsSteps : Component {
         int steps = 0;
