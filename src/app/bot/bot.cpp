@@ -42,6 +42,8 @@ constexpr float kTooClose = 4;         // metres: closer than this it backs off
 constexpr float kLookGain = 0.35f;     // share of the aim error corrected per frame
 constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
 constexpr int kLookRoundFrames = 6;    // a tenth of a second between two looks round
+constexpr int kReplanFrames = 6;       // a tenth of a second between two plans of the route
+constexpr float kCornerReached = 0.75f;  // metres from the route's next corner at which it plans on
 // The bot's fingers, numbered apart from a player's.
 constexpr int64_t kStickFinger = 9001, kLookFinger = 9002, kFireFinger = 9003, kTapFinger = 9004;
 
@@ -294,6 +296,8 @@ void Bot::StartMission() {
     startedAtWall_ = std::chrono::steady_clock::now();
     coinsAtStart_ = engine_.settings().GetInt(save::kCoin);
     stuckSince_ = -1;
+    routeGoal_ = nullptr;
+    replanIn_ = 0;
 }
 
 void Bot::Finish(bool won) {
@@ -399,12 +403,18 @@ void Bot::Fight() {
 
     // The walkable route towards the enemy in sight, or the nearest one.
     NpcState* goal = seen ? seen : nearest;
-    Vec3 moveTo = goal->transform().position();
-    if (auto* navigation = engine_.Get<NavigationSystem>(); navigation && navigation->navMesh()) {
-        NavMeshPath path;
-        if (navigation->navMesh()->FindPath(feet, moveTo, path) && path.corners.size() > 1)
-            moveTo = path.corners[1];
+    const float cornerDistance = std::hypot(routeCorner_.x - feet.x, routeCorner_.z - feet.z);
+    if (goal != routeGoal_.Get() || --replanIn_ <= 0 || cornerDistance < kCornerReached) {
+        routeGoal_ = goal;
+        replanIn_ = kReplanFrames;
+        routeCorner_ = goal->transform().position();
+        if (auto* navigation = engine_.Get<NavigationSystem>(); navigation && navigation->navMesh()) {
+            NavMeshPath path;
+            if (navigation->navMesh()->FindPath(feet, routeCorner_, path) && path.corners.size() > 1)
+                routeCorner_ = path.corners[1];
+        }
     }
+    const Vec3 moveTo = routeCorner_;
 
     // Aim: turn the view towards the seen enemy's chest, or along the way while none is in sight.
     const Vec3 aimPoint =

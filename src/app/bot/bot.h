@@ -108,6 +108,11 @@ class Bot {
     std::vector<std::pair<float, NpcState*>> nearby_;  // the live enemies by distance, this frame
     Ref<NpcState> seen_;                               // the enemy in the bot's sights
     int lookRoundIn_ = 0;                              // frames until it looks round for enemies again
+    // The next corner of the walkable route, planned afresh a few times a second, when the enemy
+    // it heads for changes, or on reaching that corner.
+    Vec3 routeCorner_{0, 0, 0};
+    Ref<NpcState> routeGoal_;
+    int replanIn_ = 0;
     double startedAt_ = 0;
     std::chrono::steady_clock::time_point startedAtWall_;
     int coinsAtStart_ = 0;

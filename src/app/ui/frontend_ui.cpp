@@ -1,8 +1,8 @@
 // One frame of the front end's picture, in the order it is stacked, and the player's input.
 #include "app/ui/frontend_ui.h"
 
+#include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "platform/ui/button.h"
@@ -30,6 +30,17 @@ std::optional<WeaponTable> LoadWeapons() {
     text << in.rdbuf();
     const std::string json = text.str();
     return ParseWeaponTable(std::string_view(json));
+}
+
+// A panel of the scene (a child of its canvas) while it is shown: cheaper than a search of the
+// whole city by name, which the layout would make every frame.
+const GameObject* Panel(const std::vector<Canvas*>& canvases, std::string_view name) {
+    for (const Canvas* c : canvases)
+        for (const Transform* child : c->gameObject().transform.children())
+            if (child->gameObject().name == name && child->gameObject().activeInHierarchy() &&
+                !child->gameObject().IsDestroyRequested())
+                return &child->gameObject();
+    return nullptr;
 }
 
 }  // namespace
@@ -180,12 +191,12 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
         faded.controlOpacity *= touchFade_;
         // The scene's own buttons, gathered once from its canvases: a search of the whole city by
         // name for each control was most of the cost of a layout.
-        std::set<std::string> own;
-        for (Canvas* c : canvases)
-            for (const Button* b : c->gameObject().GetComponentsInChildren<Button>())
-                if (!b->gameObject().IsDestroyRequested()) own.insert(b->gameObject().name);
-        touch_.Paint(p, faded, Zoomed(),
-                     [&own](const std::string& button) { return own.count(button + "Button") > 0; });
+        std::vector<std::string_view> own;
+        for (const Button* b : engine_.FindObjectsOfType<Button>())
+            if (CanvasOf(b->gameObject())) own.push_back(b->gameObject().name);
+        touch_.Paint(p, faded, Zoomed(), [&own](const std::string& button) {
+            return std::find(own.begin(), own.end(), button + "Button") != own.end();
+        });
     };
     PaintCanvases(engine_, canvases, painter, hooks);
     if (touchWasShown && !touchShown_) {
@@ -208,11 +219,11 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     for (const HitRegion& r : scene)
         if (r.Contains(kGearCentre)) under = &r;
     const bool covered = settingsPanel_.isOpen() || (under && under != &scene.front());
-    gearShown_ = !covered && engine_.activeScene().name == scenes::kMainMenuScene && engine_.Find(kMenuPage);
+    gearShown_ = !covered && engine_.activeScene().name == scenes::kMainMenuScene && Panel(canvases, kMenuPage);
     if (gearShown_) settingsPanel_.PaintGear(painter, kGearCentre);
     // In a mission the pause panel has the gear too, in its dialog's top left corner.
     if (!settingsPanel_.isOpen() && engine_.activeScene().name == scenes::kGameplayScene &&
-        engine_.Find(kPausePanel)) {
+        Panel(canvases, kPausePanel)) {
         gearShown_ = true;
         settingsPanel_.PaintGear(painter, view_.size * 0.5f + kPauseGearOffset);
     }

@@ -115,14 +115,19 @@ Color LegibleOnDark(Color c) {
 
 PixelRect UiPainter::Text(std::string_view markup, const PixelRect& box, int fontSize, Color color,
                           TextAlignment alignment, std::string_view object, bool bold, bool wrap) {
+    // Most texts carry no tag: they are one run, and what shows is what they say.
+    if (markup.find('<') == std::string_view::npos)
+        return PlainText(markup, box, fontSize, color, alignment, object, bold, wrap, true);
     std::vector<ColorRun> runs = SplitColorMarkup(markup, color);
+    std::string visible;
     // A tag sets the colour; the widget's own alpha still fades the whole text.
     for (ColorRun& run : runs) {
+        visible += run.text;
         if (run.color == color) continue;
         run.color = LegibleOnDark(run.color);
         run.color.a *= color.a;
     }
-    return Runs(runs, StripColorMarkup(markup), box, fontSize, color, alignment, object, bold, wrap, true);
+    return Runs(runs, std::move(visible), box, fontSize, color, alignment, object, bold, wrap, true);
 }
 
 PixelRect UiPainter::PlainText(std::string_view text, const PixelRect& box, int fontSize, Color color,
