@@ -36,6 +36,9 @@ BotOptions BotOptionsFrom(const Options& options) {
 namespace {
 
 constexpr int kReactionFrames = 12;    // a fifth of a second between two presses
+// Headless, the bot reads its screen every other frame, thirty times a second as an eye would;
+// a frame in which a finger lands lays the picture out first, so that a tap meets what is shown.
+constexpr uint64_t kLookEveryFrames = 2;
 constexpr float kFireAngle = 4;        // degrees off the aim at which the bot still fires
 constexpr float kCloseEnough = 9;      // metres: closer than this it stops walking in
 constexpr float kTooClose = 4;         // metres: closer than this it backs off
@@ -81,8 +84,15 @@ bool Bot::Visible(const std::string& path) const {
     return engine_.Find(path) != nullptr;
 }
 
+void Bot::LookAtScreen() {
+    if (!ownScreen_ || pictureCurrent_) return;
+    ownScreen_->Layout();
+    pictureCurrent_ = true;
+}
+
 bool Bot::Press(const std::string& name) {
     if (wait_ > 0 || !screen_) return false;
+    LookAtScreen();
     // A finger's tap at the button's centre, through the hit-test of the picture on screen.
     PointerRouter& router = screen_->router();
     const HitRegion* region = router.Find(name);
@@ -113,10 +123,13 @@ void Bot::ReleaseControls() {
 }
 
 void Bot::Steer(Vec2 axes) {
+    PointerRouter& router = screen_->router();
+    if (!router.Holds(kStickFinger)) {
+        LookAtScreen();
+        router.Down(kStickFinger, screen_->touch().layout().stickHome);
+    }
     const TouchOverlay& touch = screen_->touch();
     const TouchLayout& layout = touch.layout();
-    PointerRouter& router = screen_->router();
-    if (!router.Holds(kStickFinger)) router.Down(kStickFinger, layout.stickHome);
     // The thumb's place for those axes: out of the dead zone, up to the travel.
     const float amount = std::min(1.0f, glm::length(axes));
     Vec2 offset{0, 0};
@@ -142,6 +155,7 @@ void Bot::Turn(Vec2 axes) {
     if (router.Holds(kLookFinger) && glm::distance(lookFinger_, rest) > whole.size.y * 0.3f)
         router.Up(kLookFinger, lookFinger_);
     if (!router.Holds(kLookFinger)) {
+        LookAtScreen();
         lookFinger_ = rest;
         router.Down(kLookFinger, rest);
     }
@@ -152,12 +166,15 @@ void Bot::Turn(Vec2 axes) {
 void Bot::HoldFire(bool fire) {
     PointerRouter& router = screen_->router();
     if (!fire) return Lift(kFireFinger);
-    const TouchButton* button = screen_->touch().layout().Find("Fire");
-    if (button && !router.Holds(kFireFinger)) router.Down(kFireFinger, button->centre);
+    if (router.Holds(kFireFinger)) return;
+    LookAtScreen();
+    if (const TouchButton* button = screen_->touch().layout().Find("Fire"))
+        router.Down(kFireFinger, button->centre);
 }
 
 void Bot::Think() {
-    if (ownScreen_) ownScreen_->Layout();
+    pictureCurrent_ = false;
+    if (frames_++ % kLookEveryFrames == 0) LookAtScreen();
     ThinkOnScreen();
     if (ownScreen_) screen_->BeforeFrame();
 }

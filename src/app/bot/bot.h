@@ -86,6 +86,8 @@ class Bot {
     void HoldFire(bool fire);
     void Lift(int64_t finger);
     void ReleaseControls();
+    // Lays the headless picture out again unless it already shows this frame.
+    void LookAtScreen();
     void Finish(bool won);
     int NextMission() const;
 
@@ -93,6 +95,8 @@ class Bot {
     BotOptions options_;
     std::unique_ptr<HeadlessScreen> ownScreen_;
     FrontendUi* screen_ = nullptr;
+    bool pictureCurrent_ = false;  // the headless picture was laid out in this frame
+    uint64_t frames_ = 0;
     Vec2 lookFinger_{0, 0};  // where the look finger is now
     Phase phase_ = Phase::Menu;
     int mission_ = 0;

@@ -83,18 +83,22 @@ UiPainter::UiPainter(DrawList& list, Fonts& fonts, CanvasView view, GraphicsQual
 }
 
 void UiPainter::Rect(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     list_.FillRect(view_.ToPixels(r), c);
 }
 
 void UiPainter::RoundRect(const PixelRect& r, float radius, Color top, Color bottom) {
+    if (!Drawn()) return;
     list_.FillRoundRect(view_.ToPixels(r), Px(radius), top, bottom);
 }
 
 void UiPainter::Circle(Vec2 centre, float radius, Color c) {
+    if (!Drawn()) return;
     list_.FillCircle(view_.ToPixels(centre), Px(radius), c);
 }
 
 void UiPainter::Ring(Vec2 centre, float radius, float thickness, Color c) {
+    if (!Drawn()) return;
     list_.StrokeCircle(view_.ToPixels(centre), Px(radius), std::max(Px(thickness), 1.0f), c);
 }
 
@@ -159,6 +163,7 @@ PixelRect UiPainter::Runs(const std::vector<ColorRun>& runs, std::string visible
 }
 
 void UiPainter::Tile(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     if (c.a <= 0) return;
     const bool wholeScreen = r.size.x >= kReferenceCanvasSize.x - 1 && r.size.y >= kReferenceCanvasSize.y - 1;
     if (wholeScreen) return Rect(r, c);
@@ -168,6 +173,7 @@ void UiPainter::Tile(const PixelRect& r, Color c) {
 }
 
 void UiPainter::DialogFrame(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const PixelRect p = view_.ToPixels(r);
     const float radius = Px(16);
     if (Fancy()) {
@@ -182,6 +188,7 @@ void UiPainter::DialogFrame(const PixelRect& r, Color c) {
 }
 
 void UiPainter::ButtonFace(const PixelRect& r, Color c, uint64_t key, bool interactable) {
+    if (!Drawn()) return;
     PixelRect p = view_.ToPixels(r);
     const float radius = Px(std::min(14.0f, r.size.y * 0.28f));
     const bool pressed = interactable && Pressed(key);
@@ -208,6 +215,7 @@ void UiPainter::ButtonFace(const PixelRect& r, Color c, uint64_t key, bool inter
 }
 
 void UiPainter::FieldFace(const PixelRect& r, Color c, bool focused) {
+    if (!Drawn()) return;
     const PixelRect p = view_.ToPixels(r);
     const float radius = Px(10);
     list_.FillRoundRect(p, radius, c, Darken(c, 0.08f));
@@ -228,6 +236,7 @@ float UiPainter::SliderValueAt(const PixelRect& r, float localX) {
 }
 
 void UiPainter::SliderFace(const PixelRect& r, float value, uint64_t key, bool interactable) {
+    if (!Drawn()) return;
     value = Mathf::Clamp01(value);
     const float h = std::min(12.0f, r.size.y * 0.3f);
     const float knob = KnobRadius(r);
@@ -244,6 +253,7 @@ void UiPainter::SliderFace(const PixelRect& r, float value, uint64_t key, bool i
 }
 
 void UiPainter::ToggleFace(const PixelRect& r, bool on, uint64_t key, bool interactable) {
+    if (!Drawn()) return;
     const float h = std::min(r.size.y, 40.0f);
     const PixelRect pill{{r.max().x - h * 1.9f, r.center().y - h / 2}, {h * 1.9f, h}};
     const Color track = on ? (interactable ? theme::kGold : theme::kMuted) : Color{0.2f, 0.21f, 0.25f, 1};
@@ -256,6 +266,7 @@ void UiPainter::ToggleFace(const PixelRect& r, bool on, uint64_t key, bool inter
 }
 
 void UiPainter::FilledBar(const PixelRect& r, Color c, float amount, int method) {
+    if (!Drawn()) return;
     amount = Mathf::Clamp01(amount);
     if (amount <= 0 || c.a <= 0) return;
     if (method == 2) {
@@ -277,6 +288,7 @@ void UiPainter::FilledBar(const PixelRect& r, Color c, float amount, int method)
 }
 
 void UiPainter::CityBackdrop(const PixelRect& r, Color tint) {
+    if (!Drawn()) return;
     const float a = tint.a;
     const float horizon = r.min.y + r.size.y * 0.74f;
     Rect(r, Color{0.03f, 0.035f, 0.05f, a});
@@ -322,6 +334,7 @@ void UiPainter::CityBackdrop(const PixelRect& r, Color tint) {
 }
 
 void UiPainter::Coin(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const Vec2 centre = r.center();
     const float radius = std::min(r.size.x, r.size.y) * 0.5f;
     Circle(centre, radius, Darken(c, 0.35f));
@@ -335,6 +348,7 @@ void UiPainter::Coin(const PixelRect& r, Color c) {
 }
 
 void UiPainter::Padlock(const PixelRect& r, Color shade) {
+    if (!Drawn()) return;
     RoundRect(r, std::min(14.0f, std::min(r.size.x, r.size.y) * 0.28f), shade, shade);
     const float s = std::min(r.size.x, r.size.y) * 0.62f;
     const Vec2 c = r.center();
@@ -358,6 +372,7 @@ void UiPainter::Padlock(const PixelRect& r, Color shade) {
 }
 
 void UiPainter::Gear(Vec2 centre, float radius, Color c) {
+    if (!Drawn()) return;
     for (int i = 0; i < 8; ++i) {
         const float a = glm::pi<float>() * 2 * static_cast<float>(i) / 8.0f;
         const Vec2 dir{std::cos(a), std::sin(a)}, side{-dir.y, dir.x};
@@ -373,6 +388,7 @@ void UiPainter::Gear(Vec2 centre, float radius, Color c) {
 }
 
 void UiPainter::Horn(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.5f;
     std::vector<Vec2> bell{m + Vec2{-s * 0.55f, -s * 0.2f}, m + Vec2{s * 0.25f, -s * 0.6f},
@@ -392,6 +408,7 @@ void UiPainter::Horn(const PixelRect& r, Color c) {
 }
 
 void UiPainter::Bell(Vec2 centre, float radius, Color c) {
+    if (!Drawn()) return;
     std::vector<Vec2> dome;
     for (int i = 0; i <= 12; ++i) {
         const float t = glm::pi<float>() * (1.0f + static_cast<float>(i) / 12.0f);
@@ -405,6 +422,7 @@ void UiPainter::Bell(Vec2 centre, float radius, Color c) {
 }
 
 void UiPainter::Crosshair(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.5f, w = std::max(2.0f, s * 0.12f), gap = s * 0.3f;
     const Color shadow{0, 0, 0, 0.5f * c.a};
@@ -420,6 +438,7 @@ void UiPainter::Crosshair(const PixelRect& r, Color c) {
 }
 
 void UiPainter::HitMark(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     if (c.a <= 0) return;
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.5f, gap = s * 0.35f;
@@ -429,6 +448,7 @@ void UiPainter::HitMark(const PixelRect& r, Color c) {
 }
 
 void UiPainter::Skull(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const Vec2 m = r.center();
     const float s = std::min(r.size.x, r.size.y) * 0.5f;
     list_.FillConvex(
@@ -446,6 +466,7 @@ void UiPainter::Skull(const PixelRect& r, Color c) {
 }
 
 void UiPainter::GrenadeIcon(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const float s = std::min(r.size.x, r.size.y) * 0.5f;
     const Vec2 m{r.min.x + s, r.center().y};
     list_.FillConvex(
@@ -457,6 +478,7 @@ void UiPainter::GrenadeIcon(const PixelRect& r, Color c) {
 }
 
 void UiPainter::MiniMap(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     RoundRect(r, 14, c, c);
     list_.StrokeRoundRect(view_.ToPixels(r), Px(14), std::max(1.5f, Px(2)), WithAlpha(theme::kGold, 0.7f));
     for (int i = 1; i < 4; ++i) {
@@ -472,6 +494,7 @@ void UiPainter::MiniMap(const PixelRect& r, Color c) {
 }
 
 void UiPainter::EdgeGlow(const PixelRect& r, Color c) {
+    if (!Drawn()) return;
     const float depth = std::min(r.size.x, r.size.y) * 0.28f;
     const Color clear = WithAlpha(c, 0);
     const Vec2 a = r.min, b{r.max().x, r.min.y}, d{r.min.x, r.max().y}, e = r.max();
@@ -488,6 +511,7 @@ void UiPainter::EdgeGlow(const PixelRect& r, Color c) {
 }
 
 void UiPainter::DamageMarker(const PixelRect& r, float degrees, Color c) {
+    if (!Drawn()) return;
     const Vec2 m = r.center();
     const float w = r.size.x * 0.5f, h = r.size.y * 0.5f;
     const float rad = glm::radians(degrees);
@@ -498,6 +522,7 @@ void UiPainter::DamageMarker(const PixelRect& r, float degrees, Color c) {
 }
 
 void UiPainter::Model(std::string model, const PixelRect& r, Quat rotation, Color tint) {
+    if (!Drawn()) return;
     ModelDraw d;
     d.model = std::move(model);
     d.target = view_.ToPixels(r);

@@ -158,6 +158,9 @@ class UiPainter {
                    Color color, TextAlignment alignment, std::string_view object, bool bold, bool wrap,
                    bool shadow);
     bool Fancy() const { return quality_ != GraphicsQuality::Low; }
+    // Whether the shapes reach a screen: a headless picture keeps only its regions and texts, and
+    // the icons and faces are not worked out for it.
+    bool Drawn() const { return list_.shapesKept(); }
 
     DrawList& list_;
     Fonts& fonts_;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "collider_body.h"
@@ -12,6 +14,14 @@
 
 namespace velmora {
 namespace {
+
+// The same bits: the check a collider that has not changed passes before every cast, cheaper
+// than comparing field by field. Only values already sent (and so finite) are compared this way.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // Broadphase groups: only pairs that can make a trigger entry are ever paired (casts filter on
 // their own), so the world never pairs two solids, two triggers or two static colliders.
@@ -99,10 +109,11 @@ void PhysicsWorldImpl::SetMoving(Collider& c, bool isMoving) {
 void PhysicsWorldImpl::Sync(Collider& c) {
     ColliderBody& b = *c.body_;
     const Transform& t = c.transform();
-    const bool placementKept = b.inBullet && t.changeCount() == b.sentChangeCount && c.center == b.sentCenter;
+    const bool placementKept =
+        b.inBullet && t.changeCount() == b.sentChangeCount && SameBits(c.center, b.sentCenter);
     // What every step finds of the ground and the buildings: nothing changed since it was sent.
     if (placementKept && c.isStatic == b.sentStatic && c.isTrigger == b.sentTrigger &&
-        c.WorldShape(b.sentScale) == b.sentShape)
+        SameBits(c.WorldShape(b.sentScale), b.sentShape))
         return;
     Vec3 position, scale;
     Quat rotation;
