@@ -41,14 +41,17 @@ Vec3 Vec(const nlohmann::json& a) {
     return {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>()};
 }
 
+// A piece of the city. None of them ever moves once placed, the cars and crates included: static,
+// they are passed over by the check of moving colliders before every cast. The ground, walls and
+// buildings are the environment; cars and crates are obstacles.
 GameObject* Solid(Engine& e, GameObject* parent, const std::string& name, Vec3 center, Vec3 size,
-                  const char* kind, Color color, bool isStatic) {
+                  const char* kind, Color color, int layer) {
     GameObject* o = e.CreateObject(name, parent);
-    o->layer = isStatic ? Layers::Environment : Layers::Obstacles;
+    o->layer = layer;
     o->transform.SetPosition(center);
     auto* box = o->AddComponent<BoxCollider>();
     box->size = size;
-    box->isStatic = isStatic;
+    box->isStatic = true;
     auto* prop = o->AddComponent<Prop>();
     prop->kind = kind;
     prop->color = color;
@@ -119,15 +122,15 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     // The city: static geometry that the navigation mesh was built from.
     GameObject* city = e.CreateObject("City");
     Solid(e, city, "Ground", Vec(data.city.at("ground").at("center")), Vec(data.city.at("ground").at("size")),
-          "ground", Color{0.22f, 0.23f, 0.25f, 1}, true);
+          "ground", Color{0.22f, 0.23f, 0.25f, 1}, Layers::Environment);
     int n = 0;
     for (const auto& w : data.city.at("walls"))
         Solid(e, city, "Wall" + std::to_string(++n), Vec(w.at("center")), Vec(w.at("size")), "wall",
-              Color{0.3f, 0.3f, 0.32f, 1}, true);
+              Color{0.3f, 0.3f, 0.32f, 1}, Layers::Environment);
     n = 0;
     for (const auto& b : data.city.at("buildings"))
         Solid(e, city, "Building" + std::to_string(++n), Vec(b.at("center")), Vec(b.at("size")), "building",
-              ParseHexColor(b.value("color", "")), true);
+              ParseHexColor(b.value("color", "")), Layers::Environment);
 
     // The two environment roots, switched on by the mission's row of the level table.
     GameObject* environments[2];
@@ -139,7 +142,7 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
             const std::string kind = p.value("kind", "crate");
             const Color color = kind == "car" ? Color{0.55f, 0.12f, 0.1f, 1} : Color{0.25f, 0.4f, 0.55f, 1};
             Solid(e, environments[i], kind + std::to_string(++k), Vec(p.at("center")), Vec(p.at("size")),
-                  kind.c_str(), color, false);
+                  kind.c_str(), color, Layers::Obstacles);
         }
         environments[i]->SetActive(false);
     }

@@ -36,8 +36,9 @@ BotOptions BotOptionsFrom(const Options& options) {
 namespace {
 
 constexpr int kReactionFrames = 12;    // a fifth of a second between two presses
-// Headless, the bot reads its screen every other frame, thirty times a second as an eye would;
-// a frame in which a finger lands lays the picture out first, so that a tap meets what is shown.
+// The bot looks every other frame, thirty times a second as an eye would: at its headless screen,
+// and along its sight ray at the enemy in its sights. A frame in which a finger lands lays the
+// picture out first, so that a tap meets what is shown.
 constexpr uint64_t kLookEveryFrames = 2;
 constexpr float kFireAngle = 4;        // degrees off the aim at which the bot still fires
 constexpr float kCloseEnough = 9;      // metres: closer than this it stops walking in
@@ -174,7 +175,8 @@ void Bot::HoldFire(bool fire) {
 
 void Bot::Think() {
     pictureCurrent_ = false;
-    if (frames_++ % kLookEveryFrames == 0) LookAtScreen();
+    looking_ = frames_++ % kLookEveryFrames == 0;
+    if (looking_) LookAtScreen();
     ThinkOnScreen();
     if (ownScreen_) screen_->BeforeFrame();
 }
@@ -394,13 +396,14 @@ void Bot::Fight() {
     std::sort(nearby_.begin(), nearby_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     NpcState* nearest = nearby_.front().second;
     const float best = nearby_.front().first;
-    // The enemy in its sights is checked every frame; the others are looked for a few times a
-    // second, as a player glances round, or at once when that one is lost.
+    // The enemy in its sights is checked whenever the bot looks (every other frame); the others
+    // are looked for a few times a second, as a player glances round, or at once when that one
+    // is lost.
     auto inSight = [&](const NpcState& npc) {
         return InSight(eye, npc.gameObject(), npc.transform().position() + Vec3{0, 1.2f, 0});
     };
     NpcState* seen = seen_.Get();
-    if (seen && !(seen->gameObject().activeInHierarchy() && inSight(*seen))) {
+    if (seen && !(seen->gameObject().activeInHierarchy() && (!looking_ || inSight(*seen)))) {
         seen = nullptr;
         lookRoundIn_ = 0;
     }
