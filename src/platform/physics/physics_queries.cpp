@@ -1,6 +1,7 @@
 // Ray casts, sweeps and overlap tests of the physics world.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "collider_body.h"
 #include "layers.h"
@@ -63,31 +64,177 @@ struct RawHit {
     Vec3 normal{0, 0, 0};
 };
 
-struct AllHitsCallback final : btCollisionWorld::RayResultCallback {
-    explicit AllHitsCallback(const Filter& f) : filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        m_collisionObject = r.m_collisionObject;
-        hits.push_back({r.m_collisionObject, r.m_hitFraction,
-                        WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace)});
-        return m_closestHitFraction;  // keep going: every hit is wanted
+// Where a ray first enters a collider's volume, worked out in closed form for the three volumes
+// (Bullet tests a ray against a convex shape by iteration, most of the cost of a shot or a sight
+// line). `from` and `direction` are in the volume's own frame; a ray that starts inside the
+// volume, or on its surface, does not hit it. False, or the distance along the ray and the
+// outward normal there.
+bool EntersBox(Vec3 half, Vec3 from, Vec3 direction, float length, float& t, Vec3& normal) {
+    float enter = -std::numeric_limits<float>::infinity(), leave = length;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(direction[i]) < 1e-12f) {
+            if (std::fabs(from[i]) > half[i]) return false;  // beside the slab, running along it
+            continue;
+        }
+        float a = (-half[i] - from[i]) / direction[i], b = (half[i] - from[i]) / direction[i];
+        if (a > b) std::swap(a, b);
+        if (a > enter) {
+            enter = a;
+            axis = i;
+        }
+        leave = std::min(leave, b);
+        if (enter > leave) return false;
     }
-    const Filter& filter;
-    std::vector<RawHit> hits;
-};
+    if (axis < 0 || !(enter > 0)) return false;  // inside on every axis, or the entry lies behind
+    t = enter;
+    normal = Vec3{0, 0, 0};
+    normal[axis] = direction[axis] > 0 ? -1.0f : 1.0f;
+    return true;
+}
 
-struct ClosestRayCallback final : btCollisionWorld::RayResultCallback {
-    explicit ClosestRayCallback(const Filter& f) : filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+bool EntersSphere(Vec3 centre, float radius, Vec3 from, Vec3 direction, float length, float& t) {
+    const Vec3 o = from - centre;
+    const float c = glm::dot(o, o) - radius * radius;
+    if (!(c > 0)) return false;
+    const float b = glm::dot(o, direction);
+    const float disc = b * b - c;
+    if (b >= 0 || disc < 0) return false;  // heading away, or passing it by
+    t = -b - std::sqrt(disc);
+    return t > 0 && t <= length;
+}
+
+bool EntersCapsule(int axis, float halfSegment, float radius, Vec3 from, Vec3 direction, float length,
+                   float& t, Vec3& normal) {
+    // Inside: nearer than the radius to the segment between the caps' centres.
+    Vec3 nearest{0, 0, 0};
+    nearest[axis] = std::clamp(from[axis], -halfSegment, halfSegment);
+    if (!(glm::distance(from, nearest) > radius)) return false;
+    bool found = false;
+    float best = length;
+    // The round side: the ray against the infinite cylinder, kept where it lies between the caps.
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    const float a = direction[u] * direction[u] + direction[v] * direction[v];
+    if (a > 1e-12f) {
+        const float b = from[u] * direction[u] + from[v] * direction[v];
+        const float c = from[u] * from[u] + from[v] * from[v] - radius * radius;
+        const float disc = b * b - a * c;
+        if (disc >= 0) {
+            const float hit = (-b - std::sqrt(disc)) / a;
+            const float along = from[axis] + direction[axis] * hit;
+            if (hit > 0 && hit <= best && std::fabs(along) <= halfSegment) {
+                best = hit;
+                normal = from + direction * hit;
+                normal[axis] = 0;
+                found = true;
+            }
+        }
+    }
+    // The caps.
+    for (float end : {-halfSegment, halfSegment}) {
+        Vec3 centre{0, 0, 0};
+        centre[axis] = end;
+        float hit = 0;
+        if (EntersSphere(centre, radius, from, direction, best, hit) && (!found || hit < best)) {
+            best = hit;
+            normal = from + direction * hit - centre;
+            found = true;
+        }
+    }
+    if (!found) return false;
+    t = best;
+    normal /= radius;
+    return true;
+}
+
+// One ray against one object, the way Bullet tests it: for a volume of a kind not handled above.
+struct SingleRayResult final : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        hit = {r.m_collisionObject, r.m_hitFraction,
-               WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace)};
+        normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         return r.m_hitFraction;
     }
+    Vec3 normal{0, 0, 0};
+};
+
+// The ray from `from` along the unit `direction`, for `length`, against the volume Bullet holds for
+// `object`: false, or the distance and the world normal of the entry.
+bool RayEnters(const btCollisionObject* object, Vec3 from, Vec3 direction, float length, float& t,
+               Vec3& normal) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    const btTransform& placement = object->getWorldTransform();
+    const btMatrix3x3& basis = placement.getBasis();
+    // Into the volume's frame: the basis is a rotation, so its transpose undoes it.
+    const Vec3 localFrom = FromBullet((ToBullet(from) - placement.getOrigin()) * basis);
+    const Vec3 localDirection = FromBullet(ToBullet(direction) * basis);
+    Vec3 localNormal{0, 0, 0};
+    bool hit = false;
+    switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            hit = EntersBox(FromBullet(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()),
+                            localFrom, localDirection, length, t, localNormal);
+            break;
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float radius = static_cast<const btSphereShape*>(shape)->getRadius();
+            hit = EntersSphere({0, 0, 0}, radius, localFrom, localDirection, length, t);
+            if (hit) localNormal = (localFrom + localDirection * t) / radius;
+            break;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+            hit = EntersCapsule(capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(), localFrom,
+                                localDirection, length, t, localNormal);
+            break;
+        }
+        default: {
+            SingleRayResult result;
+            const btTransform start(btQuaternion::getIdentity(), ToBullet(from));
+            const btTransform end(btQuaternion::getIdentity(), ToBullet(from + direction * length));
+            btCollisionWorld::rayTestSingle(start, end, const_cast<btCollisionObject*>(object), shape, placement,
+                                            result);
+            if (!result.hasHit()) return false;
+            t = result.m_closestHitFraction * length;
+            normal = result.normal;
+            return true;
+        }
+    }
+    if (!hit) return false;
+    normal = WorldNormal(object, ToBullet(localNormal), false);
+    return true;
+}
+
+// Walks the broadphase's trees along a ray and tests the colliders whose bounds it crosses.
+struct RayWalk final : btBroadphaseRayCallback {
+    RayWalk(const Cast& c, const Filter& f, bool all) : cast(c), filter(f), every(all) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = cast.direction[i] == 0 ? BT_LARGE_FLOAT : 1 / cast.direction[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = cast.length;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (!filter.Accepts(proxy)) return true;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const float reach = every || !closest.object ? cast.length : closest.fraction * cast.length;
+        float t = 0;
+        Vec3 normal{0, 0, 0};
+        if (!RayEnters(object, cast.from, cast.direction, reach, t, normal)) return true;
+        const RawHit hit{object, t / cast.length, normal};
+        if (every)
+            hits.push_back(hit);
+        else
+            closest = hit;
+        return true;
+    }
+    void Run(btBroadphaseInterface& broadphase) {
+        broadphase.rayTest(ToBullet(cast.from), ToBullet(cast.from + cast.direction * cast.length), *this);
+    }
+    const Cast& cast;
     const Filter& filter;
-    RawHit hit;
+    bool every;
+    RawHit closest;
+    std::vector<RawHit> hits;
 };
 
 struct ClosestSweepCallback final : btCollisionWorld::ConvexResultCallback {
@@ -159,9 +306,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     if (!cast.valid) return {};
     impl_->SyncMoving();
     const Filter filter{layerMask, options};
-    AllHitsCallback cb(filter);
-    impl_->world.rayTest(ToBullet(cast.from), ToBullet(cast.from + cast.direction * cast.length), cb);
-    // Bullet reports hits in no useful order.
+    RayWalk cb(cast, filter, true);
+    cb.Run(impl_->broadphase);
+    // The broadphase gives them in no useful order.
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RawHit& a, const RawHit& b) { return a.fraction < b.fraction; });
     std::vector<RaycastHit> hits;
@@ -176,10 +323,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
     if (!cast.valid) return false;
     impl_->SyncMoving();
     const Filter filter{layerMask, options};
-    ClosestRayCallback cb(filter);
-    impl_->world.rayTest(ToBullet(cast.from), ToBullet(cast.from + cast.direction * cast.length), cb);
-    if (!cb.hit.object) return false;
-    hit = MakeHit(cast, cb.hit);
+    RayWalk cb(cast, filter, false);
+    cb.Run(impl_->broadphase);
+    if (!cb.closest.object) return false;
+    hit = MakeHit(cast, cb.closest);
     return true;
 }
 

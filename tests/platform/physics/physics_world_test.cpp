@@ -213,6 +213,56 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"CapsuleStretched", 2, {1, 1, 2}, 0, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A ray meets each kind of volume where it first enters it, with the surface's outward normal
+// there, off the axis and through turned objects as much as head on.
+TEST_F(PhysicsCastTest, ARayEntersEachVolumeAtItsSurfaceWithItsNormal) {
+    struct RayCase {
+        const char* what;
+        Vec3 from, direction;
+        float distance;
+        Vec3 normal;
+    };
+    Sphere("sphere", {0, 0, 10}, 1);
+    Box("box", {20, 0, 10}, {2, 2, 2});
+    Make<BoxCollider>("turned", {40, 0, 10}, Layers::Default, [](BoxCollider& b) {
+        b.size = {2, 2, 2};
+        b.transform().SetRotation(Euler(0, 45, 0));
+    });
+    Make<CapsuleCollider>("lying", {60, 0, 10}, Layers::Default, [](CapsuleCollider& c) {
+        c.radius = 0.5f;
+        c.height = 3;
+        c.direction = 0;  // along X: the caps' centres at 59 and 61
+    });
+    Make<CapsuleCollider>("standing", {80, 0, 0}, Layers::Default, [](CapsuleCollider& c) {
+        c.radius = 0.5f;
+        c.height = 2;
+    });
+    const float s = std::sqrt(0.5f);
+    const RayCase cases[] = {
+        {"off the sphere's centre", {0.6f, 0, 0}, {0, 0, 1}, 9.2f, {0.6f, 0, -0.8f}},
+        {"slanting onto the box's near face", {20, 0, 0}, {0.1f, 0, 1}, 9 * std::sqrt(1.01f), {0, 0, -1}},
+        {"onto a face of the turned box", {40.5f, 0, 0}, {0, 0, 1}, 10 - std::sqrt(2.0f) + 0.5f, {s, 0, -s}},
+        {"onto the lying capsule's side", {60.3f, 0, 0}, {0, 0, 1}, 9.5f, {0, 0, -1}},
+        {"onto the lying capsule's cap", {61.2f, 0, 0}, {0, 0, 1}, 10 - std::sqrt(0.21f),
+         {0.4f, 0, -std::sqrt(0.21f) / 0.5f}},
+        {"down onto the standing capsule", {80, 5, 0}, {0, -1, 0}, 4, {0, 1, 0}},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        ASSERT_TRUE(world->Raycast(c.from, c.direction, 50, LayerMask::kEverything, hit));
+        EXPECT_NEAR(hit.distance, c.distance, 5e-3f);
+        const Vec3 point = c.from + glm::normalize(c.direction) * c.distance;
+        EXPECT_LT(glm::distance(hit.point, point), 5e-3f);
+        EXPECT_LT(glm::distance(hit.normal, c.normal), 1e-2f);
+    }
+    // From inside a volume, or pointing away from it, nothing is hit.
+    RaycastHit hit;
+    EXPECT_FALSE(world->Raycast({0, 0, 10}, {0, 0, 1}, 5, LayerMask::kEverything, hit));
+    EXPECT_FALSE(world->Raycast({60, 0, 10}, {1, 0, 0}, 1.5f, LayerMask::kEverything, hit));
+    EXPECT_FALSE(world->Raycast({0, 0, 8}, {0, 0, -1}, 50, LayerMask::kEverything, hit));
+}
+
 TEST_F(PhysicsCastTest, ACapsuleShorterThanItsWidthIsASphere) {
     Make<CapsuleCollider>("ball", {0, 0, 10}, Layers::Default, [](CapsuleCollider& c) {
         c.radius = 1;
