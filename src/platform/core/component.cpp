@@ -9,9 +9,6 @@
 
 namespace velmora {
 
-Transform& Component::transform() const {
-    return owner_->transform;
-}
 Engine& Component::GetEngine() const {
     return owner_->engine();
 }

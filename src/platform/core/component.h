@@ -107,6 +107,11 @@ class Component : public Object {
 
 #include "game_object.h"
 
+// Inline: physics and the AI read it for every collider and agent, many times a frame.
+inline velmora::Transform& velmora::Component::transform() const {
+    return owner_->transform;
+}
+
 template <class T>
 T* velmora::Component::GetComponent() const {
     return owner_->GetComponent<T>();

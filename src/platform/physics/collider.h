@@ -24,6 +24,12 @@ struct ColliderShape {
     bool operator==(const ColliderShape&) const = default;
 };
 
+// The fields a collider's volume is made from, as they stand (size, radius, height, axis).
+struct ShapeFields {
+    float values[3] = {0, 0, 0};
+    int axis = 0;
+};
+
 // Base of the three colliders. A collider takes part in the physics world of its engine while it
 // is enabled and its object is active, and follows its object's world placement and scale.
 class Collider : public Component {
@@ -41,6 +47,9 @@ class Collider : public Component {
 
     // The volume for an object whose lossy scale is `scale` (the sign of the scale is ignored).
     virtual ColliderShape WorldShape(Vec3 scale) const = 0;
+    // What WorldShape is worked out from besides the scale: the same fields and the same scale
+    // give the same volume, which physics checks before every cast without working it out.
+    virtual ShapeFields Fields() const = 0;
     ColliderShape WorldShape() const { return WorldShape(transform().lossyScale()); }
     Vec3 WorldCenter() const { return transform().TransformPoint(center); }
 
@@ -68,6 +77,7 @@ class BoxCollider final : public Collider {
   public:
     Vec3 size{1, 1, 1};  // edge lengths in the object's local space
     ColliderShape WorldShape(Vec3 scale) const override;
+    ShapeFields Fields() const override { return {{size.x, size.y, size.z}, 0}; }
     using Collider::WorldShape;
 };
 
@@ -75,6 +85,7 @@ class SphereCollider final : public Collider {
   public:
     float radius = 0.5f;  // scaled by the largest axis of the object's scale
     ColliderShape WorldShape(Vec3 scale) const override;
+    ShapeFields Fields() const override { return {{radius, 0, 0}, 0}; }
     using Collider::WorldShape;
 };
 
@@ -84,6 +95,7 @@ class CapsuleCollider final : public Collider {
     float height = 2.0f;  // total height along `direction`, caps included; below 2 x radius it is a sphere
     int direction = 1;    // the long axis: 0 X, 1 Y, 2 Z
     ColliderShape WorldShape(Vec3 scale) const override;
+    ShapeFields Fields() const override { return {{radius, height, 0}, direction}; }
     using Collider::WorldShape;
 };
 

@@ -14,6 +14,7 @@ struct ColliderBody {
     btCollisionObject object;
     std::unique_ptr<btCollisionShape> shape;
     ColliderShape sentShape;
+    ShapeFields sentFields;  // what sentShape was worked out from, with sentScale
     Vec3 sentPosition{0, 0, 0};
     Quat sentRotation{1, 0, 0, 0};
     Vec3 sentScale{1, 1, 1};

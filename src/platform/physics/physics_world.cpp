@@ -113,7 +113,7 @@ void PhysicsWorldImpl::Sync(Collider& c) {
         b.inBullet && t.changeCount() == b.sentChangeCount && SameBits(c.center, b.sentCenter);
     // What every step finds of the ground and the buildings: nothing changed since it was sent.
     if (placementKept && c.isStatic == b.sentStatic && c.isTrigger == b.sentTrigger &&
-        SameBits(c.WorldShape(b.sentScale), b.sentShape))
+        SameBits(c.Fields(), b.sentFields))
         return;
     Vec3 position, scale;
     Quat rotation;
@@ -131,6 +131,7 @@ void PhysicsWorldImpl::Sync(Collider& c) {
         b.sentChangeCount = t.changeCount();
     }
     const ColliderShape shape = c.WorldShape(scale);
+    b.sentFields = c.Fields();
     const bool isStatic = c.isStatic;
     const bool trigger = c.isTrigger;
     const bool shapeChanged = !b.shape || !(shape == b.sentShape);
