@@ -35,18 +35,18 @@ BotOptions BotOptionsFrom(const Options& options) {
 }
 namespace {
 
-constexpr int kReactionFrames = 12;    // a fifth of a second between two presses
+constexpr int kReactionFrames = 12;  // a fifth of a second between two presses
 // The bot looks every other frame, thirty times a second as an eye would: at its headless screen,
 // and along its sight ray at the enemy in its sights. A frame in which a finger lands lays the
 // picture out first, so that a tap meets what is shown.
 constexpr uint64_t kLookEveryFrames = 2;
-constexpr float kFireAngle = 4;        // degrees off the aim at which the bot still fires
-constexpr float kCloseEnough = 9;      // metres: closer than this it stops walking in
-constexpr float kTooClose = 4;         // metres: closer than this it backs off
-constexpr float kLookGain = 0.35f;     // share of the aim error corrected per frame
-constexpr float kLookSensitivity = 2;  // degrees per unit of the look axes
-constexpr int kLookRoundFrames = 6;    // a tenth of a second between two looks round
-constexpr int kReplanFrames = 6;       // a tenth of a second between two plans of the route
+constexpr float kFireAngle = 4;          // degrees off the aim at which the bot still fires
+constexpr float kCloseEnough = 9;        // metres: closer than this it stops walking in
+constexpr float kTooClose = 4;           // metres: closer than this it backs off
+constexpr float kLookGain = 0.35f;       // share of the aim error corrected per frame
+constexpr float kLookSensitivity = 2;    // degrees per unit of the look axes
+constexpr int kLookRoundFrames = 6;      // a tenth of a second between two looks round
+constexpr int kReplanFrames = 6;         // a tenth of a second between two plans of the route
 constexpr float kCornerReached = 0.75f;  // metres from the route's next corner at which it plans on
 // The bot's fingers, numbered apart from a player's.
 constexpr int64_t kStickFinger = 9001, kLookFinger = 9002, kFireFinger = 9003, kTapFinger = 9004;

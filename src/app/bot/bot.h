@@ -97,7 +97,7 @@ class Bot {
     FrontendUi* screen_ = nullptr;
     bool pictureCurrent_ = false;  // the headless picture was laid out in this frame
     uint64_t frames_ = 0;
-    bool looking_ = true;  // the bot looks in this frame
+    bool looking_ = true;    // the bot looks in this frame
     Vec2 lookFinger_{0, 0};  // where the look finger is now
     Phase phase_ = Phase::Menu;
     int mission_ = 0;

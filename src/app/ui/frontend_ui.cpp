@@ -185,7 +185,7 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     const float step = lastLayoutTime_ < 0 ? 0.0f : static_cast<float>(now - lastLayoutTime_) * 4;
     lastLayoutTime_ = now;
     touchFade_ = lastInput_ == InputKind::Touch ? 1.0f : std::max(kDesktopTouchFade, touchFade_ - step);
-    hooks.touchControls = [this, &canvases](UiPainter& p, GameObject&) {
+    hooks.touchControls = [this](UiPainter& p, GameObject&) {
         touchShown_ = true;
         PlayerSettings faded = settings_;
         faded.controlOpacity *= touchFade_;
@@ -219,7 +219,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     for (const HitRegion& r : scene)
         if (r.Contains(kGearCentre)) under = &r;
     const bool covered = settingsPanel_.isOpen() || (under && under != &scene.front());
-    gearShown_ = !covered && engine_.activeScene().name == scenes::kMainMenuScene && Panel(canvases, kMenuPage);
+    gearShown_ =
+        !covered && engine_.activeScene().name == scenes::kMainMenuScene && Panel(canvases, kMenuPage);
     if (gearShown_) settingsPanel_.PaintGear(painter, kGearCentre);
     // In a mission the pause panel has the gear too, in its dialog's top left corner.
     if (!settingsPanel_.isOpen() && engine_.activeScene().name == scenes::kGameplayScene &&

@@ -210,7 +210,8 @@ void Engine::DestroyComponentNow(Component& c) {
     ++deadSlots_;
     // What goes is mostly what came last: the list is searched from its end.
     auto& same = byType_[std::type_index(typeid(c))];
-    if (auto at = std::find(same.rbegin(), same.rend(), &c); at != same.rend()) same.erase(std::next(at).base());
+    if (auto at = std::find(same.rbegin(), same.rend(), &c); at != same.rend())
+        same.erase(std::next(at).base());
 }
 
 void Engine::DestroyNow(GameObject& root) {
@@ -343,8 +344,7 @@ void Engine::RunFixedStep() {
     time.deltaTime = time.fixedDeltaTime;
     time.fixedTime += time.fixedDeltaTime;
     for (EngineSystem* s : systems_) s->FixedStep(time.fixedDeltaTime);
-    RunCallback(fixedUpdate_, "FixedUpdate",
-                [](Component& c) { c.FixedUpdate(); });
+    RunCallback(fixedUpdate_, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
     time.deltaTime = frameDelta;
     time.inFixedStep = false;
 }

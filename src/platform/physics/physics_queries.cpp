@@ -183,16 +183,16 @@ bool RayEnters(const btCollisionObject* object, Vec3 from, Vec3 direction, float
         }
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            hit = EntersCapsule(capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(), localFrom,
-                                localDirection, length, t, localNormal);
+            hit = EntersCapsule(capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(),
+                                localFrom, localDirection, length, t, localNormal);
             break;
         }
         default: {
             SingleRayResult result;
             const btTransform start(btQuaternion::getIdentity(), ToBullet(from));
             const btTransform end(btQuaternion::getIdentity(), ToBullet(from + direction * length));
-            btCollisionWorld::rayTestSingle(start, end, const_cast<btCollisionObject*>(object), shape, placement,
-                                            result);
+            btCollisionWorld::rayTestSingle(start, end, const_cast<btCollisionObject*>(object), shape,
+                                            placement, result);
             if (!result.hasHit()) return false;
             t = result.m_closestHitFraction * length;
             normal = result.normal;

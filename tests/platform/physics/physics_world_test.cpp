@@ -243,7 +243,10 @@ TEST_F(PhysicsCastTest, ARayEntersEachVolumeAtItsSurfaceWithItsNormal) {
         {"slanting onto the box's near face", {20, 0, 0}, {0.1f, 0, 1}, 9 * std::sqrt(1.01f), {0, 0, -1}},
         {"onto a face of the turned box", {40.5f, 0, 0}, {0, 0, 1}, 10 - std::sqrt(2.0f) + 0.5f, {s, 0, -s}},
         {"onto the lying capsule's side", {60.3f, 0, 0}, {0, 0, 1}, 9.5f, {0, 0, -1}},
-        {"onto the lying capsule's cap", {61.2f, 0, 0}, {0, 0, 1}, 10 - std::sqrt(0.21f),
+        {"onto the lying capsule's cap",
+         {61.2f, 0, 0},
+         {0, 0, 1},
+         10 - std::sqrt(0.21f),
          {0.4f, 0, -std::sqrt(0.21f) / 0.5f}},
         {"down onto the standing capsule", {80, 5, 0}, {0, -1, 0}, 4, {0, 1, 0}},
     };
