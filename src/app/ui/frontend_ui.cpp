@@ -189,8 +189,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
         touchShown_ = true;
         PlayerSettings faded = settings_;
         faded.controlOpacity *= touchFade_;
-        // The scene's own buttons, gathered once from its canvases: a search of the whole city by
-        // name for each control was most of the cost of a layout.
+        // The scene's own buttons, those on a canvas, gathered once a layout from the list of
+        // buttons: a search of the whole city by name for each control was most of its cost.
         std::vector<std::string_view> own;
         for (const Button* b : engine_.FindObjectsOfType<Button>())
             if (CanvasOf(b->gameObject())) own.push_back(b->gameObject().name);

@@ -7,6 +7,7 @@
 #include "layers.h"
 #include "physics_world.h"
 #include "physics_world_impl.h"
+#include "platform/core/assertion.h"
 
 namespace velmora {
 namespace {
@@ -147,17 +148,6 @@ bool EntersCapsule(int axis, float halfSegment, float radius, Vec3 from, Vec3 di
     return true;
 }
 
-// One ray against one object, the way Bullet tests it: for a volume of a kind not handled above.
-struct SingleRayResult final : btCollisionWorld::RayResultCallback {
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
-        return r.m_hitFraction;
-    }
-    Vec3 normal{0, 0, 0};
-};
-
 // The ray from `from` along the unit `direction`, for `length`, against the volume Bullet holds for
 // `object`: false, or the distance and the world normal of the entry.
 bool RayEnters(const btCollisionObject* object, Vec3 from, Vec3 direction, float length, float& t,
@@ -187,17 +177,10 @@ bool RayEnters(const btCollisionObject* object, Vec3 from, Vec3 direction, float
                                 localFrom, localDirection, length, t, localNormal);
             break;
         }
-        default: {
-            SingleRayResult result;
-            const btTransform start(btQuaternion::getIdentity(), ToBullet(from));
-            const btTransform end(btQuaternion::getIdentity(), ToBullet(from + direction * length));
-            btCollisionWorld::rayTestSingle(start, end, const_cast<btCollisionObject*>(object), shape,
-                                            placement, result);
-            if (!result.hasHit()) return false;
-            t = result.m_closestHitFraction * length;
-            normal = result.normal;
-            return true;
-        }
+        default:
+            // The world holds only the three volumes colliders are made of.
+            VELMORA_ASSERT(false, "a collision shape that is no collider's volume");
+            return false;
     }
     if (!hit) return false;
     normal = WorldNormal(object, ToBullet(localNormal), false);
