@@ -74,8 +74,8 @@ void AddCity(Engine& engine) {
             o->layer = Layers::Environment;
             o->transform.SetLocalPosition(b.centre);
             auto* box = o->AddComponent<BoxCollider>();
-            box->size = b.size;
-            box->isStatic = true;
+            box->SetSize(b.size);
+            box->SetStatic(true);
         }
         return nullptr;
     });

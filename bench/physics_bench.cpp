@@ -40,8 +40,8 @@ struct City {
                 o->layer = layer;
                 o->transform.SetLocalPosition(at);
                 auto* b = o->AddComponent<BoxCollider>();
-                b->size = extent;
-                b->isStatic = true;
+                b->SetSize(extent);
+                b->SetStatic(true);
             };
             box({0, -0.5f, 0}, {200, 1, 200}, Layers::Environment);
             for (int i = 0; i < buildings; ++i) {

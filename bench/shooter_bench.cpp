@@ -43,16 +43,16 @@ struct City {
             ground->layer = Layers::Environment;
             ground->transform.SetLocalPosition({0, -0.5f, 0});
             auto* g = ground->AddComponent<BoxCollider>();
-            g->size = {200, 1, 200};
-            g->isStatic = true;
+            g->SetSize({200, 1, 200});
+            g->SetStatic(true);
             for (int i = 0; i < buildings; ++i) {
                 GameObject* b = e.CreateObject("Building");
                 b->layer = Layers::Environment;
                 b->transform.SetLocalPosition(
                     {static_cast<float>((i * 37) % 180 - 90), 5, static_cast<float>((i * 53) % 180 - 90)});
                 auto* box = b->AddComponent<BoxCollider>();
-                box->size = {6, 10, 6};
-                box->isStatic = true;
+                box->SetSize({6, 10, 6});
+                box->SetStatic(true);
             }
             GameObject* manager = e.CreateObject("NPC Manager");
             registry = manager->AddComponent<NpcRegistry>();
@@ -67,9 +67,9 @@ struct City {
                 brain->eyeHeight = 1.6f;
                 n->AddComponent<NpcDamage>()->hitPoints = 1e9f;
                 auto* body = n->AddComponent<CapsuleCollider>();
-                body->height = 1.8f;
-                body->radius = 0.35f;
-                body->center = {0, 0.9f, 0};
+                body->SetHeight(1.8f);
+                body->SetRadius(0.35f);
+                body->SetCenter({0, 0.9f, 0});
                 n->AddComponent<NpcAttack>()->inaccuracy = 3;
                 npcs.push_back(brain);
             }

@@ -427,15 +427,15 @@ AI* BuildNpc(Engine& engine, const NpcKind& kind, const std::string& name, Vec3 
         auto* body = root->AddComponent<CapsuleCollider>();
         const float headTop = kind.bodyHeight;
         const float bodyHeight = std::max(headTop - 2 * kind.headRadius, 2 * kind.bodyRadius);
-        body->radius = kind.bodyRadius;
-        body->height = bodyHeight;
-        body->center = {0, bodyHeight * 0.5f, 0};
+        body->SetRadius(kind.bodyRadius);
+        body->SetHeight(bodyHeight);
+        body->SetCenter({0, bodyHeight * 0.5f, 0});
 
         GameObject* head = e.CreateObject("Head", root);
         head->layer = Layers::Enemy;
         head->transform.SetLocalPosition({0, headTop - kind.headRadius, 0});
         auto* headCollider = head->AddComponent<SphereCollider>();
-        headCollider->radius = kind.headRadius;
+        headCollider->SetRadius(kind.headRadius);
         damage->headCollider = headCollider;
 
         GameObject* model = e.CreateObject("Model", root);

@@ -50,8 +50,8 @@ GameObject* Solid(Engine& e, GameObject* parent, const std::string& name, Vec3 c
     o->layer = layer;
     o->transform.SetPosition(center);
     auto* box = o->AddComponent<BoxCollider>();
-    box->size = size;
-    box->isStatic = true;
+    box->SetSize(size);
+    box->SetStatic(true);
     auto* prop = o->AddComponent<Prop>();
     prop->kind = kind;
     prop->color = color;
@@ -427,8 +427,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
             e.CreateObject("FinishZone", level->L[static_cast<size_t>(m.at("mission").get<int>() - 1)].Get());
         zone->transform.SetPosition(Vec(m.at("finishZone").at("center")));
         auto* trigger = zone->AddComponent<BoxCollider>();
-        trigger->size = Vec(m.at("finishZone").at("size"));
-        trigger->isTrigger = true;
+        trigger->SetSize(Vec(m.at("finishZone").at("size")));
+        trigger->SetTrigger(true);
         zone->AddComponent<Prop>()->kind = "zone";
         auto* finish = zone->AddComponent<LevelComplete>();
         GameObject* particles = e.CreateObject("Particles", zone);

@@ -26,7 +26,7 @@ void MovementController::Awake() {
     if (!player) player = GetComponent<PlayerController>();
     if (!mainObj)
         if (Transform* parent = transform().parent()) mainObj = &parent->gameObject();
-    if (CapsuleCollider* c = capsule.Get()) c->height = standingHeight;
+    if (CapsuleCollider* c = capsule.Get()) c->SetHeight(standingHeight);
     targetHeadHeight = CapsuleHeight() * 0.5f - eyeBelowTop;
     airborneTopY_ = transform().position().y;
 }
@@ -120,7 +120,7 @@ void MovementController::ResizeCapsule(float height) {
     CapsuleCollider* c = capsule.Get();
     if (!c) return;
     const float old = CapsuleHeight();
-    c->height = height;
+    c->SetHeight(height);
     // On the ground the feet stay where they are; in the air the body shrinks about its centre.
     if (grounded) transform().SetPosition(transform().position() + kUp * ((CapsuleHeight() - old) * 0.5f));
 }

@@ -18,9 +18,9 @@ PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position
         r.player->transform.SetPosition(position);
         r.input = r.player->AddComponent<InputState>();  // first: the others read this frame's controls
         r.capsule = r.player->AddComponent<CapsuleCollider>();
-        r.capsule->radius = 0.4f;
+        r.capsule->SetRadius(0.4f);
         r.movement = r.player->AddComponent<MovementController>();
-        r.capsule->height = r.movement->standingHeight;
+        r.capsule->SetHeight(r.movement->standingHeight);
         r.controller = r.player->AddComponent<PlayerController>();
         r.sights = r.player->AddComponent<SightsAndBob>();
 
@@ -28,7 +28,7 @@ PlayerRig BuildPlayerRig(Engine& engine, const WeaponTable& table, Vec3 position
         r.leanPoint->layer = Layers::Player;
         r.leanPoint->transform.SetLocalPosition(Vec3{0, r.movement->targetHeadHeight, 0});
         auto* leanCollider = r.leanPoint->AddComponent<SphereCollider>();
-        leanCollider->radius = 0.25f;
+        leanCollider->SetRadius(0.25f);
         r.movement->leanObj = r.leanPoint;
         r.movement->leanCol = leanCollider;
 

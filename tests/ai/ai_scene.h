@@ -55,8 +55,8 @@ class AiScene : public ::testing::Test {
             o->layer = layer;
             o->transform.SetLocalPosition(centre);
             box = o->AddComponent<BoxCollider>();
-            box->size = size;
-            box->isStatic = true;
+            box->SetSize(size);
+            box->SetStatic(true);
             return o;
         });
         return box;

@@ -81,7 +81,7 @@ TEST_F(AiNpcKindsTest, ABuiltNpcCarriesItsKindsNumbersOnEveryPart) {
     EXPECT_FLOAT_EQ(agent->angularSpeed, 300);
     const auto* body = o.GetComponent<CapsuleCollider>();
     ASSERT_NE(body, nullptr);
-    EXPECT_FLOAT_EQ(body->radius, 0.35f);
+    EXPECT_FLOAT_EQ(body->radius(), 0.35f);
     ASSERT_TRUE(ai->objectWithAnims);
     const auto* animator = ai->objectWithAnims->GetComponent<Animator>();
     ASSERT_NE(animator, nullptr);

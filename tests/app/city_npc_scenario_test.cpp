@@ -48,9 +48,9 @@ std::vector<Solid> SolidsOf(Engine& engine) {
     for (scenes::Prop* prop : engine.FindObjectsOfType<scenes::Prop>()) {
         if (prop->kind == "ground" || prop->kind == "zone" || prop->kind == "marker") continue;
         const auto* box = prop->gameObject().GetComponent<BoxCollider>();
-        if (!box || box->isTrigger) continue;
-        const Vec3 centre = prop->transform().TransformPoint(box->center);
-        const Vec3 half = box->size * prop->transform().lossyScale() * 0.5f;
+        if (!box || box->isTrigger()) continue;
+        const Vec3 centre = prop->transform().TransformPoint(box->center());
+        const Vec3 half = box->size() * prop->transform().lossyScale() * 0.5f;
         solids.push_back({prop->gameObject().name, centre - half, centre + half});
     }
     return solids;

@@ -205,8 +205,8 @@ class WorldViewTest : public ::testing::Test {
         GameObject* o = engine().CreateObject(name);
         o->transform.SetPosition(centre);
         auto* box = o->AddComponent<BoxCollider>();
-        box->size = size;
-        box->isStatic = true;
+        box->SetSize(size);
+        box->SetStatic(true);
         auto* prop = o->AddComponent<scenes::Prop>();
         prop->kind = kind;
         prop->color = color;

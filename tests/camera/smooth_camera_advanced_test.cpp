@@ -147,8 +147,8 @@ TEST_F(SmoothCameraTest, FocusOnATargetTwoUnitsTallSizesTheOffsets) {
     Build();
     engine.Instantiate([&](Engine&) {
         auto* body = targetObject->AddComponent<BoxCollider>();
-        body->size = {1.5f, 2, 4};
-        body->center = {0, 1, 0};
+        body->SetSize({1.5f, 2, 4});
+        body->SetCenter({0, 1, 0});
         targetObject->AddComponent<CameraTargetProps>();
         return targetObject;
     });
@@ -185,7 +185,7 @@ TEST_F(SmoothCameraTest, ResetPositionLooksAtTheBodysHeightAgain) {
     Build();
     engine.Instantiate([&](Engine&) {
         auto* body = targetObject->AddComponent<SphereCollider>();
-        body->radius = 1.5f;
+        body->SetRadius(1.5f);
         targetObject->AddComponent<CameraTargetProps>();
         return targetObject;
     });
@@ -250,11 +250,11 @@ TEST_F(SmoothCameraTest, TheBumperKeepsTheCameraOnTheTargetsSideOfAWall) {
         wall->layer = 10;
         wall->transform.SetLocalPosition({0, 1, -2});
         auto* box = wall->AddComponent<BoxCollider>();
-        box->size = {6, 6, 0.2f};
-        box->isStatic = true;
+        box->SetSize({6, 6, 0.2f});
+        box->SetStatic(true);
         // The target's own body would stop the test ray at once if it were not ignored.
         auto* body = targetObject->AddComponent<BoxCollider>();
-        body->size = {1, 1, 1};
+        body->SetSize({1, 1, 1});
         return wall;
     });
     SmoothCameraAdvanced::FocusOn(targetObject);

@@ -109,9 +109,9 @@ class MoveTriggerTest : public ShooterScene {
             GameObject* o = e.CreateObject("Zone");
             o->transform.SetLocalPosition(at);
             auto* box = o->AddComponent<BoxCollider>();
-            box->size = {4, 4, 1};
-            box->isTrigger = true;
-            box->isStatic = true;
+            box->SetSize({4, 4, 1});
+            box->SetTrigger(true);
+            box->SetStatic(true);
             t = o->AddComponent<MoveTrigger>();
             return o;
         });

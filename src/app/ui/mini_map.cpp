@@ -44,7 +44,7 @@ void MiniMap::Collect(Engine& engine) {
         const auto* prop = o.GetComponent<scenes::Prop>();
         const auto* box = o.GetComponent<BoxCollider>();
         if (!prop || !box || prop->kind == "ground") continue;
-        blocks_.push_back({o.transform.position() + box->center, box->size, o.transform.rotation(),
+        blocks_.push_back({o.transform.position() + box->center(), box->size(), o.transform.rotation(),
                            prop->kind == "building"});
     }
 }

@@ -125,7 +125,7 @@ bool WorldView::SceneChanged() const {
         const scenes::Prop* prop = p.prop.Get();
         if (!prop || !p.box) return true;
         // Only pieces that may move are looked at again; the static ones never do.
-        if (!p.box->isStatic && prop->transform().localToWorldMatrix() != p.placed) return true;
+        if (!p.box->isStatic() && prop->transform().localToWorldMatrix() != p.placed) return true;
     }
     return false;
 }
@@ -183,11 +183,11 @@ void WorldView::Refresh() {
         else
             e.kind = e.attack && e.attack->bulletsPerClip == 0 && e.attack->range <= 3 ? FigureKind::Zombie
                                                                                        : FigureKind::Criminal;
-        if (const auto* body = root.GetComponent<CapsuleCollider>()) e.bodyRadius = body->radius;
+        if (const auto* body = root.GetComponent<CapsuleCollider>()) e.bodyRadius = body->radius();
         if (const auto* head = dynamic_cast<const SphereCollider*>(damage->headCollider.Get())) {
-            e.headRadius = head->radius;
+            e.headRadius = head->radius();
             e.height =
-                std::max(0.6f, root.transform.InverseTransformPoint(head->WorldCenter()).y + head->radius);
+                std::max(0.6f, root.transform.InverseTransformPoint(head->WorldCenter()).y + head->radius());
         }
         e.lastFire = e.attack ? e.attack->lastFireTime : 0;
         for (const NpcEntry& old : npcs_)
@@ -229,7 +229,7 @@ void WorldView::BuildCity() {
     MeshBuilder mesh(cityVertices_);
     for (PropEntry& p : props_) {
         p.range.first = static_cast<int>(cityVertices_.size());
-        BuildProp(mesh, p.prop->kind, p.placed, p.box->center, p.box->size, p.prop->color);
+        BuildProp(mesh, p.prop->kind, p.placed, p.box->center(), p.box->size(), p.prop->color);
         p.range.count = static_cast<int>(cityVertices_.size()) - p.range.first;
     }
     if (renderer_) renderer_->UploadStatic(cityVertices_);
@@ -256,7 +256,7 @@ Figure WorldView::PlayerFigure(double now) const {
     const float yaw = look_ ? look_->yaw : player->transform().eulerAngles().y;
     f.placement = Placement(feet, Euler(0, yaw, 0));
     f.height = std::min(1.8f, height * 0.92f);
-    f.bodyRadius = capsule ? capsule->radius * 0.85f : 0.34f;
+    f.bodyRadius = capsule ? capsule->radius() * 0.85f : 0.34f;
     f.headRadius = 0.14f;
     const MovementController* movement = movement_.Get();
     const bool running = movement && movement->sprintActive;
@@ -485,7 +485,7 @@ void WorldView::Draw(int width, int height) {
         const auto* box = prop ? prop->gameObject().GetComponent<BoxCollider>() : nullptr;
         if (!box || !prop->gameObject().activeInHierarchy()) continue;
         marks.Box(prop->transform().localToWorldMatrix() *
-                      glm::scale(glm::translate(Mat4(1), box->center), box->size),
+                      glm::scale(glm::translate(Mat4(1), box->center()), box->size()),
                   Color{0.3f, 1.0f, 0.45f, 0.2f}, Surface::Glow);
     }
     shots_.Build(marks, glows, camera->position, right, up, now);

@@ -15,7 +15,22 @@ void Transform::MarkChanged() {
     dirty_ = true;
     ++changes_;
     inverseDirty_ = true;
+    for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->WorldPlacementChanged();
     for (Transform* child : children_) child->MarkChanged();
+}
+
+void Transform::AddWatcher(TransformWatcher& watcher) {
+    watcher.nextWatcher_ = watchers_;
+    watchers_ = &watcher;
+}
+
+void Transform::RemoveWatcher(TransformWatcher& watcher) {
+    for (TransformWatcher** link = &watchers_; *link; link = &(*link)->nextWatcher_) {
+        if (*link != &watcher) continue;
+        *link = watcher.nextWatcher_;
+        watcher.nextWatcher_ = nullptr;
+        return;
+    }
 }
 
 namespace {

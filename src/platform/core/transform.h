@@ -13,6 +13,22 @@ class GameObject;
 
 enum class Space { World, Self };
 
+// Told when the world placement of a transform it watches may have changed: that transform or
+// one above it was moved, turned, scaled or given another parent. A transform tells its watchers
+// once between two readings of its world placement, so a watcher reads it (position(), rotation(),
+// ...) each time it takes up a change, or hears of no later one.
+class TransformWatcher {
+  public:
+    virtual void WorldPlacementChanged() = 0;
+
+  protected:
+    ~TransformWatcher() = default;
+
+  private:
+    friend class Transform;
+    TransformWatcher* nextWatcher_ = nullptr;
+};
+
 // The world placement is kept with the local one and worked out again only after a change of
 // this transform or of one above it: reading it costs nothing between changes.
 class Transform {
@@ -75,6 +91,9 @@ class Transform {
     // Goes up whenever the world placement may have changed: equal counts read at two moments
     // mean the same world placement (a cheap test for those who mirror it, such as physics).
     uint64_t changeCount() const { return changes_; }
+    // A watcher stays registered until removed, and is removed before it is destroyed.
+    void AddWatcher(TransformWatcher& watcher);
+    void RemoveWatcher(TransformWatcher& watcher);
 
   private:
     friend class Engine;
@@ -101,6 +120,7 @@ class Transform {
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    TransformWatcher* watchers_ = nullptr;
     mutable WorldPlacement world_;
     uint64_t changes_ = 0;
     mutable bool dirty_ = true;

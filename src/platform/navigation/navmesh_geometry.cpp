@@ -107,7 +107,7 @@ void NavMeshGeometry::Append(const NavMeshGeometry& other) {
 NavMeshGeometry NavMeshGeometry::FromStaticColliders(const Engine& engine, uint32_t layerMask) {
     NavMeshGeometry g;
     for (const Collider* c : engine.FindObjectsOfType<Collider>()) {
-        if (!c->enabled() || !c->isStatic || c->isTrigger) continue;
+        if (!c->enabled() || !c->isStatic() || c->isTrigger()) continue;
         if (!LayerMask::Contains(layerMask, c->gameObject().layer)) continue;
         const Transform& t = c->transform();
         const ColliderShape shape = c->WorldShape(t.lossyScale());

@@ -42,6 +42,10 @@ void Collider::OnDisable() {
     if (world_) world_->Remove(*this);
 }
 
+void Collider::Changed() {
+    if (world_) world_->Changed(*this);
+}
+
 void Collider::IgnoreCollision(Collider& other, bool ignore) {
     if (&other == this || IsIgnoring(other) == ignore) return;
     if (ignore) {
@@ -63,7 +67,7 @@ bool Collider::IsIgnoring(const Collider& other) const {
 ColliderShape BoxCollider::WorldShape(Vec3 scale) const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Box;
-    const Vec3 half = glm::abs(size * scale) * 0.5f;
+    const Vec3 half = glm::abs(size_ * scale) * 0.5f;
     s.halfExtents = glm::max(half, Vec3(kMinimumExtent));
     return s;
 }
@@ -72,18 +76,18 @@ ColliderShape SphereCollider::WorldShape(Vec3 scale) const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Sphere;
     const Vec3 a = glm::abs(scale);
-    s.radius = std::max(std::fabs(radius) * std::max({a.x, a.y, a.z}), kMinimumExtent);
+    s.radius = std::max(std::fabs(radius_) * std::max({a.x, a.y, a.z}), kMinimumExtent);
     return s;
 }
 
 ColliderShape CapsuleCollider::WorldShape(Vec3 scale) const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Capsule;
-    s.axis = std::clamp(direction, 0, 2);
+    s.axis = std::clamp(direction_, 0, 2);
     const Vec3 a = glm::abs(scale);
     const float across = std::max(a[(s.axis + 1) % 3], a[(s.axis + 2) % 3]);
-    s.radius = std::max(std::fabs(radius) * across, kMinimumExtent);
-    s.height = std::max(std::fabs(height) * a[s.axis], 2 * s.radius);
+    s.radius = std::max(std::fabs(radius_) * across, kMinimumExtent);
+    s.height = std::max(std::fabs(height_) * a[s.axis], 2 * s.radius);
     return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/transform.h"
 
 namespace velmora {
 
@@ -31,27 +32,32 @@ struct ShapeFields {
 };
 
 // Base of the three colliders. A collider takes part in the physics world of its engine while it
-// is enabled and its object is active, and follows its object's world placement and scale.
-class Collider : public Component {
+// is enabled and its object is active, and follows its object's world placement and scale. Its
+// fields are set through setters, and a move of its object is heard from the transform, so that
+// physics sends to Bullet only what changed.
+class Collider : public Component, private TransformWatcher {
   public:
     Collider();
     ~Collider() override;
 
     // A trigger is crossed, never hit: it reports entries through OnTriggerEnter instead.
-    bool isTrigger = false;
+    bool isTrigger() const { return isTrigger_; }
+    void SetTrigger(bool trigger) { Set(isTrigger_, trigger); }
     // Never moves once placed (ground, buildings): followed at physics steps only, not before every
     // cast, and part of the static geometry the navigation mesh is built from.
-    bool isStatic = false;
+    bool isStatic() const { return isStatic_; }
+    void SetStatic(bool isStatic) { Set(isStatic_, isStatic); }
     // Centre of the volume in the object's local space.
-    Vec3 center{0, 0, 0};
+    const Vec3& center() const { return center_; }
+    void SetCenter(Vec3 center) { Set(center_, center); }
 
     // The volume for an object whose lossy scale is `scale` (the sign of the scale is ignored).
     virtual ColliderShape WorldShape(Vec3 scale) const = 0;
     // What WorldShape is worked out from besides the scale: the same fields and the same scale
-    // give the same volume, which physics checks before every cast without working it out.
+    // give the same volume.
     virtual ShapeFields Fields() const = 0;
     ColliderShape WorldShape() const { return WorldShape(transform().lossyScale()); }
-    Vec3 WorldCenter() const { return transform().TransformPoint(center); }
+    Vec3 WorldCenter() const { return transform().TransformPoint(center_); }
 
     // True while the collider is in a physics world (enabled, active, and a world is installed).
     bool IsInWorld() const { return world_ != nullptr; }
@@ -65,9 +71,25 @@ class Collider : public Component {
     void OnEnable() override;
     void OnDisable() override;
 
+  protected:
+    // Sets a field of the volume; a new value is news for physics. (A NaN never equals itself, so
+    // setting one always is.)
+    template <class T>
+    void Set(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        Changed();
+    }
+
   private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldImpl;
+    void Changed();
+    void WorldPlacementChanged() override { Changed(); }
+
+    bool isTrigger_ = false;
+    bool isStatic_ = false;
+    Vec3 center_{0, 0, 0};
     std::unique_ptr<ColliderBody> body_;
     PhysicsWorld* world_ = nullptr;
     std::vector<Collider*> ignored_;
@@ -75,28 +97,49 @@ class Collider : public Component {
 
 class BoxCollider final : public Collider {
   public:
-    Vec3 size{1, 1, 1};  // edge lengths in the object's local space
+    // Edge lengths in the object's local space.
+    const Vec3& size() const { return size_; }
+    void SetSize(Vec3 size) { Set(size_, size); }
     ColliderShape WorldShape(Vec3 scale) const override;
-    ShapeFields Fields() const override { return {{size.x, size.y, size.z}, 0}; }
+    ShapeFields Fields() const override { return {{size_.x, size_.y, size_.z}, 0}; }
     using Collider::WorldShape;
+
+  private:
+    Vec3 size_{1, 1, 1};
 };
 
 class SphereCollider final : public Collider {
   public:
-    float radius = 0.5f;  // scaled by the largest axis of the object's scale
+    // Scaled by the largest axis of the object's scale.
+    float radius() const { return radius_; }
+    void SetRadius(float radius) { Set(radius_, radius); }
     ColliderShape WorldShape(Vec3 scale) const override;
-    ShapeFields Fields() const override { return {{radius, 0, 0}, 0}; }
+    ShapeFields Fields() const override { return {{radius_, 0, 0}, 0}; }
     using Collider::WorldShape;
+
+  private:
+    float radius_ = 0.5f;
 };
 
 class CapsuleCollider final : public Collider {
   public:
-    float radius = 0.5f;  // scaled by the larger of the two axes across `direction`
-    float height = 2.0f;  // total height along `direction`, caps included; below 2 x radius it is a sphere
-    int direction = 1;    // the long axis: 0 X, 1 Y, 2 Z
+    // Scaled by the larger of the two axes across `direction`.
+    float radius() const { return radius_; }
+    void SetRadius(float radius) { Set(radius_, radius); }
+    // Total height along `direction`, caps included; below 2 x radius it is a sphere.
+    float height() const { return height_; }
+    void SetHeight(float height) { Set(height_, height); }
+    // The long axis: 0 X, 1 Y, 2 Z.
+    int direction() const { return direction_; }
+    void SetDirection(int direction) { Set(direction_, direction); }
     ColliderShape WorldShape(Vec3 scale) const override;
-    ShapeFields Fields() const override { return {{radius, height, 0}, direction}; }
+    ShapeFields Fields() const override { return {{radius_, height_, 0}, direction_}; }
     using Collider::WorldShape;
+
+  private:
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    int direction_ = 1;
 };
 
 }  // namespace velmora

@@ -23,8 +23,8 @@ struct ColliderBody {
     bool sentTrigger = false;
     bool sentStatic = false;
     bool inBullet = false;
-    size_t slot = 0;        // index in the world's list of colliders
-    size_t movingSlot = 0;  // index in its list of moving colliders, or size_t(-1)
+    size_t slot = 0;         // index in the world's list of colliders
+    size_t changedSlot = 0;  // index in the world's list of changed colliders, or size_t(-1)
     bool warnedUnusable = false;
     uint64_t serial = 0;  // registration order, for a stable order of trigger entries
 };

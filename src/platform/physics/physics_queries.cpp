@@ -20,7 +20,7 @@ struct Filter {
     bool Accepts(const btCollisionObject* object) const {
         const Collider* c = ColliderOf(object);
         if (!c) return false;
-        if (options.triggers == QueryTriggerInteraction::Ignore && c->isTrigger) return false;
+        if (options.triggers == QueryTriggerInteraction::Ignore && c->isTrigger()) return false;
         if (!LayerMask::Contains(layerMask, c->gameObject().layer)) return false;
         if (options.ignore && (c == options.ignore || c->IsIgnoring(*options.ignore))) return false;
         return true;

@@ -29,7 +29,7 @@ constexpr int kSolidMoving = 1 << 6;
 constexpr int kSolidStatic = 1 << 7;
 constexpr int kTriggerMoving = 1 << 8;
 constexpr int kTriggerStatic = 1 << 9;
-constexpr size_t kNotMoving = static_cast<size_t>(-1);
+constexpr size_t kNotListed = static_cast<size_t>(-1);
 
 void FilterOf(bool trigger, bool isStatic, int& group, int& mask) {
     if (trigger) {
@@ -86,33 +86,36 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     for (Collider* c : colliders) {
         if (c->body_->inBullet) world.removeCollisionObject(&c->body_->object);
         c->body_->inBullet = false;
+        c->body_->changedSlot = kNotListed;
+        c->transform().RemoveWatcher(*c);
         c->world_ = nullptr;
     }
 }
 
-void PhysicsWorldImpl::SetMoving(Collider& c, bool isMoving) {
+void PhysicsWorldImpl::List(Collider& c) {
     ColliderBody& b = *c.body_;
-    const bool listed = b.movingSlot != kNotMoving;
-    if (isMoving == listed) return;
-    if (isMoving) {
-        b.movingSlot = moving.size();
-        moving.push_back(&c);
-    } else {
-        Collider* last = moving.back();
-        moving[b.movingSlot] = last;
-        last->body_->movingSlot = b.movingSlot;
-        moving.pop_back();
-        b.movingSlot = kNotMoving;
-    }
+    if (b.changedSlot != kNotListed) return;
+    b.changedSlot = changed.size();
+    changed.push_back(&c);
+}
+
+void PhysicsWorldImpl::Unlist(Collider& c) {
+    ColliderBody& b = *c.body_;
+    if (b.changedSlot == kNotListed) return;
+    Collider* last = changed.back();
+    changed[b.changedSlot] = last;
+    last->body_->changedSlot = b.changedSlot;
+    changed.pop_back();
+    b.changedSlot = kNotListed;
 }
 
 void PhysicsWorldImpl::Sync(Collider& c) {
     ColliderBody& b = *c.body_;
     const Transform& t = c.transform();
     const bool placementKept =
-        b.inBullet && t.changeCount() == b.sentChangeCount && SameBits(c.center, b.sentCenter);
-    // What every step finds of the ground and the buildings: nothing changed since it was sent.
-    if (placementKept && c.isStatic == b.sentStatic && c.isTrigger == b.sentTrigger &&
+        b.inBullet && t.changeCount() == b.sentChangeCount && SameBits(c.center(), b.sentCenter);
+    // A field set back to what it was: nothing to send.
+    if (placementKept && c.isStatic() == b.sentStatic && c.isTrigger() == b.sentTrigger &&
         SameBits(c.Fields(), b.sentFields))
         return;
     Vec3 position, scale;
@@ -123,23 +126,23 @@ void PhysicsWorldImpl::Sync(Collider& c) {
         rotation = b.sentRotation;
         scale = b.sentScale;
     } else {
-        position = t.TransformPoint(c.center);
+        // Reading the world placement is also what makes the transform tell of its next change.
+        position = t.TransformPoint(c.center());
         rotation = t.rotation();
         scale = t.lossyScale();
         b.sentScale = scale;
-        b.sentCenter = c.center;
+        b.sentCenter = c.center();
         b.sentChangeCount = t.changeCount();
     }
     const ColliderShape shape = c.WorldShape(scale);
     b.sentFields = c.Fields();
-    const bool isStatic = c.isStatic;
-    const bool trigger = c.isTrigger;
+    const bool isStatic = c.isStatic();
+    const bool trigger = c.isTrigger();
     const bool shapeChanged = !b.shape || !(shape == b.sentShape);
     const bool flagsChanged = trigger != b.sentTrigger || isStatic != b.sentStatic;
     // A NaN never compares equal, so a broken placement always reaches the check below.
     const bool moved = !(position == b.sentPosition) || !(rotation == b.sentRotation);
     if (b.inBullet && !shapeChanged && !flagsChanged && !moved) return;
-    SetMoving(c, !isStatic);
 
     const bool usable = Finite(position) && Finite(shape) && std::isfinite(glm::dot(rotation, rotation)) &&
                         glm::dot(rotation, rotation) > 1e-12f;
@@ -182,13 +185,23 @@ void PhysicsWorldImpl::Sync(Collider& c) {
 }
 
 void PhysicsWorldImpl::SyncMoving() {
-    // Sync may take a collider off the list (it became static), so walk from the end.
-    for (size_t i = moving.size(); i-- > 0;)
-        if (i < moving.size()) Sync(*moving[i]);
+    // From the end: a collider taken off the list gives its place to the last one, already seen.
+    for (size_t i = changed.size(); i-- > 0;) {
+        Collider& c = *changed[i];
+        const ColliderBody& b = *c.body_;
+        // A static collider in Bullet that stays static waits for the step.
+        if (c.isStatic() && b.sentStatic && b.inBullet) continue;
+        Unlist(c);
+        Sync(c);
+    }
 }
 
 void PhysicsWorldImpl::SyncAll() {
-    for (Collider* c : colliders) Sync(*c);
+    while (!changed.empty()) {
+        Collider& c = *changed.back();
+        Unlist(c);
+        Sync(c);
+    }
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<PhysicsWorldImpl>(engine)) {}
@@ -212,6 +225,10 @@ void PhysicsWorld::SyncAll() {
     impl_->SyncAll();
 }
 
+void PhysicsWorld::Changed(Collider& c) {
+    impl_->List(c);
+}
+
 btCollisionWorld& PhysicsWorld::bulletWorld() {
     return impl_->world;
 }
@@ -221,9 +238,10 @@ void PhysicsWorld::Add(Collider& c) {
     ColliderBody& b = *c.body_;
     b.slot = impl_->colliders.size();
     b.serial = impl_->nextSerial++;
-    b.movingSlot = kNotMoving;
+    b.changedSlot = kNotListed;
     impl_->colliders.push_back(&c);
     c.world_ = this;
+    c.transform().AddWatcher(c);
     impl_->Sync(c);
 }
 
@@ -233,7 +251,8 @@ void PhysicsWorld::Remove(Collider& c) {
     ColliderBody& b = *c.body_;
     if (b.inBullet) w.world.removeCollisionObject(&b.object);
     b.inBullet = false;
-    w.SetMoving(c, false);
+    w.Unlist(c);
+    c.transform().RemoveWatcher(c);
     Collider* last = w.colliders.back();
     w.colliders[b.slot] = last;
     last->body_->slot = b.slot;

@@ -17,10 +17,10 @@ struct PhysicsWorldImpl;
 // Reached as engine.Get<PhysicsWorld>() (Install provides it); colliders join it when enabled, so it
 // is installed before scenes are built. Must not outlive its engine.
 //
-// Colliders follow their objects: every collider before each fixed step, moving (non-static)
-// colliders also before each cast. Each fixed step, after the colliders are placed, every new
-// overlap of a trigger with a non-trigger collider calls OnTriggerEnter on the enabled components of
-// both objects (the trigger's first, each told of the other collider), once per entry: leaving
+// Colliders follow their objects: what changed of any collider is sent before each fixed step,
+// what changed of a moving (non-static) one also before each cast. Each fixed step, after the colliders are
+// placed, every new overlap of a trigger with a non-trigger collider calls OnTriggerEnter on the enabled
+// components of both objects (the trigger's first, each told of the other collider), once per entry: leaving
 // and coming back is a new entry. Two static colliders never enter each other, nor do two triggers.
 class PhysicsWorld final : public EngineSystem {
   public:
@@ -68,6 +68,8 @@ class PhysicsWorld final : public EngineSystem {
     // For Collider.
     void Add(Collider& collider);
     void Remove(Collider& collider);
+    // A field of `collider` or its world placement changed since it was last sent.
+    void Changed(Collider& collider);
 
   private:
     std::unique_ptr<PhysicsWorldImpl> impl_;

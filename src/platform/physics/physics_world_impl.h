@@ -17,9 +17,13 @@ struct PhysicsWorldImpl {
 
     // Sends `collider`'s placement, volume and flags to Bullet where they changed.
     void Sync(Collider& collider);
+    // Sends what changed of the moving colliders (and of those that stopped or started moving).
     void SyncMoving();
+    // Sends what changed of every collider.
     void SyncAll();
-    void SetMoving(Collider& collider, bool isMoving);
+    // On and off the list of colliders with a change not yet sent.
+    void List(Collider& collider);
+    void Unlist(Collider& collider);
     // OnTriggerEnter(other) on the enabled components of `object`.
     void NotifyEntry(GameObject& object, const Ref<Collider>& other);
 
@@ -29,7 +33,7 @@ struct PhysicsWorldImpl {
     btDbvtBroadphase broadphase;
     btCollisionWorld world;
     std::vector<Collider*> colliders;  // in the world, any order (swap-removed)
-    std::vector<Collider*> moving;     // the non-static ones among them
+    std::vector<Collider*> changed;    // those with a change not yet sent, any order (swap-removed)
     // (trigger, other) pairs in contact at the latest fixed step, sorted.
     std::vector<std::pair<Collider*, Collider*>> overlaps;
     uint64_t nextSerial = 1;

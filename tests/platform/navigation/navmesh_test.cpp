@@ -162,9 +162,9 @@ TEST(NavMeshBuild, TheStaticCollidersOfASceneAreItsGeometry) {
             GameObject* o = e.CreateObject(name);
             o->transform.SetLocalPosition(at);
             auto* b = o->AddComponent<BoxCollider>();
-            b->size = size;
-            b->isStatic = isStatic;
-            b->isTrigger = trigger;
+            b->SetSize(size);
+            b->SetStatic(isStatic);
+            b->SetTrigger(trigger);
         };
         solid("ground", {0, -0.5f, 0}, {30, 1, 30}, true, false);
         solid("wall", {0, 1.5f, 0}, {0.5f, 3, 16}, true, false);
@@ -172,11 +172,11 @@ TEST(NavMeshBuild, TheStaticCollidersOfASceneAreItsGeometry) {
         solid("zone", {-5, 1, -5}, {4, 2, 4}, true, true);      // a trigger: walked through
         GameObject* ball = e.CreateObject("ball");
         ball->transform.SetLocalPosition({8, 1, -8});
-        ball->AddComponent<SphereCollider>()->isStatic = true;
+        ball->AddComponent<SphereCollider>()->SetStatic(true);
         GameObject* post = e.CreateObject("post");
         post->transform.SetLocalPosition({-8, 1, 8});
         auto* cap = post->AddComponent<CapsuleCollider>();
-        cap->isStatic = true;
+        cap->SetStatic(true);
         return ball;
     });
     const NavMeshGeometry g = NavMeshGeometry::FromStaticColliders(engine);

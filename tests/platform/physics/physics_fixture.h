@@ -40,16 +40,16 @@ class PhysicsFixture : public ::testing::Test {
     BoxCollider* Box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1},
                      int layer = Layers::Default, bool isStatic = true) {
         return Make<BoxCollider>(name, position, layer, [&](BoxCollider& b) {
-            b.size = size;
-            b.isStatic = isStatic;
+            b.SetSize(size);
+            b.SetStatic(isStatic);
         });
     }
 
     SphereCollider* Sphere(const std::string& name, Vec3 position, float radius, int layer = Layers::Default,
                            bool isStatic = false) {
         return Make<SphereCollider>(name, position, layer, [&](SphereCollider& s) {
-            s.radius = radius;
-            s.isStatic = isStatic;
+            s.SetRadius(radius);
+            s.SetStatic(isStatic);
         });
     }
 

@@ -99,7 +99,7 @@ TEST_F(PhysicsCastTest, ARayStartingInsideAColliderDoesNotHitIt) {
 }
 
 TEST_F(PhysicsCastTest, TriggersArePassedThroughUnlessAskedFor) {
-    Make<BoxCollider>("zone", {0, 0, 4}, Layers::Default, [](BoxCollider& b) { b.isTrigger = true; });
+    Make<BoxCollider>("zone", {0, 0, 4}, Layers::Default, [](BoxCollider& b) { b.SetTrigger(true); });
     Box("wall", {0, 0, 8});
     EXPECT_EQ(NamesOf(world->RaycastAll({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything)),
               (std::vector<std::string>{"wall"}));
@@ -139,7 +139,7 @@ TEST_F(PhysicsCastTest, AMovingColliderIsFollowedBeforeEveryCast) {
     mover->transform().SetLocalPosition({0, 0, 9});  // no frame in between
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 8.5f, kTolerance);
-    mover->radius = 1.0f;
+    mover->SetRadius(1.0f);
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 8.0f, kTolerance);
 }
@@ -153,6 +153,41 @@ TEST_F(PhysicsCastTest, AStaticColliderIsFollowedAtTheNextPhysicsStep) {
     engine.Frame(0.02f);
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit));
     EXPECT_NEAR(hit.distance, 8.5f, kTolerance);
+}
+
+// Physics hears of changes instead of looking for them: through the transforms (a parent's move
+// included, also when nobody read the placement in between) and through the fields' setters.
+TEST_F(PhysicsCastTest, EveryChangeReachesTheCastsThatShouldSeeIt) {
+    const auto distance = [&] {
+        RaycastHit hit;
+        return world->Raycast({0, 0, 0}, {0, 0, 1}, 40, LayerMask::kEverything, hit) ? hit.distance : -1.0f;
+    };
+    SphereCollider* ball = Sphere("ball", {0, 0, 5}, 0.5f);
+    GameObject* carrier = engine.CreateObject("carrier");
+    ball->transform().SetParent(&carrier->transform);
+    EXPECT_NEAR(distance(), 4.5f, kTolerance);
+
+    carrier->transform.SetLocalPosition({0, 0, 2});  // the ball is now at 7
+    EXPECT_NEAR(distance(), 6.5f, kTolerance);
+    carrier->transform.SetLocalPosition({0, 0, 3});  // two moves, no reading between them
+    carrier->transform.SetLocalPosition({0, 0, 4});
+    EXPECT_NEAR(distance(), 8.5f, kTolerance);
+    EXPECT_NEAR(ball->transform().position().z, 9.0f, kTolerance);  // someone else reads it first
+    carrier->transform.SetLocalPosition({0, 0, 5});
+    EXPECT_NEAR(distance(), 9.5f, kTolerance);
+    ball->SetCenter({0, 0, -1});
+    EXPECT_NEAR(distance(), 8.5f, kTolerance);
+    ball->SetStatic(true);
+    EXPECT_NEAR(distance(), 8.5f, kTolerance);
+    ball->SetRadius(1.5f);  // a static collider's new size waits for the step
+    EXPECT_NEAR(distance(), 8.5f, kTolerance);
+    engine.Frame(0.02f);
+    EXPECT_NEAR(distance(), 7.5f, kTolerance);
+    ball->SetStatic(false);  // moving again: followed before the next cast
+    carrier->transform.SetLocalPosition({0, 0, 10});
+    EXPECT_NEAR(distance(), 12.5f, kTolerance);
+    ball->SetTrigger(true);
+    EXPECT_FLOAT_EQ(distance(), -1.0f);
 }
 
 // A collider on a child of a moved, turned and scaled parent, hit by a ray along +Z from the origin.
@@ -177,15 +212,15 @@ TEST_P(PhysicsPlacementTest, ACollidersVolumeFollowsItsObjectsWorldPlacementAndS
         child->transform.SetLocalPosition({0, 0, 0});
         if (c.kind == 0) {
             auto* b = child->AddComponent<BoxCollider>();
-            b->size = {1, 1, 1};
-            b->center = {0, 0, -1};  // 1 m towards the origin in the parent's unscaled, unturned axes
+            b->SetSize({1, 1, 1});
+            b->SetCenter({0, 0, -1});  // 1 m towards the origin in the parent's unscaled, unturned axes
         } else if (c.kind == 1) {
-            child->AddComponent<SphereCollider>()->radius = 1;
+            child->AddComponent<SphereCollider>()->SetRadius(1);
         } else {
             auto* cap = child->AddComponent<CapsuleCollider>();
-            cap->radius = 0.5f;
-            cap->height = 4;
-            cap->direction = 2;  // lying along the parent's Z
+            cap->SetRadius(0.5f);
+            cap->SetHeight(4);
+            cap->SetDirection(2);  // lying along the parent's Z
         }
         return parent;
     });
@@ -225,17 +260,17 @@ TEST_F(PhysicsCastTest, ARayEntersEachVolumeAtItsSurfaceWithItsNormal) {
     Sphere("sphere", {0, 0, 10}, 1);
     Box("box", {20, 0, 10}, {2, 2, 2});
     Make<BoxCollider>("turned", {40, 0, 10}, Layers::Default, [](BoxCollider& b) {
-        b.size = {2, 2, 2};
+        b.SetSize({2, 2, 2});
         b.transform().SetRotation(Euler(0, 45, 0));
     });
     Make<CapsuleCollider>("lying", {60, 0, 10}, Layers::Default, [](CapsuleCollider& c) {
-        c.radius = 0.5f;
-        c.height = 3;
-        c.direction = 0;  // along X: the caps' centres at 59 and 61
+        c.SetRadius(0.5f);
+        c.SetHeight(3);
+        c.SetDirection(0);  // along X: the caps' centres at 59 and 61
     });
     Make<CapsuleCollider>("standing", {80, 0, 0}, Layers::Default, [](CapsuleCollider& c) {
-        c.radius = 0.5f;
-        c.height = 2;
+        c.SetRadius(0.5f);
+        c.SetHeight(2);
     });
     const float s = std::sqrt(0.5f);
     const RayCase cases[] = {
@@ -268,8 +303,8 @@ TEST_F(PhysicsCastTest, ARayEntersEachVolumeAtItsSurfaceWithItsNormal) {
 
 TEST_F(PhysicsCastTest, ACapsuleShorterThanItsWidthIsASphere) {
     Make<CapsuleCollider>("ball", {0, 0, 10}, Layers::Default, [](CapsuleCollider& c) {
-        c.radius = 1;
-        c.height = 0.5f;
+        c.SetRadius(1);
+        c.SetHeight(0.5f);
     });
     RaycastHit hit;
     ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, 50, LayerMask::kEverything, hit));

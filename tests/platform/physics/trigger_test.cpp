@@ -33,9 +33,9 @@ class PhysicsTriggerTest : public PhysicsFixture {
     // A static trigger box of 2 m at the origin, with a recorder.
     BoxCollider* Zone(Vec3 position = {0, 0, 0}, bool isStatic = true) {
         BoxCollider* zone = Make<BoxCollider>("zone", position, Layers::Default, [&](BoxCollider& b) {
-            b.size = {2, 2, 2};
-            b.isTrigger = true;
-            b.isStatic = isStatic;
+            b.SetSize({2, 2, 2});
+            b.SetTrigger(true);
+            b.SetStatic(isStatic);
         });
         Record(zone->gameObject());
         return zone;
@@ -117,8 +117,8 @@ TEST_P(PhysicsTriggerPairTest, OnlyATriggerAndASolidWithSomethingMovingMakeAnEnt
     const PairCase& c = GetParam();
     Zone({0, 0, 0}, c.zoneStatic);
     Make<BoxCollider>("other", {0.5f, 0, 0}, Layers::Default, [&](BoxCollider& b) {
-        b.isTrigger = c.otherTrigger;
-        b.isStatic = c.otherStatic;
+        b.SetTrigger(c.otherTrigger);
+        b.SetStatic(c.otherStatic);
     });
     Run(0.2f);
     EXPECT_EQ(Count("zone:other"), c.entries);
@@ -142,9 +142,9 @@ TEST_F(PhysicsTriggerTest, OverlappingBoundsWithoutContactAreNoEntry) {
 
 TEST_F(PhysicsTriggerTest, ASmallColliderWhollyInsideIsEntered) {
     Make<BoxCollider>("zone", {0, 0, 0}, Layers::Default, [](BoxCollider& b) {
-        b.size = {20, 20, 20};
-        b.isTrigger = true;
-        b.isStatic = true;
+        b.SetSize({20, 20, 20});
+        b.SetTrigger(true);
+        b.SetStatic(true);
     });
     Record(*engine.Find("zone"));
     Make<CapsuleCollider>("walker", {1, 2, 3}, Layers::Player, [](CapsuleCollider&) {});
