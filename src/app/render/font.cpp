@@ -70,6 +70,7 @@ Font::Font(std::vector<unsigned char> data, GlyphAtlas& atlas)
 struct Font::LayoutCache {
     uint32_t generation = 0;
     std::unordered_map<std::string, TextLayout> byKey;
+    std::string key;      // the key of the latest look-up, its room kept from one text to the next
     TextLayout uncached;  // laid out while the atlas started afresh: good for its own frame only
 };
 
@@ -329,7 +330,8 @@ const TextLayout& CachedLayoutText(Font& font, const std::vector<ColorRun>& runs
         cache.byKey.clear();
         cache.generation = font.atlas_.generation();
     }
-    std::string key;
+    std::string& key = cache.key;
+    key.clear();
     auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
     add(box);
     add(pixels);
@@ -348,7 +350,7 @@ const TextLayout& CachedLayoutText(Font& font, const std::vector<ColorRun>& runs
         cache.uncached = std::move(layout);
         return cache.uncached;
     }
-    return cache.byKey.emplace(std::move(key), std::move(layout)).first->second;
+    return cache.byKey.emplace(key, std::move(layout)).first->second;
 }
 
 }  // namespace velmora::app

@@ -29,13 +29,19 @@ class CanvasWalk {
     CanvasWalk(Engine& engine, UiPainter& painter, const CanvasHooks& hooks)
         : engine_(engine), painter_(painter), hooks_(hooks) {}
 
-    void Paint(GameObject& root) { Paint(root, root.GetComponentInParent<Selectable>()); }
+    void Paint(GameObject& root) {
+        const Transform* parent = root.transform.parent();
+        Paint(root, root.GetComponentInParent<Selectable>(),
+              parent ? PlacementOf(parent->gameObject()) : UiPlacement{});
+    }
 
   private:
-    // `owner`: the selectable `o` belongs to, its own or the nearest one above it.
-    void Paint(GameObject& o, Selectable* owner) {
+    // `owner`: the selectable `o` belongs to, its own or the nearest one above it; `outer`: the
+    // placement of its parent.
+    void Paint(GameObject& o, Selectable* owner, const UiPlacement& outer) {
         if (!o.activeInHierarchy()) return;
-        const PixelRect rect = ScreenRect(o);
+        const UiPlacement placed = PlaceIn(o, outer);
+        const PixelRect rect = ScreenRectOf(placed);
         if (auto* own = o.GetComponent<Selectable>()) owner = own;
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
@@ -53,7 +59,7 @@ class CanvasWalk {
         for (Transform* child : o.transform.children()) {
             GameObject& g = child->gameObject();
             if (g.GetComponent<Canvas>()) continue;  // a canvas of its own, drawn in its turn
-            Paint(g, owner);
+            Paint(g, owner, placed);
         }
         if (o.name == kTouchControlsObject && hooks_.touchControls) hooks_.touchControls(painter_, o);
     }
@@ -64,23 +70,23 @@ class CanvasWalk {
         region.key = KeyOf(owner ? static_cast<const void*>(owner) : static_cast<const void*>(&o));
         region.name = owner ? owner->gameObject().name : o.name;
         region.interactable = owner && owner->IsInteractable();
-        if (auto* button = dynamic_cast<Button*>(owner)) {
+        if (auto* button = detail::ComponentAs<Button>(owner)) {
             Ref<Button> b = button;
             region.handler = TapHandler([b] {
                 if (b) b->Press();
             });
-        } else if (auto* field = dynamic_cast<InputField*>(owner)) {
+        } else if (auto* field = detail::ComponentAs<InputField>(owner)) {
             Ref<InputField> f = field;
             auto focused = hooks_.fieldFocused;
             region.handler = TapHandler([f, focused] {
                 if (f && f->Focus() && focused) focused(*f.Get());
             });
-        } else if (auto* slider = dynamic_cast<Slider*>(owner)) {
+        } else if (auto* slider = detail::ComponentAs<Slider>(owner)) {
             Ref<Slider> s = slider;
             region.handler = DragHandler([s, rect](float at) {
                 if (s) s->Drag(UiPainter::SliderValueAt(rect, at));
             });
-        } else if (auto* toggle = dynamic_cast<Toggle*>(owner)) {
+        } else if (auto* toggle = detail::ComponentAs<Toggle>(owner)) {
             Ref<Toggle> t = toggle;
             region.handler = TapHandler([t] {
                 if (t) t->Press();

@@ -172,6 +172,7 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
         c->safeArea = view_.safeArea;
     }
     UiPainter painter(list, *fonts_, view_, settings_.quality, router_, engine_.time.realtimeSinceStartup);
+    painter.texts().reserve(texts_.size());  // about as many as last time
 
     const bool touchWasShown = touchShown_;
     touchShown_ = false;

@@ -137,9 +137,13 @@ PixelRect UiPainter::Text(std::string_view markup, const PixelRect& box, int fon
 PixelRect UiPainter::PlainText(std::string_view text, const PixelRect& box, int fontSize, Color color,
                                TextAlignment alignment, std::string_view object, bool bold, bool wrap,
                                bool shadow) {
-    std::vector<ColorRun> runs;
-    if (!text.empty()) runs.push_back({std::string(text), color});
-    return Runs(runs, std::string(text), box, fontSize, color, alignment, object, bold, wrap, shadow);
+    // One run, in a list whose room is kept from one text to the next.
+    plainRuns_.resize(text.empty() ? 0 : 1);
+    if (!text.empty()) {
+        plainRuns_[0].text.assign(text);
+        plainRuns_[0].color = color;
+    }
+    return Runs(plainRuns_, std::string(text), box, fontSize, color, alignment, object, bold, wrap, shadow);
 }
 
 PixelRect UiPainter::Runs(const std::vector<ColorRun>& runs, std::string visible, const PixelRect& box,

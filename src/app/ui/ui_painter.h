@@ -170,6 +170,7 @@ class UiPainter {
     double realTime_;
     std::vector<DrawnText> texts_;
     std::vector<HitRegion> regions_;
+    std::vector<ColorRun> plainRuns_;
 };
 
 }  // namespace velmora::app

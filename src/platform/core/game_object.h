@@ -1,6 +1,9 @@
 // A named object of a scene: tag, layer, activation, a transform and components.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,16 +20,32 @@ class Component;
 class Engine;
 
 namespace detail {
-// `c` as a T, or null. For a final T the exact type is compared, far cheaper than dynamic_cast's
-// search of the class tree; look-ups by type run every frame. The game and its tests are each
-// one executable, in which every class has one type_info: the addresses compare, where the
-// library's equality compares the mangled names character by character.
+// `c` as a T, or null; look-ups by type run every frame. For a final T the exact type is compared.
+// For another T, dynamic_cast searches the class tree and compares the mangled names of the
+// classes on the way character by character: it is asked once per dynamic type, and where the T
+// sits in an object of that type (a complete object's layout is fixed by its type) is kept. The
+// game and its tests are each one executable, in which every class has one type_info.
 template <class T, class C>
 T* ComponentAs(C* c) {
-    if constexpr (std::is_final_v<T>)
-        return c && &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
-    else
-        return dynamic_cast<T*>(c);
+    if (!c) return nullptr;
+    if constexpr (std::is_final_v<T>) {
+        return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
+    } else {
+        constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
+        struct Known {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = kNone;
+        };
+        thread_local std::array<Known, 32> known{};  // by the type_info's address; a clash asks again
+        const std::type_info* type = &typeid(*c);
+        Known& k = known[(reinterpret_cast<std::uintptr_t>(type) >> 4) % known.size()];
+        using Byte = std::conditional_t<std::is_const_v<C>, const char, char>;
+        if (k.type != type) {
+            T* cast = dynamic_cast<T*>(c);
+            k = {type, cast ? reinterpret_cast<Byte*>(cast) - reinterpret_cast<Byte*>(c) : kNone};
+        }
+        return k.offset == kNone ? nullptr : reinterpret_cast<T*>(reinterpret_cast<Byte*>(c) + k.offset);
+    }
 }
 }  // namespace detail
 

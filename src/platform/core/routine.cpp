@@ -2,6 +2,7 @@
 #include "routine_scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "assertion.h"
 #include "component.h"
@@ -48,6 +49,7 @@ RoutineScheduler::Entry& RoutineScheduler::Add(Routine::Handle handle, Component
     byId_[e.id] = &e;
     byOwner_[owner].push_back(e.id);
     entries_.push_back(std::move(entry));
+    notBefore_.push_back(-std::numeric_limits<double>::infinity());
     return e;
 }
 
@@ -168,19 +170,38 @@ int RoutineScheduler::CountOwnedBy(const Component* owner) const {
     return it == byOwner_.end() ? 0 : static_cast<int>(it->second.size());
 }
 
+double RoutineScheduler::NotBefore(const Entry& e) {
+    if (e.handle && e.started && e.handle.promise().wait.kind == RoutineWait::Kind::GameTime)
+        return e.handle.promise().wait.deadline - GameTime::kWaitEpsilon;
+    return -std::numeric_limits<double>::infinity();
+}
+
 void RoutineScheduler::ResumeDue() {
     const size_t n = entries_.size();  // routines started during this phase wait for the next
+    const double now = time_.time;
     for (size_t i = 0; i < n; ++i) {
+        // Only a routine resumed here can be waiting for game time (one resumed elsewhere was
+        // waiting for a child), so the bound set after its last step still holds.
+        if (notBefore_[i] > now) continue;
         Entry& e = *entries_[i];
         if (!e.handle || e.running) continue;
-        if (IsDue(e)) Step(e);
+        if (!IsDue(e)) continue;
+        Step(e);
+        notBefore_[i] = NotBefore(e);
     }
     if (killed_ > entries_.size() / 2 || killed_ > 256) Compact();
 }
 
 void RoutineScheduler::Compact() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->handle; }),
-                   entries_.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i]->handle) continue;
+        entries_[kept] = std::move(entries_[i]);
+        notBefore_[kept] = notBefore_[i];
+        ++kept;
+    }
+    entries_.resize(kept);
+    notBefore_.resize(kept);
     killed_ = 0;
 }
 

@@ -52,6 +52,9 @@ class RoutineScheduler {
 
     Entry& Add(Routine::Handle handle, Component* owner);
     bool IsDue(const Entry& e) const;
+    // The game time before which `e` cannot be due: the end of its wait for game time, or no
+    // bound at all for the other waits.
+    static double NotBefore(const Entry& e);
     // Resumes once; finishes the routine when it has ended, then resumes a parent waiting for it.
     void Step(Entry& e);
     void Kill(Entry& e);
@@ -59,6 +62,9 @@ class RoutineScheduler {
 
     const GameTime& time_;
     std::vector<std::unique_ptr<Entry>> entries_;  // start order; killed ones have no handle
+    // NotBefore of each entry, beside it: a frame passes over routines still waiting for their
+    // time without reaching into them.
+    std::vector<double> notBefore_;
     std::unordered_map<uint64_t, Entry*> byId_;
     std::unordered_map<const Component*, std::vector<uint64_t>> byOwner_;
     uint64_t nextId_ = 1;

@@ -6,18 +6,8 @@
 #include "platform/core/game_object.h"
 
 namespace velmora {
-namespace {
-
-struct Placed {
-    PixelRect rect;
-    Vec2 scale{1, 1};  // pixels on the canvas per pixel of this object's own sizes
-};
-
-Placed Place(const GameObject& object) {
+UiPlacement PlaceIn(const GameObject& object, const UiPlacement& outer) {
     if (const Canvas* canvas = object.GetComponent<Canvas>()) return {{Vec2{0, 0}, canvas->size}, Vec2{1, 1}};
-    const Placed whole{{Vec2{0, 0}, kReferenceCanvasSize}, Vec2{1, 1}};
-    const Transform* parent = object.transform.parent();
-    const Placed outer = parent ? Place(parent->gameObject()) : whole;
     const UiRect* r = object.GetComponent<UiRect>();
     if (!r) return outer;
     if (r->stretch) return outer;
@@ -40,7 +30,11 @@ Placed Place(const GameObject& object) {
     return {{pivotAt - r->pivot * sized, sized}, s};
 }
 
-}  // namespace
+UiPlacement PlacementOf(const GameObject& object) {
+    if (const Canvas* canvas = object.GetComponent<Canvas>()) return {{Vec2{0, 0}, canvas->size}, Vec2{1, 1}};
+    const Transform* parent = object.transform.parent();
+    return PlaceIn(object, parent ? PlacementOf(parent->gameObject()) : UiPlacement{});
+}
 
 PixelRect PixelRect::Intersect(const PixelRect& other) const {
     const Vec2 lo = glm::max(min, other.min), hi = glm::min(max(), other.max());
@@ -54,8 +48,12 @@ const Canvas* CanvasOf(const GameObject& object) {
 }
 
 PixelRect ScreenRect(const GameObject& object) {
+    return ScreenRectOf(PlacementOf(object));
+}
+
+PixelRect ScreenRectOf(const UiPlacement& placement) {
     // A mirrored (negatively scaled) widget covers the same pixels as its mirror image.
-    PixelRect r = Place(object).rect;
+    PixelRect r = placement.rect;
     for (int axis = 0; axis < 2; ++axis) {
         if (r.size[axis] < 0) {
             r.min[axis] += r.size[axis];

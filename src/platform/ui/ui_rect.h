@@ -49,6 +49,19 @@ class UiRect final : public Component {
 // way without a UiRect take their parent's rectangle.
 PixelRect ScreenRect(const GameObject& object);
 
+// Where an object's rectangle sits, and how the sizes of its children scale.
+struct UiPlacement {
+    PixelRect rect{{0, 0}, kReferenceCanvasSize};  // the whole canvas, above every Canvas
+    Vec2 scale{1, 1};                              // canvas pixels per pixel of the object's own sizes
+};
+// The placement of `object` and of the chain of parents it is worked out from.
+UiPlacement PlacementOf(const GameObject& object);
+// The placement of `object` in its parent's, `outer`: for a walk down the tree, which has the
+// parent's placement at hand instead of working out the whole chain for each object.
+UiPlacement PlaceIn(const GameObject& object, const UiPlacement& outer);
+// What ScreenRect gives for that placement: a mirrored rectangle turned the right way out.
+PixelRect ScreenRectOf(const UiPlacement& placement);
+
 // The canvas `object` is drawn on (the nearest Canvas up its chain), or null.
 const Canvas* CanvasOf(const GameObject& object);
 
