@@ -55,7 +55,9 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (a.obstacleAvoidanceType != ObstacleAvoidanceType::None) {
+    // An agent held still has nothing to steer: Detour would sample every velocity round zero and
+    // take zero, and its separation is scaled down to its speed, zero too.
+    if (a.obstacleAvoidanceType != ObstacleAvoidanceType::None && p.maxSpeed > 0) {
         p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
         p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.obstacleAvoidanceType) - 1);
     }
