@@ -29,6 +29,7 @@ struct ColliderShape {
 struct ShapeFields {
     float values[3] = {0, 0, 0};
     int axis = 0;
+    bool operator==(const ShapeFields&) const = default;
 };
 
 // Base of the three colliders. A collider takes part in the physics world of its engine while it

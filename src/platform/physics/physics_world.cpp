@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "collider_body.h"
@@ -14,14 +12,6 @@
 
 namespace velmora {
 namespace {
-
-// The same bits: the check a collider that has not changed passes before every cast, cheaper
-// than comparing field by field. Only values already sent (and so finite) are compared this way.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 // Broadphase groups: only pairs that can make a trigger entry are ever paired (casts filter on
 // their own), so the world never pairs two solids, two triggers or two static colliders.
@@ -113,10 +103,10 @@ void PhysicsWorldImpl::Sync(Collider& c) {
     ColliderBody& b = *c.body_;
     const Transform& t = c.transform();
     const bool placementKept =
-        b.inBullet && t.changeCount() == b.sentChangeCount && SameBits(c.center(), b.sentCenter);
+        b.inBullet && t.changeCount() == b.sentChangeCount && c.center() == b.sentCenter;
     // A field set back to what it was: nothing to send.
     if (placementKept && c.isStatic() == b.sentStatic && c.isTrigger() == b.sentTrigger &&
-        SameBits(c.Fields(), b.sentFields))
+        c.Fields() == b.sentFields)
         return;
     Vec3 position, scale;
     Quat rotation;
