@@ -12,9 +12,11 @@ namespace velmora {
 
 struct ColliderBody {
     btCollisionObject object;
-    std::unique_ptr<btCollisionShape> shape;
+    std::shared_ptr<btCollisionShape> shape;  // shared with the colliders of the same volume
     ColliderShape sentShape;
-    ShapeFields sentFields;  // what sentShape was worked out from, with sentScale
+    ShapeFields shapeFields;  // what sentShape was worked out from, with shapeScale
+    Vec3 shapeScale{1, 1, 1};
+    ShapeFields sentFields;  // the fields when last sent
     Vec3 sentPosition{0, 0, 0};
     Quat sentRotation{1, 0, 0, 0};
     Vec3 sentScale{1, 1, 1};

@@ -124,8 +124,11 @@ void PhysicsWorldImpl::Sync(Collider& c) {
         b.sentCenter = c.center();
         b.sentChangeCount = t.changeCount();
     }
-    const ColliderShape shape = c.WorldShape(scale);
-    b.sentFields = c.Fields();
+    // The same fields at the same scale make the volume already sent (a moving NPC's every frame).
+    const ShapeFields fields = c.Fields();
+    const ColliderShape shape =
+        b.shape && fields == b.shapeFields && scale == b.shapeScale ? b.sentShape : c.WorldShape(scale);
+    b.sentFields = fields;
     const bool isStatic = c.isStatic();
     const bool trigger = c.isTrigger();
     const bool shapeChanged = !b.shape || !(shape == b.sentShape);
@@ -158,10 +161,11 @@ void PhysicsWorldImpl::Sync(Collider& c) {
     // A new shape or new filtering: leave Bullet and come back, which drops the stale pairs.
     if (b.inBullet) world.removeCollisionObject(&b.object);
     if (shapeChanged) {
-        auto made = MakeShape(shape);
-        b.object.setCollisionShape(made.get());
-        b.shape = std::move(made);
+        b.shape = ShapeFor(shape);
+        b.object.setCollisionShape(b.shape.get());
         b.sentShape = shape;
+        b.shapeFields = fields;
+        b.shapeScale = scale;
     }
     int flags = b.object.getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -172,6 +176,18 @@ void PhysicsWorldImpl::Sync(Collider& c) {
     FilterOf(trigger, isStatic, group, mask);
     world.addCollisionObject(&b.object, group, mask);
     b.inBullet = true;
+}
+
+std::shared_ptr<btCollisionShape> PhysicsWorldImpl::ShapeFor(const ColliderShape& s) {
+    if (std::shared_ptr<btCollisionShape> kept = shapes[s].lock()) return kept;
+    std::shared_ptr<btCollisionShape> made = MakeShape(s);
+    shapes[s] = made;
+    // Volumes that changed size (a crouch, a scaled object) leave entries nobody uses.
+    if (shapes.size() > 2 * shapesAfterPrune + 64) {
+        std::erase_if(shapes, [](const auto& entry) { return entry.second.expired(); });
+        shapesAfterPrune = shapes.size();
+    }
+    return made;
 }
 
 void PhysicsWorldImpl::SyncMoving() {

@@ -3,6 +3,9 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <map>
+#include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,15 @@
 #include "physics_world.h"
 
 namespace velmora {
+
+// An order of volumes, for sharing one Bullet shape among colliders of the same volume.
+struct ShapeOrder {
+    bool operator()(const ColliderShape& a, const ColliderShape& b) const {
+        return std::tuple(a.kind, a.halfExtents.x, a.halfExtents.y, a.halfExtents.z, a.radius, a.height,
+                          a.axis) < std::tuple(b.kind, b.halfExtents.x, b.halfExtents.y, b.halfExtents.z,
+                                               b.radius, b.height, b.axis);
+    }
+};
 
 struct PhysicsWorldImpl {
     explicit PhysicsWorldImpl(Engine& engine);
@@ -24,6 +36,9 @@ struct PhysicsWorldImpl {
     // On and off the list of colliders with a change not yet sent.
     void List(Collider& collider);
     void Unlist(Collider& collider);
+    // The Bullet shape of a volume, shared by every collider of that volume (a crowd of one kind
+    // has one body shape and one head shape, kept warm in the cache).
+    std::shared_ptr<btCollisionShape> ShapeFor(const ColliderShape& shape);
     // OnTriggerEnter(other) on the enabled components of `object`.
     void NotifyEntry(GameObject& object, const Ref<Collider>& other);
 
@@ -37,6 +52,8 @@ struct PhysicsWorldImpl {
     // (trigger, other) pairs in contact at the latest fixed step, sorted.
     std::vector<std::pair<Collider*, Collider*>> overlaps;
     uint64_t nextSerial = 1;
+    std::map<ColliderShape, std::weak_ptr<btCollisionShape>, ShapeOrder> shapes;
+    size_t shapesAfterPrune = 0;
 };
 
 }  // namespace velmora

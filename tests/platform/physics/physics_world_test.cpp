@@ -1,9 +1,11 @@
 // Ray casts, sweeps and overlaps: order, layer masks, skipped colliders and colliders that follow.
 #include "platform/physics/physics_world.h"
 
+#include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,32 @@ TEST_F(PhysicsCastTest, EveryChangeReachesTheCastsThatShouldSeeIt) {
     EXPECT_NEAR(distance(), 12.5f, kTolerance);
     ball->SetTrigger(true);
     EXPECT_FLOAT_EQ(distance(), -1.0f);
+}
+
+// Colliders of the same volume share Bullet's shape; a change of one is its own.
+TEST_F(PhysicsCastTest, CollidersOfOneVolumeShareAShapeButNotItsChanges) {
+    SphereCollider* left = Sphere("left", {-3, 0, 5}, 0.5f);
+    Sphere("right", {3, 0, 5}, 0.5f);
+    const auto distance = [&](float x) {
+        RaycastHit hit;
+        return world->Raycast({x, 0, 0}, {0, 0, 1}, 20, LayerMask::kEverything, hit) ? hit.distance : -1.0f;
+    };
+    // Counted after a cast, which sends every change to Bullet.
+    const auto shapesInBullet = [&] {
+        std::set<const btCollisionShape*> shapes;
+        const btCollisionObjectArray& objects = world->bulletWorld().getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) shapes.insert(objects[i]->getCollisionShape());
+        return shapes.size();
+    };
+    EXPECT_NEAR(distance(-3), 4.5f, kTolerance);
+    EXPECT_EQ(shapesInBullet(), 1u);
+    left->SetRadius(1.0f);
+    EXPECT_NEAR(distance(-3), 4.0f, kTolerance);
+    EXPECT_NEAR(distance(3), 4.5f, kTolerance);
+    EXPECT_EQ(shapesInBullet(), 2u);
+    left->SetRadius(0.5f);  // back to the shared volume
+    EXPECT_NEAR(distance(-3), 4.5f, kTolerance);
+    EXPECT_EQ(shapesInBullet(), 1u);
 }
 
 // A collider on a child of a moved, turned and scaled parent, hit by a ray along +Z from the origin.
