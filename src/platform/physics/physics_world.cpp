@@ -179,9 +179,10 @@ void PhysicsWorldImpl::Sync(Collider& c) {
 }
 
 std::shared_ptr<btCollisionShape> PhysicsWorldImpl::ShapeFor(const ColliderShape& s) {
-    if (std::shared_ptr<btCollisionShape> kept = shapes[s].lock()) return kept;
+    std::weak_ptr<btCollisionShape>& slot = shapes[s];
+    if (std::shared_ptr<btCollisionShape> kept = slot.lock()) return kept;
     std::shared_ptr<btCollisionShape> made = MakeShape(s);
-    shapes[s] = made;
+    slot = made;
     // Volumes that changed size (a crouch, a scaled object) leave entries nobody uses.
     if (shapes.size() > 2 * shapesAfterPrune + 64) {
         std::erase_if(shapes, [](const auto& entry) { return entry.second.expired(); });
