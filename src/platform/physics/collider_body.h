@@ -16,7 +16,9 @@ struct ColliderBody {
     ColliderShape sentShape;
     ShapeFields shapeFields;  // what sentShape was worked out from, with shapeScale
     Vec3 shapeScale{1, 1, 1};
-    ShapeFields sentFields;  // the fields when last sent
+    // The fields when last sent: other fields can give the same volume, so these may differ
+    // from shapeFields, and a field set back is told by these.
+    ShapeFields sentFields;
     Vec3 sentPosition{0, 0, 0};
     Quat sentRotation{1, 0, 0, 0};
     Vec3 sentScale{1, 1, 1};
