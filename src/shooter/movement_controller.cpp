@@ -17,6 +17,8 @@ constexpr float kSkin = 0.02f;
 // How far below the capsule the ground is looked for while standing on it (keeps the body on
 // the ground down slopes and small steps).
 constexpr float kGroundSnap = 0.08f;
+// The longest stretch of time the body is moved in at once, in seconds.
+constexpr float kLongestStep = 0.05f;
 
 }  // namespace
 
@@ -159,34 +161,8 @@ void MovementController::UpdateLean(float dt, bool leanLeft, bool leanRight) {
         lean->transform.SetLocalPosition(Vec3{leanPos, targetHeadHeight, 0});
 }
 
-void MovementController::Update() {
-    const float dt = Clock().deltaTime;
-    if (!(dt > 0)) return;
-    InputState* in = input.Get();
+void MovementController::Step(float dt, Vec3 wish, bool jump) {
     PlayerController* body = player.Get();
-    const bool alive = !body || !body->dead;
-    const bool act = in && alive;
-
-    inputX = act ? in->moveX : 0;
-    inputY = act ? in->moveY : 0;
-    if (act && in->crouchPress) SetStance(!crouched || prone, false);
-    if (act && in->pronePress) SetStance(false, !prone);
-
-    const bool zoomed = body && body->zoomed;
-    const bool wantsSprint = act && in->sprintHold && inputY > 0.1f && grounded && !zoomed;
-    if (wantsSprint && (crouched || prone)) SetStance(false, false);  // sprinting stands the player up
-    sprintActive = wantsSprint && !crouched && !prone;
-
-    float speed = prone ? proneSpeed : crouched ? crouchSpeed : sprintActive ? sprintSpeed : walkSpeed;
-    if (zoomed) speed *= zoomSpeedFactor;
-    Vec3 forward = transform().forward();
-    forward.y = 0;
-    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : kForward;
-    const Vec3 right = glm::cross(kUp, forward);
-    Vec3 wish = right * inputX + forward * inputY;
-    if (glm::length(wish) > 1) wish = glm::normalize(wish);
-    wish *= speed;
-
     Vec2 horizontal{velocity.x, velocity.z};
     const Vec2 target{wish.x, wish.z};
     const float accel = (grounded ? acceleration : airAcceleration) * dt;
@@ -195,7 +171,7 @@ void MovementController::Update() {
     velocity.x = horizontal.x;
     velocity.z = horizontal.y;
 
-    if (act && in->jumpPress && grounded) {
+    if (jump && grounded) {
         if (crouched || prone) {
             SetStance(false, false);  // jump is the quick way up from a low stance
         } else {
@@ -224,7 +200,7 @@ void MovementController::Update() {
     const float y = transform().position().y;
     if (grounded) {
         if (!wasGrounded) {
-            // The landing: the whole drop from the highest point counts, this frame's part included.
+            // The landing: the whole drop from the highest point counts, this step's part included.
             fallingDistance = std::max(0.0f, airborneTopY_ - y);
             jumping = false;
             if (body && fallingDistance > fallDamageHeight)
@@ -236,6 +212,41 @@ void MovementController::Update() {
         airborneTopY_ = std::max(airborneTopY_, y);
         fallingDistance = std::max(0.0f, airborneTopY_ - y);
     }
+}
+
+void MovementController::Update() {
+    const float dt = Clock().deltaTime;
+    if (!(dt > 0)) return;
+    InputState* in = input.Get();
+    PlayerController* body = player.Get();
+    const bool alive = !body || !body->dead;
+    const bool act = in && alive;
+
+    inputX = act ? in->moveX : 0;
+    inputY = act ? in->moveY : 0;
+    if (act && in->crouchPress) SetStance(!crouched || prone, false);
+    if (act && in->pronePress) SetStance(false, !prone);
+
+    const bool zoomed = body && body->zoomed;
+    const bool wantsSprint = act && in->sprintHold && inputY > 0.1f && grounded && !zoomed;
+    if (wantsSprint && (crouched || prone)) SetStance(false, false);  // sprinting stands the player up
+    sprintActive = wantsSprint && !crouched && !prone;
+
+    float speed = prone ? proneSpeed : crouched ? crouchSpeed : sprintActive ? sprintSpeed : walkSpeed;
+    if (zoomed) speed *= zoomSpeedFactor;
+    Vec3 forward = transform().forward();
+    forward.y = 0;
+    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : kForward;
+    const Vec3 right = glm::cross(kUp, forward);
+    Vec3 wish = right * inputX + forward * inputY;
+    if (glm::length(wish) > 1) wish = glm::normalize(wish);
+    wish *= speed;
+
+    // A long frame (a slow device's hitch; the first of a mission) is moved in steps no longer than
+    // kLongestStep: in one step of a third of a second, a fall from feet on the ground sinks the
+    // body more than its height, deeper than the ground probe can lift it from.
+    const int steps = std::max(1, static_cast<int>(std::ceil(dt / kLongestStep - 1e-3f)));
+    for (int i = 0; i < steps; ++i) Step(dt / steps, wish, i == 0 && act && in->jumpPress);
 
     moving = grounded && glm::length(Vec2{velocity.x, velocity.z}) > 0.1f && (inputX != 0 || inputY != 0);
     targetHeadHeight = CapsuleHeight() * 0.5f - eyeBelowTop;

@@ -84,6 +84,9 @@ class MovementController : public Component {
     bool HasHeadRoom(float height) const;
 
   private:
+    // Moves the body `dt` seconds towards `wish` (the wanted velocity), under gravity, onto the
+    // ground; `jump` is a press of the jump button.
+    void Step(float dt, Vec3 wish, bool jump);
     bool ProbeGround(float& distance, Vec3& normal) const;
     void ResizeCapsule(float height);
     void UpdateLean(float dt, bool leanLeft, bool leanRight);

@@ -32,6 +32,18 @@ TEST_F(MovementTest, ABodyDroppedFromAboveFallsLandsAndStandsOnTheGround) {
     EXPECT_FLOAT_EQ(rig.controller->hitPoints, 100);
 }
 
+// The missions place the player with its feet on the ground, and a slow device's first frame of a
+// mission counts as the longest a frame may: a third of a second in one piece sinks the body
+// through the ground.
+TEST_F(MovementTest, ABodyPlacedOnTheGroundStaysOnItThroughALongFirstFrame) {
+    Ground();
+    Rig({0, 1, 0});
+    engine.Frame(1.0f / 3);
+    Frames(30);
+    EXPECT_TRUE(Body().grounded);
+    EXPECT_NEAR(Position().y, 1.02f, 0.01f);
+}
+
 TEST_F(MovementTest, AFallLongerThanSixMetresHurts) {
     Ground();
     Rig({0, 12.02f, 0});  // the feet 11 m up
