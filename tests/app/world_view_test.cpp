@@ -254,6 +254,22 @@ TEST_F(WorldViewTest, ABuildingChangesThePictureWhereTheCameraSeesItAndNowhereEl
     const Vec3 centre{0, 6, 0}, size{10, 12, 8};
     GameObject* building = AddProp("Building", "building", centre, size, Color{0.7f, 0.45f, 0.3f, 1});
 
+    // At the highest preset the building throws the sun's shadow on the ground on its far side
+    // from the sun: the ground 3 m out on that side darkens, and 3 m out on the sun's side does not.
+    world->SetQuality(app::GraphicsQuality::High);
+    const Vec3 shadowSide{-3, 0.05f, -size.z * 0.5f - 3},
+        sunSide{size.x * 0.5f + 3, 0.05f, -size.z * 0.5f - 3};
+    const auto shadowAt = Pinhole(shadowSide, eye, turn, 48), sunAt = Pinhole(sunSide, eye, turn, 48);
+    ASSERT_TRUE(shadowAt && sunAt);
+    const app::FrameImage shaded = Draw();
+    building->SetActive(false);
+    const app::FrameImage open = Draw();
+    building->SetActive(true);
+    EXPECT_LT(Brightness(Around(shaded, *shadowAt)), Brightness(Around(open, *shadowAt)) - 20);
+    EXPECT_LT(std::fabs(Brightness(Around(shaded, *sunAt)) - Brightness(Around(open, *sunAt))), 4);
+
+    // The rest at the lowest preset, which draws no sun shadows.
+    world->SetQuality(app::GraphicsQuality::Low);
     const app::FrameImage with = Draw();
     building->SetActive(false);
     const app::FrameImage without = Draw();
@@ -269,12 +285,16 @@ TEST_F(WorldViewTest, ABuildingChangesThePictureWhereTheCameraSeesItAndNowhereEl
         }
     }
     EXPECT_EQ(changed, inside);
-    // ...and nothing changes outside the box's outline on the picture.
+    // ...and nothing changes outside the box's outline on the picture, widened at the street by
+    // what belongs to a building beyond its walls: its awnings and the darkened street at its foot.
     Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    const float foot = 1.6f;
     for (float x : {-0.5f, 0.5f})
         for (float y : {-0.5f, 0.5f})
             for (float z : {-0.5f, 0.5f}) {
-                const auto at = Pinhole(centre + size * Vec3{x, y, z}, eye, turn, 48);
+                const Vec3 corner = size * Vec3{x, y, z};
+                const Vec3 widened = y < 0 ? corner + Vec3{x * 2 * foot, 0, z * 2 * foot} : corner;
+                const auto at = Pinhole(centre + widened, eye, turn, 48);
                 ASSERT_TRUE(at);
                 lo = glm::min(lo, *at);
                 hi = glm::max(hi, *at);

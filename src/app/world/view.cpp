@@ -8,9 +8,13 @@
 
 #include "ai/ai.h"
 #include "app/world/city.h"
+#include "app/world/sun_shadow.h"
+#include "level/level_manager.h"
 #include "platform/animation/animator.h"
+#include "platform/core/log.h"
 #include "platform/navigation/navmesh_agent.h"
 #include "platform/physics/collider.h"
+#include "scenes/scene_builder.h"
 #include "scenes/scene_props.h"
 #include "shooter/grenade.h"
 #include "shooter/mouse_look.h"
@@ -32,23 +36,28 @@ constexpr float kShotReach = 80;            // metres a tracer of a shot that me
 const Vec3 kHipHold{0.14f, -0.15f, 0.3f};   // the weapon in the view's axes, from the hip
 const Vec3 kSightsHold{0, -0.085f, 0.24f};  // ...and through the sights
 
-// How far the view reaches at each preset, in metres, and whether it shows the finer detail.
+// What each preset draws: how far the view reaches, whether it shows the materials' detail, the
+// sun's shadow map (texels a side, 0 for none, and how far from the eye it reaches) or else a
+// dark disc under each figure, and the share of the effects' budget.
 struct QualityLook {
-    float visibility;
+    float visibility;  // metres
     bool detail;
-    bool shadows;
+    int shadowMap;
+    float shadowReach;  // metres
+    bool blobShadows;
+    float effects;  // 0..1
 };
 
 QualityLook LookOf(GraphicsQuality q) {
     switch (q) {
         case GraphicsQuality::Low:
-            return {110, false, false};
+            return {110, false, 0, 0, true, 0.4f};
         case GraphicsQuality::Medium:
-            return {180, true, true};
+            return {180, true, 1024, 45, false, 0.7f};
         case GraphicsQuality::High:
-            return {260, true, true};
+            return {260, true, 2048, 70, false, 1.0f};
     }
-    return {260, true, true};
+    return {260, true, 2048, 70, false, 1.0f};
 }
 
 // The drawing order of the city: near, tall things first, so that the ground behind them is
@@ -114,6 +123,14 @@ WorldView::~WorldView() = default;
 
 bool WorldView::Init(std::string* error) {
     renderer_ = std::make_unique<WorldRenderer>();
+    try {
+        std::string problem;
+        looks_ = ParseLooks(scenes::LoadAsset("looks.json"), &problem);
+        if (!problem.empty()) Debug::LogWarning("looks.json: " + problem);
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("the missions' looks are not readable, all keep the day's: ") +
+                          e.what());
+    }
     if (renderer_->Init(error)) return true;
     renderer_.reset();
     return false;
@@ -356,7 +373,7 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
 
 void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera,
                              double now) {
-    const bool drawShadows = LookOf(quality_).shadows;
+    const bool drawShadows = LookOf(quality_).blobShadows;
     auto shadow = [&](const Figure& f) {
         if (!drawShadows || f.fall > 0.5f) return;
         shadows.Disc(Vec3(f.placement[3]) + kUp * 0.03f, kUp, f.bodyRadius * 1.25f, 12, Color{0, 0, 0, 0.35f},
@@ -464,8 +481,18 @@ void WorldView::Draw(int width, int height) {
     TrackShots(*camera, now);
 
     WorldLook look;
+    const MissionLook& mission = looks_.For(Level_Manager::LevelNumber);
     look.eye = camera->position;
-    look.fogDensity = 1.98f / quality.visibility;
+    look.toSun = mission.toSun;
+    look.sunColor = mission.sunColor * 0.85f;
+    look.skyLight = mission.skyLight;
+    look.groundLight = mission.groundLight;
+    look.zenith = mission.zenith;
+    look.fogColor = mission.fogColor;
+    look.clouds = mission.clouds;
+    look.night = mission.night;
+    look.seconds = static_cast<float>(now);
+    look.fogDensity = 1.98f / quality.visibility * mission.fogScale;
     look.detail = quality.detail;
     const Vec3 right = camera->rotation * kRight, up = camera->rotation * kUp,
                forward = camera->rotation * kForward;
@@ -546,7 +573,16 @@ void WorldView::Draw(int width, int height) {
     }
 
     const Mat4 viewMatrix = camera->ViewMatrix();
-    const Mat4 worldViewProj = camera->ProjectionMatrix(aspect, 0.1f, quality.visibility * 1.1f) * viewMatrix;
+    const float farPlane = quality.visibility * 1.1f;
+    const Mat4 worldViewProj = camera->ProjectionMatrix(aspect, 0.1f, farPlane) * viewMatrix;
+    // The sun's shadows, when the preset has them and the sun is up: the city and the figures
+    // seen from the sun, over the part of the view near the eye.
+    if (quality.shadowMap > 0 && look.toSun.y > 0.05f) {
+        look.shadows = true;
+        look.shadowViewProjection =
+            FitSunShadow(worldViewProj, 0.1f, farPlane, quality.shadowReach, look.toSun, quality.shadowMap);
+        renderer_->DrawShadowMap(ranges, opaqueRange, look.shadowViewProjection, quality.shadowMap);
+    }
     renderer_->Begin(viewX, viewY, viewWidth, viewHeight);
     renderer_->DrawStatic(ranges, worldViewProj, look);
     renderer_->DrawDynamic(opaqueRange, worldViewProj, look, Blend::OpaqueTwoSided);

@@ -13,6 +13,7 @@
 #include "app/ui/ui_painter.h"
 #include "app/world/camera.h"
 #include "app/world/figures.h"
+#include "app/world/looks.h"
 #include "app/world/renderer.h"
 #include "app/world/shots.h"
 #include "platform/core/engine.h"
@@ -137,6 +138,7 @@ class WorldView {
         flashVertices_;
     std::vector<VertexRange> cityRanges_;
     std::map<std::string, WeaponModel> weaponModels_;
+    LookTable looks_;
 };
 
 }  // namespace velmora::app
