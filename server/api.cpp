@@ -150,7 +150,8 @@ bool Api::MailCode(std::int32_t accountId, std::string_view email, std::string_v
 ApiResponse Api::Register(const ApiRequest& request) const {
     const auto person = ParsePerson(request.body);
     if (!person) return Refuse(400, person.error);
-    if (!store_.AllowRequest(kRegistrationLimit, request.clientAddress, limits_.registrationsPerMinute, Now()))
+    if (!store_.AllowRequest(kRegistrationLimit, request.clientAddress, limits_.registrationsPerMinute,
+                             Now()))
         return TooMany();
     // The proposed play time and cash are checked but not taken: an account starts at zero and
     // earns only through uploads.

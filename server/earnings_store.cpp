@@ -232,8 +232,8 @@ std::optional<Account> EarningsStore::FindAccountByEmail(std::string_view email)
     });
 }
 
-std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds,
-                                                  When now, std::int64_t dailyCapSeconds,
+std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
+                                                  std::int64_t dailyCapSeconds,
                                                   std::string_view clientAddress) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<Upload> {
         const std::int64_t nowMs = NowIn(session, now);
@@ -643,7 +643,8 @@ bool EarningsStore::AllowRequest(std::string_view kind, std::string_view clientA
         const std::int64_t due = std::max(row->Int(0), nowMs) + spacingMs;
         const bool allowed = due - nowMs <= kWindowMs;
         session.Execute(
-            "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND client_address = $2",
+            "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND "
+            "client_address = $2",
             {kindText, address, std::min(due, nowMs + kWindowMs + spacingMs), std::int64_t{allowed ? 0 : 1}});
         return allowed;
     });
@@ -668,15 +669,18 @@ std::vector<AccountUnderPressure> EarningsStore::AccountsUnderPressure(std::int6
         std::vector<AccountUnderPressure> accounts;
         for (const auto& row : session.Query(
                  "SELECT u.account_id, a.email,"
-                 " SUM(CASE WHEN u.event = 'confirmation' AND u.detail = 'refused: wrong code' THEN 1 ELSE 0 END),"
-                 " SUM(CASE WHEN u.event = 'confirmation' AND u.detail = 'refused: no live code' THEN 1 ELSE 0 END),"
+                 " SUM(CASE WHEN u.event = 'confirmation' AND u.detail = 'refused: wrong code' THEN 1 ELSE 0 "
+                 "END),"
+                 " SUM(CASE WHEN u.event = 'confirmation' AND u.detail = 'refused: no live code' THEN 1 ELSE "
+                 "0 END),"
                  " SUM(CASE WHEN u.event = 'code mailed' THEN 1 ELSE 0 END),"
                  " SUM(CASE WHEN u.event = 'code held back' THEN 1 ELSE 0 END),"
                  " COUNT(DISTINCT u.client_address)"
                  " FROM audit u JOIN accounts a ON a.id = u.account_id"
                  " WHERE u.at_ms > $1 AND u.event IN ('confirmation', 'code mailed', 'code held back')"
                  " GROUP BY u.account_id, a.email"
-                 " HAVING SUM(CASE WHEN u.event = 'code held back' OR u.detail LIKE 'refused:%' THEN 1 ELSE 0 END) > 0"
+                 " HAVING SUM(CASE WHEN u.event = 'code held back' OR u.detail LIKE 'refused:%' THEN 1 ELSE "
+                 "0 END) > 0"
                  " ORDER BY 3 DESC, 6 DESC, 1 LIMIT 50",
                  {sinceMs})) {
             accounts.push_back({static_cast<std::int32_t>(row.Int(0)), row.Text(1), row.Int(2), row.Int(3),

@@ -98,8 +98,8 @@ struct RefusedClient {
 struct AccountUnderPressure {
     std::int32_t accountId = 0;
     std::string email;
-    std::int64_t wrongCodes = 0;       // confirmations refused for a wrong code
-    std::int64_t refusedNoCode = 0;    // confirmations refused with no live code
+    std::int64_t wrongCodes = 0;     // confirmations refused for a wrong code
+    std::int64_t refusedNoCode = 0;  // confirmations refused with no live code
     std::int64_t codesMailed = 0;
     std::int64_t codesHeldBack = 0;    // look-ups that mailed nothing: the back-off
     std::int64_t clientAddresses = 0;  // distinct addresses behind those

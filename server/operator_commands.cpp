@@ -133,9 +133,8 @@ int ListCashOutsCommand(EarningsStore& store, When now, bool includeSettled, std
     return 0;
 }
 
-int SettleCommand(EarningsStore& store, When now, std::int32_t accountId,
-                  std::string_view operatorName, std::string_view paymentReference, std::ostream& out,
-                  std::ostream& err) {
+int SettleCommand(EarningsStore& store, When now, std::int32_t accountId, std::string_view operatorName,
+                  std::string_view paymentReference, std::ostream& out, std::ostream& err) {
     const auto settlement = store.SettleCashOut(accountId, now, operatorName, paymentReference);
     switch (settlement.outcome) {
         case SettleOutcome::NoAccount:
@@ -180,20 +179,24 @@ int AttacksCommand(EarningsStore& store, When now, std::ostream& out) {
     const std::int64_t nowMs = store.NowMs(now);
     const auto accounts = store.AccountsUnderPressure(nowMs - kDayMs);
     out << "accounts under attack in the last 24 hours\n"
-        << std::left << std::setw(12) << "account" << std::setw(40) << "e-mail" << std::setw(13) << "wrong codes"
-        << std::setw(10) << "no code" << std::setw(8) << "mailed" << std::setw(11) << "held back"
+        << std::left << std::setw(12) << "account" << std::setw(40) << "e-mail" << std::setw(13)
+        << "wrong codes" << std::setw(10) << "no code" << std::setw(8) << "mailed" << std::setw(11)
+        << "held back"
         << "addresses\n";
     for (const auto& account : accounts) {
         out << std::setw(12) << account.accountId << std::setw(40) << account.email << " " << std::setw(12)
-            << account.wrongCodes << std::setw(10) << account.refusedNoCode << std::setw(8) << account.codesMailed
-            << std::setw(11) << account.codesHeldBack << account.clientAddresses << "\n";
+            << account.wrongCodes << std::setw(10) << account.refusedNoCode << std::setw(8)
+            << account.codesMailed << std::setw(11) << account.codesHeldBack << account.clientAddresses
+            << "\n";
     }
     out << accounts.size() << (accounts.size() == 1 ? " account\n" : " accounts\n");
     const auto refused = store.RefusedClients(now);
     out << "client addresses over a limit in the last minute\n"
-        << std::setw(14) << "limit" << std::setw(40) << "address" << "refused\n";
+        << std::setw(14) << "limit" << std::setw(40) << "address"
+        << "refused\n";
     for (const auto& client : refused) {
-        out << std::setw(14) << client.kind << std::setw(40) << client.clientAddress << client.refused << "\n";
+        out << std::setw(14) << client.kind << std::setw(40) << client.clientAddress << client.refused
+            << "\n";
     }
     out << refused.size() << (refused.size() == 1 ? " address\n" : " addresses\n");
     out << "wrong codes: confirmations refused for a wrong code; no code: refused with no live code;"

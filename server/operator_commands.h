@@ -20,9 +20,8 @@ int PostNoticeCommand(EarningsStore& store, When now, std::int32_t accountId, st
 // With the signals a reviewer needs: devices of the account, other accounts seen at its client
 // addresses, and its credited play over its age.
 int ListCashOutsCommand(EarningsStore& store, When now, bool includeSettled, std::ostream& out);
-int SettleCommand(EarningsStore& store, When now, std::int32_t accountId,
-                  std::string_view operatorName, std::string_view paymentReference, std::ostream& out,
-                  std::ostream& err);
+int SettleCommand(EarningsStore& store, When now, std::int32_t accountId, std::string_view operatorName,
+                  std::string_view paymentReference, std::ostream& out, std::ostream& err);
 // The account's audit trail, oldest first.
 int AuditCommand(EarningsStore& store, std::int32_t accountId, std::ostream& out, std::ostream& err);
 

@@ -333,12 +333,13 @@ TEST_P(ServerStore, CodesOfOneAccountBackOffAndAreAFewAnHour) {
         std::int64_t atSeconds;
         bool mailed;
     };
-    const std::vector<Case> cases{{0, true},     {30, false},   {60, true},    {119, false}, {180, true},
-                                  {400, false},  {420, true},   {900, false},  {3599, false},
-                                  {3601, true},  {3602, false}};
+    const std::vector<Case> cases{{0, true},     {30, false},  {60, true},   {119, false},
+                                  {180, true},   {400, false}, {420, true},  {900, false},
+                                  {3599, false}, {3601, true}, {3602, false}};
     for (const auto& c : cases) {
         const std::string digest = CodeDigest(id, std::to_string(100000 + c.atSeconds));
-        EXPECT_EQ(Store().StoreCode(id, digest, "127.0.0." + std::to_string(c.atSeconds % 200 + 2), At(c.atSeconds)),
+        EXPECT_EQ(Store().StoreCode(id, digest, "127.0.0." + std::to_string(c.atSeconds % 200 + 2),
+                                    At(c.atSeconds)),
                   c.mailed)
             << "at " << c.atSeconds << " s";
     }

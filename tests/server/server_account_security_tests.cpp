@@ -280,7 +280,8 @@ TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
     int guess = 0;
     for (int i = 0; i < 150; ++i) {
         const std::string source = "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(2 + i % 250);
-        ++statuses[StatusFrom(Server().Port(), source, "GET", "/public/api/display_email/victim@example.com")];
+        ++statuses[StatusFrom(Server().Port(), source, "GET",
+                              "/public/api/display_email/victim@example.com")];
         for (int j = 0; j < 3; ++j) {
             std::string wrong = std::to_string(100000 + guess++);
             if (wrong == code) wrong = std::to_string(100000 + guess++);
@@ -293,7 +294,8 @@ TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
     EXPECT_EQ(velmora::test::MailsUnder(MailFolder()).size(), 1u);
     EXPECT_EQ(AuditCount(Database(), owner.id, "confirmation", "refused: wrong code"), kCodeTries);
     EXPECT_EQ(AuditCount(Database(), owner.id, "code held back", ""), 150);
-    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status, 403);
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status,
+              403);
     auto db = Database().Open(1);
     EXPECT_EQ(EarningsStore(*db).SignalsOf(owner.id, WallMs()).devices, 1);
     EXPECT_EQ(Server().Get(Path("display/", owner.id), owner.token).status, 200);
@@ -326,8 +328,6 @@ TEST_P(ServerLimits, TwoProcessesShareTheLimitsOfAnAddress) {
 }
 
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerLimits);
-
-
 
 // The daily cap and the ledger: uploads against the real server's clock, on an account whose
 // registration lies two days back.
@@ -453,7 +453,8 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     unsetenv("FAKETIME");
     unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
     const auto credited = [&](const ServerProcess& server, std::int64_t total) {
-        const auto reply = server.Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
+        const auto reply =
+            server.Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
         EXPECT_EQ(reply.status, 200) << reply.body << server.Log();
         return IntegerEntry(Cleaned(ReplyEntries(reply.body).at(1), {Clean::Trim}));
     };
