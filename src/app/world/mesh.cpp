@@ -176,6 +176,58 @@ void MeshBuilder::Beam(Vec3 a, Vec3 b, float width, Vec3 eye, Color color) {
     Quad(a - side, b - side, b + side, a + side, facing, color, Surface::Glow);
 }
 
+void BuildPartMesh(std::vector<WorldVertex>& out) {
+    // A cube with its edges and corners bevelled: each face inset by `c`, a slanted strip along
+    // each edge and a triangle at each corner.
+    constexpr float c = 0.14f;
+    constexpr float h = 0.5f;
+    MeshBuilder mesh(out);
+    const Color white = Color::White();
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float s : {-1.0f, 1.0f}) {
+            Vec3 n{0, 0, 0};
+            n[axis] = s;
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            Vec3 p[4];
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (int i = 0; i < 4; ++i) {
+                p[i][axis] = s * h;
+                p[i][u] = corners[i][0] * (h - c);
+                p[i][v] = corners[i][1] * (h - c);
+            }
+            mesh.Quad(p[0], p[1], p[2], p[3], n, white);
+            // The strips between this face and its neighbours along u and v.
+            for (int edge = 0; edge < 2; ++edge) {
+                const int along = edge == 0 ? u : v, across = edge == 0 ? v : u;
+                for (float t : {-1.0f, 1.0f}) {
+                    Vec3 a, b, a2, b2, en{0, 0, 0};
+                    a[axis] = b[axis] = s * h;
+                    a[along] = b[along] = t * (h - c);
+                    a[across] = -(h - c);
+                    b[across] = h - c;
+                    a2 = a;
+                    b2 = b;
+                    a2[axis] = b2[axis] = s * (h - c);
+                    a2[along] = b2[along] = t * h;
+                    en[axis] = s;
+                    en[along] = t;
+                    // Each edge strip is shared by two faces: only the face with the lower axis
+                    // number makes it.
+                    if (along < axis) continue;
+                    mesh.Quad(a, b, b2, a2, glm::normalize(en), white);
+                }
+            }
+        }
+    }
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f}) {
+                const Vec3 a{x * h, y * (h - c), z * (h - c)}, b{x * (h - c), y * h, z * (h - c)},
+                    d{x * (h - c), y * (h - c), z * h};
+                mesh.Quad(a, b, d, d, glm::normalize(Vec3{x, y, z}), white);
+            }
+}
+
 void MeshBuilder::Model(const ModelMesh& mesh, const Mat4& m, Color tint) {
     const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(m)));
     uint8_t rgba[4];

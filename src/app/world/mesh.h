@@ -30,6 +30,19 @@ struct WorldVertex {
 };
 static_assert(sizeof(WorldVertex) == 32);
 
+// One rigid part of a figure, drawn as an instance of the shared part mesh: the unit part
+// ([-0.5, 0.5] on each axis) placed by `placement`, in its colour.
+struct PartInstance {
+    Mat4 placement{1};
+    uint8_t rgba[4] = {255, 255, 255, 255};
+    uint8_t surface = 0, variant = 0, occlusion = 255, pad = 0;
+};
+static_assert(sizeof(PartInstance) == 72);
+
+// The shared part's triangles: a box with its edges cut off, so that limbs and heads read as
+// rounded in the light, in unit size, white.
+void BuildPartMesh(std::vector<WorldVertex>& out);
+
 // Appends triangles to a vertex list (three vertices a triangle); the list keeps its capacity
 // from frame to frame, so that building anew each frame allocates nothing once it has grown.
 class MeshBuilder {

@@ -38,6 +38,49 @@ void main() {
 }
 )";
 
+// The figures' parts: one shared mesh, each instance placed by its own matrix and coloured.
+constexpr const char* kPartVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 4) in vec4 aPlace0;
+layout(location = 5) in vec4 aPlace1;
+layout(location = 6) in vec4 aPlace2;
+layout(location = 7) in vec4 aPlace3;
+layout(location = 8) in vec4 aTint;
+layout(location = 9) in vec4 aSurface;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vShadow;
+out float vOpen;
+flat out int vSurface;
+flat out int vVariant;
+void main() {
+    mat4 place = mat4(aPlace0, aPlace1, aPlace2, aPlace3);
+    vec4 world = place * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = normalize(transpose(inverse(mat3(place))) * aNormal);
+    vColor = aTint;
+    vSurface = int(aSurface.x + 0.5);
+    vVariant = int(aSurface.y + 0.5);
+    vOpen = aSurface.z / 255.0;
+    vShadow = uShadowMatrix * vec4(vWorld + vNormal * 0.03, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kPartShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec4 aPlace0;
+layout(location = 5) in vec4 aPlace1;
+layout(location = 6) in vec4 aPlace2;
+layout(location = 7) in vec4 aPlace3;
+uniform mat4 uSunViewProj;
+void main() { gl_Position = uSunViewProj * mat4(aPlace0, aPlace1, aPlace2, aPlace3) * vec4(aPos, 1.0); }
+)";
+
 // The city's looks are worked out from the world position, so that they cost no geometry and no
 // texture memory: the streets run every 40 m, 20 m off the blocks' centres, and each wall's
 // material, window rows and shop front come from its building's variant. Far away every pattern
@@ -422,19 +465,62 @@ void VertexLayout() {
                           reinterpret_cast<void*>(offsetof(WorldVertex, surface)));
 }
 
+void PartLayout() {
+    for (int column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(4 + column);
+        glVertexAttribPointer(
+            4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(PartInstance),
+            reinterpret_cast<void*>(offsetof(PartInstance, placement) + sizeof(float) * 4 * column));
+        glVertexAttribDivisor(4 + column, 1);
+    }
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PartInstance),
+                          reinterpret_cast<void*>(offsetof(PartInstance, rgba)));
+    glVertexAttribDivisor(8, 1);
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(PartInstance),
+                          reinterpret_cast<void*>(offsetof(PartInstance, surface)));
+    glVertexAttribDivisor(9, 1);
+}
+
+// The uniforms the world's fragment shader and its two vertex shaders read, in `Look`'s order.
+enum Look {
+    kViewProj,
+    kEye,
+    kToSun,
+    kSunColor,
+    kSkyLight,
+    kGroundLight,
+    kZenith,
+    kFogColor,
+    kFogDensity,
+    kDetail,
+    kNight,
+    kFlashAt,
+    kFlashPower,
+    kShadowOn,
+    kShadowMatrix,
+    kShadowMap,
+    kShadowTexel
+};
+constexpr const char* kLookUniforms[] = {
+    "uViewProj",   "uEye",      "uToSun",        "uSunColor",  "uSkyLight",   "uGroundLight",
+    "uZenith",     "uFogColor", "uFogDensity",   "uDetail",    "uNight",      "uFlashAt",
+    "uFlashPower", "uShadowOn", "uShadowMatrix", "uShadowMap", "uShadowTexel"};
+
 // Clip space to the shadow map's texture space (0..1 on every axis).
 const Mat4 kClipToTexture{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
 
 }  // namespace
 
 WorldRenderer::~WorldRenderer() {
-    for (unsigned* buffer : {&staticVbo_, &dynamicVbo_})
+    for (unsigned* buffer : {&staticVbo_, &dynamicVbo_, &partVbo_, &instanceVbo_})
         if (*buffer) glDeleteBuffers(1, buffer);
-    for (unsigned* vao : {&staticVao_, &dynamicVao_, &skyVao_})
+    for (unsigned* vao : {&staticVao_, &dynamicVao_, &skyVao_, &partVao_})
         if (*vao) glDeleteVertexArrays(1, vao);
     if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-    for (unsigned program : {worldProgram_, skyProgram_, shadowProgram_})
+    for (unsigned program : {worldProgram_, skyProgram_, shadowProgram_, partProgram_, partShadowProgram_})
         if (program) glDeleteProgram(program);
 }
 
@@ -442,25 +528,11 @@ bool WorldRenderer::Init(std::string* error) {
     worldProgram_ = LinkProgram(kWorldVertex, kWorldFragment, error);
     skyProgram_ = worldProgram_ ? LinkProgram(kSkyVertex, kSkyFragment, error) : 0;
     shadowProgram_ = skyProgram_ ? LinkProgram(kShadowVertex, kShadowFragment, error) : 0;
-    if (!worldProgram_ || !skyProgram_ || !shadowProgram_) return false;
+    partProgram_ = shadowProgram_ ? LinkProgram(kPartVertex, kWorldFragment, error) : 0;
+    partShadowProgram_ = partProgram_ ? LinkProgram(kPartShadowVertex, kShadowFragment, error) : 0;
+    if (!worldProgram_ || !skyProgram_ || !shadowProgram_ || !partProgram_ || !partShadowProgram_)
+        return false;
     const auto at = [](unsigned program, const char* name) { return glGetUniformLocation(program, name); };
-    uViewProj_ = at(worldProgram_, "uViewProj");
-    uEye_ = at(worldProgram_, "uEye");
-    uToSun_ = at(worldProgram_, "uToSun");
-    uSunColor_ = at(worldProgram_, "uSunColor");
-    uSkyLight_ = at(worldProgram_, "uSkyLight");
-    uGroundLight_ = at(worldProgram_, "uGroundLight");
-    uZenithW_ = at(worldProgram_, "uZenith");
-    uFogColor_ = at(worldProgram_, "uFogColor");
-    uFogDensity_ = at(worldProgram_, "uFogDensity");
-    uDetail_ = at(worldProgram_, "uDetail");
-    uNight_ = at(worldProgram_, "uNight");
-    uFlashAt_ = at(worldProgram_, "uFlashAt");
-    uFlashPower_ = at(worldProgram_, "uFlashPower");
-    uShadowOn_ = at(worldProgram_, "uShadowOn");
-    uShadowMatrix_ = at(worldProgram_, "uShadowMatrix");
-    uShadowMap_ = at(worldProgram_, "uShadowMap");
-    uShadowTexel_ = at(worldProgram_, "uShadowTexel");
     uSkyInverse_ = at(skyProgram_, "uInverse");
     uSkyEye_ = at(skyProgram_, "uEye");
     uSkyToSun_ = at(skyProgram_, "uToSun");
@@ -471,6 +543,10 @@ bool WorldRenderer::Init(std::string* error) {
     uSkyNight_ = at(skyProgram_, "uNight");
     uSkySeconds_ = at(skyProgram_, "uSeconds");
     uShadowViewProj_ = at(shadowProgram_, "uSunViewProj");
+    uPartShadowViewProj_ = at(partShadowProgram_, "uSunViewProj");
+    // The part program shares the world's fragment shader and so its uniforms' names.
+    for (const char* name : kLookUniforms) partUniforms_.push_back(at(partProgram_, name));
+    for (const char* name : kLookUniforms) worldUniforms_.push_back(at(worldProgram_, name));
 
     glGenVertexArrays(1, &staticVao_);
     glGenBuffers(1, &staticVbo_);
@@ -483,6 +559,19 @@ bool WorldRenderer::Init(std::string* error) {
     glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo_);
     VertexLayout();
     glGenVertexArrays(1, &skyVao_);
+    std::vector<WorldVertex> part;
+    BuildPartMesh(part);
+    partVertices_ = static_cast<int>(part.size());
+    glGenVertexArrays(1, &partVao_);
+    glGenBuffers(1, &partVbo_);
+    glGenBuffers(1, &instanceVbo_);
+    glBindVertexArray(partVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, partVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(part.size() * sizeof(WorldVertex)), part.data(),
+                 GL_STATIC_DRAW);
+    VertexLayout();
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    PartLayout();
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (glGetError() != GL_NO_ERROR) {
@@ -513,8 +602,13 @@ void WorldRenderer::UploadDynamic(const std::vector<WorldVertex>& vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void WorldRenderer::CountRanges() {
+    for (int c : counts_) Count(c / 3);
+}
+
 size_t WorldRenderer::GpuBytes() const {
-    return (staticVertices_ + dynamicCapacity_) * sizeof(WorldVertex) +
+    return (staticVertices_ + dynamicCapacity_ + static_cast<size_t>(partVertices_)) * sizeof(WorldVertex) +
+           instanceCapacity_ * sizeof(PartInstance) +
            static_cast<size_t>(shadowSize_) * static_cast<size_t>(shadowSize_) * 4;
 }
 
@@ -574,10 +668,19 @@ void WorldRenderer::DrawShadowMap(const std::vector<VertexRange>& ranges, Vertex
         SetRanges(ranges);
         glBindVertexArray(staticVao_);
         MultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), static_cast<int>(firsts_.size()));
+        CountRanges();
     }
     if (opaque.count > 0) {
         glBindVertexArray(dynamicVao_);
         glDrawArrays(GL_TRIANGLES, opaque.first, opaque.count);
+        Count(opaque.count / 3);
+    }
+    if (instances_ > 0) {
+        glUseProgram(partShadowProgram_);
+        glUniformMatrix4fv(uPartShadowViewProj_, 1, GL_FALSE, glm::value_ptr(sunViewProjection));
+        glBindVertexArray(partVao_);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, partVertices_, instances_);
+        Count(partVertices_ / 3 * instances_);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -597,31 +700,55 @@ void WorldRenderer::Begin(int x, int y, int width, int height) {
     glCullFace(GL_BACK);
 }
 
-void WorldRenderer::Use(const Mat4& viewProjection, const WorldLook& look) {
-    glUseProgram(worldProgram_);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(uEye_, 1, glm::value_ptr(look.eye));
-    glUniform3fv(uToSun_, 1, glm::value_ptr(look.toSun));
-    glUniform3fv(uSunColor_, 1, glm::value_ptr(look.sunColor));
-    glUniform3fv(uSkyLight_, 1, glm::value_ptr(look.skyLight));
-    glUniform3fv(uGroundLight_, 1, glm::value_ptr(look.groundLight));
-    glUniform3fv(uZenithW_, 1, glm::value_ptr(look.zenith));
-    glUniform3fv(uFogColor_, 1, glm::value_ptr(look.fogColor));
-    glUniform1f(uFogDensity_, look.fogDensity);
-    glUniform1f(uDetail_, look.detail ? 1.0f : 0.0f);
-    glUniform1f(uNight_, look.night);
-    glUniform3fv(uFlashAt_, 1, glm::value_ptr(look.flashAt));
-    glUniform1f(uFlashPower_, look.flashPower);
+void WorldRenderer::Use(const Mat4& viewProjection, const WorldLook& look, bool parts) {
+    const std::vector<int>& u = parts ? partUniforms_ : worldUniforms_;
+    glUseProgram(parts ? partProgram_ : worldProgram_);
+    glUniformMatrix4fv(u[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(u[kEye], 1, glm::value_ptr(look.eye));
+    glUniform3fv(u[kToSun], 1, glm::value_ptr(look.toSun));
+    glUniform3fv(u[kSunColor], 1, glm::value_ptr(look.sunColor));
+    glUniform3fv(u[kSkyLight], 1, glm::value_ptr(look.skyLight));
+    glUniform3fv(u[kGroundLight], 1, glm::value_ptr(look.groundLight));
+    glUniform3fv(u[kZenith], 1, glm::value_ptr(look.zenith));
+    glUniform3fv(u[kFogColor], 1, glm::value_ptr(look.fogColor));
+    glUniform1f(u[kFogDensity], look.fogDensity);
+    glUniform1f(u[kDetail], look.detail ? 1.0f : 0.0f);
+    glUniform1f(u[kNight], look.night);
+    glUniform3fv(u[kFlashAt], 1, glm::value_ptr(look.flashAt));
+    glUniform1f(u[kFlashPower], look.flashPower);
     const bool shadows = look.shadows && shadowTexture_;
-    glUniform1f(uShadowOn_, shadows ? 1.0f : 0.0f);
+    glUniform1f(u[kShadowOn], shadows ? 1.0f : 0.0f);
     const Mat4 shadowMatrix = kClipToTexture * look.shadowViewProjection;
-    glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-    glUniform1f(uShadowTexel_, shadowSize_ > 0 ? 0.5f / static_cast<float>(shadowSize_) : 0.0f);
+    glUniformMatrix4fv(u[kShadowMatrix], 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform1f(u[kShadowTexel], shadowSize_ > 0 ? 0.5f / static_cast<float>(shadowSize_) : 0.0f);
     // The sampler always has a depth texture with comparison bound, as the shader's type wants.
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glUniform1i(uShadowMap_, 1);
+    glUniform1i(u[kShadowMap], 1);
     glActiveTexture(GL_TEXTURE0);
+}
+
+void WorldRenderer::UploadParts(const std::vector<PartInstance>& parts) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (parts.size() > instanceCapacity_) {
+        instanceCapacity_ = std::max(parts.size() + parts.size() / 2, static_cast<size_t>(256));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(PartInstance)),
+                     nullptr, GL_STREAM_DRAW);
+    }
+    if (!parts.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(parts.size() * sizeof(PartInstance)),
+                        parts.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    instances_ = static_cast<int>(parts.size());
+}
+
+void WorldRenderer::DrawParts(const Mat4& viewProjection, const WorldLook& look) {
+    if (instances_ <= 0) return;
+    Use(viewProjection, look, true);
+    SetBlend(Blend::Opaque);
+    glBindVertexArray(partVao_);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, partVertices_, instances_);
+    Count(partVertices_ / 3 * instances_);
 }
 
 void WorldRenderer::SetBlend(Blend blend) {
@@ -648,17 +775,18 @@ void WorldRenderer::SetBlend(Blend blend) {
 void WorldRenderer::DrawStatic(const std::vector<VertexRange>& ranges, const Mat4& viewProjection,
                                const WorldLook& look) {
     if (ranges.empty()) return;
-    Use(viewProjection, look);
+    Use(viewProjection, look, false);
     SetBlend(Blend::Opaque);
     SetRanges(ranges);
     glBindVertexArray(staticVao_);
     MultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), static_cast<int>(firsts_.size()));
+    CountRanges();
 }
 
 void WorldRenderer::DrawDynamic(VertexRange range, const Mat4& viewProjection, const WorldLook& look,
                                 Blend blend) {
     if (range.count <= 0) return;
-    Use(viewProjection, look);
+    Use(viewProjection, look, false);
     SetBlend(blend);
     if (blend == Blend::Alpha || blend == Blend::Additive) {
         // Marks and shadows lie on surfaces: pulled towards the eye so that they win the depth test.
@@ -667,6 +795,7 @@ void WorldRenderer::DrawDynamic(VertexRange range, const Mat4& viewProjection, c
     }
     glBindVertexArray(dynamicVao_);
     glDrawArrays(GL_TRIANGLES, range.first, range.count);
+    Count(range.count / 3);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -688,6 +817,7 @@ void WorldRenderer::DrawSky(const Mat4& viewProjection, const WorldLook& look) {
     glDepthFunc(GL_LEQUAL);  // only where the depth buffer still holds the far plane
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    Count(1);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
 }

@@ -58,6 +58,15 @@ class WorldRenderer {
     // This frame's moving geometry; the buffer grows as needed and is reused.
     void UploadDynamic(const std::vector<WorldVertex>& vertices);
 
+    // This frame's figure parts, each an instance of the shared part mesh.
+    void UploadParts(const std::vector<PartInstance>& parts);
+    void DrawParts(const Mat4& viewProjection, const WorldLook& look);
+    // Draw calls and triangles since the last reset (the shadow pass included); a run of the
+    // city's buffer counts as one call each, as on OpenGL ES, which has no multi-draw.
+    int drawCalls() const { return drawCalls_; }
+    int triangles() const { return triangles_; }
+    void ResetCounts() { drawCalls_ = triangles_ = 0; }
+
     // Draws what casts the sun's shadow (the city's `ranges` and the moving `opaque` run) into
     // the shadow map of `size` texels a side, seen through `sunViewProjection`. Call before Begin.
     void DrawShadowMap(const std::vector<VertexRange>& ranges, VertexRange opaque,
@@ -78,21 +87,28 @@ class WorldRenderer {
     void End();
 
   private:
-    void Use(const Mat4& viewProjection, const WorldLook& look);
+    void Use(const Mat4& viewProjection, const WorldLook& look, bool parts);
+    void Count(int triangles) {
+        ++drawCalls_;
+        triangles_ += triangles;
+    }
     void SetBlend(Blend blend);
 
     void SetRanges(const std::vector<VertexRange>& ranges);
+    void CountRanges();  // the runs SetRanges set, one call each
 
     unsigned worldProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0;
     unsigned staticVao_ = 0, staticVbo_ = 0, dynamicVao_ = 0, dynamicVbo_ = 0, skyVao_ = 0;
     unsigned shadowTexture_ = 0, shadowFramebuffer_ = 0;
-    int shadowSize_ = 0;          // texels a side of the shadow map as made
-    size_t staticVertices_ = 0;   // in the city's buffer
-    size_t dynamicCapacity_ = 0;  // vertices
-    int uViewProj_ = -1, uEye_ = -1, uToSun_ = -1, uSunColor_ = -1, uSkyLight_ = -1, uGroundLight_ = -1;
-    int uFogColor_ = -1, uFogDensity_ = -1, uDetail_ = -1, uNight_ = -1, uZenithW_ = -1;
-    int uFlashAt_ = -1, uFlashPower_ = -1, uShadowOn_ = -1, uShadowMatrix_ = -1, uShadowMap_ = -1,
-        uShadowTexel_ = -1;
+    int shadowSize_ = 0;                             // texels a side of the shadow map as made
+    size_t staticVertices_ = 0;                      // in the city's buffer
+    size_t dynamicCapacity_ = 0;                     // vertices
+    std::vector<int> worldUniforms_, partUniforms_;  // by the shader's look uniforms
+    unsigned partProgram_ = 0, partShadowProgram_ = 0, partVao_ = 0, partVbo_ = 0, instanceVbo_ = 0;
+    int partVertices_ = 0, instances_ = 0;
+    size_t instanceCapacity_ = 0;
+    int uPartShadowViewProj_ = -1;
+    int drawCalls_ = 0, triangles_ = 0;
     int uSkyInverse_ = -1, uSkyEye_ = -1, uSkyToSun_ = -1, uSkyFog_ = -1, uSkyZenith_ = -1, uSkySun_ = -1,
         uSkyClouds_ = -1, uSkyNight_ = -1, uSkySeconds_ = -1;
     int uShadowViewProj_ = -1;

@@ -12,6 +12,7 @@
 #include "level/level_manager.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/navigation/navmesh_agent.h"
 #include "platform/physics/collider.h"
 #include "scenes/scene_builder.h"
@@ -207,6 +208,10 @@ void WorldView::Refresh() {
                 std::max(0.6f, root.transform.InverseTransformPoint(head->WorldCenter()).y + head->radius());
         }
         e.lastFire = e.attack ? e.attack->lastFireTime : 0;
+        // Each spawn's own look, from a random source seeded by its name: the same every run.
+        uint64_t nameHash = 1469598103934665603ull;
+        for (char c : root.name) nameHash = (nameHash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        e.seed = static_cast<uint32_t>(Random(nameHash).Range(0, 1 << 30));
         for (const NpcEntry& old : npcs_)
             if (!newScene && old.damage.Get() == damage) e.lastFire = old.lastFire;
         npcs.push_back(std::move(e));
@@ -371,8 +376,8 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
     }
 }
 
-void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera,
-                             double now) {
+void WorldView::BuildFigures(std::vector<PartInstance>& parts, MeshBuilder& shadows,
+                             const WorldCamera& camera, double now) {
     const bool drawShadows = LookOf(quality_).blobShadows;
     auto shadow = [&](const Figure& f) {
         if (!drawShadows || f.fall > 0.5f) return;
@@ -415,12 +420,15 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
             // A body falls over during the first part of its death and then lies.
             const float t = state.IsName("die") ? std::clamp(state.normalizedTime * 1.6f, 0.0f, 1.0f) : 1.0f;
             f.pose = FigurePose::Dead;
-            f.fall = t * t;
+            f.fall = t;
         }
-        if (const NpcState* brain = e.brain.Get())
-            f.hitFlash =
-                std::clamp(1 - static_cast<float>(now - brain->attackedTime) / kHitFlashSeconds, 0.0f, 1.0f);
-        BuildFigure(opaque, f);
+        if (const NpcState* brain = e.brain.Get()) {
+            const float since = static_cast<float>(now - brain->attackedTime);
+            f.hitFlash = std::clamp(1 - since / kHitFlashSeconds, 0.0f, 1.0f);
+            f.sinceHit = brain->attackedTime > 0 ? since : -1;
+        }
+        f.seed = e.seed;
+        BuildFigure(parts, f);
         shadow(f);
         ++stats_.figures;
     }
@@ -428,7 +436,7 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
     const PlayerController* player = player_.Get();
     if (camera.thirdPerson && player && player->gameObject().activeInHierarchy()) {
         const Figure f = PlayerFigure(now);
-        BuildFigure(opaque, f);
+        BuildFigure(parts, f);
         shadow(f);
         ++stats_.figures;
     }
@@ -505,7 +513,8 @@ void WorldView::Draw(int width, int height) {
     flashVertices_.clear();
     MeshBuilder opaque(frameVertices_), shadows(shadowVertices_), marks(markVertices_), glows(glowVertices_),
         held(weaponVertices_), flash(flashVertices_);
-    BuildFigures(opaque, shadows, *camera, now);
+    parts_.clear();
+    BuildFigures(parts_, shadows, *camera, now);
     BuildGrenades(opaque, now);
     for (const Ref<scenes::Prop>& zone : zones_) {
         const scenes::Prop* prop = zone.Get();
@@ -558,6 +567,7 @@ void WorldView::Draw(int width, int height) {
     Append(all, weaponVertices_, &weaponRange);
     Append(all, flashVertices_, &flashRange);
     renderer_->UploadDynamic(all);
+    renderer_->UploadParts(parts_);
     stats_.staticVertices = cityVertices_.size();
     stats_.dynamicVertices = all.size();
 
@@ -585,6 +595,7 @@ void WorldView::Draw(int width, int height) {
     }
     renderer_->Begin(viewX, viewY, viewWidth, viewHeight);
     renderer_->DrawStatic(ranges, worldViewProj, look);
+    renderer_->DrawParts(worldViewProj, look);
     renderer_->DrawDynamic(opaqueRange, worldViewProj, look, Blend::OpaqueTwoSided);
     renderer_->DrawSky(worldViewProj, look);
     renderer_->DrawDynamic({shadowRange.first, shadowRange.count + markRange.count}, worldViewProj, look,

@@ -84,6 +84,7 @@ class WorldView {
         FigureKind kind = FigureKind::Zombie;
         float height = 1.8f, bodyRadius = 0.35f, headRadius = 0.15f;
         float lastFire = 0;  // the attack's latest shot already drawn
+        uint32_t seed = 0;   // its look
     };
     struct GrenadeEntry {
         Ref<Grenade> grenade;
@@ -100,7 +101,8 @@ class WorldView {
     bool SceneChanged() const;
     void BuildCity();
     void TrackShots(const WorldCamera& camera, double now);
-    void BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera, double now);
+    void BuildFigures(std::vector<PartInstance>& parts, MeshBuilder& shadows, const WorldCamera& camera,
+                      double now);
     // Grenades in flight, and a blast where one has gone off since the last frame.
     void BuildGrenades(MeshBuilder& opaque, double now);
     // The held weapon's placement (model units to world) in first person; false without one.
@@ -137,6 +139,7 @@ class WorldView {
     std::vector<WorldVertex> frameVertices_, shadowVertices_, markVertices_, glowVertices_, weaponVertices_,
         flashVertices_;
     std::vector<VertexRange> cityRanges_;
+    std::vector<PartInstance> parts_;
     std::map<std::string, WeaponModel> weaponModels_;
     LookTable looks_;
 };
