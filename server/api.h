@@ -13,6 +13,7 @@
 #include "server/credit_policy.h"
 #include "server/earnings_store.h"
 #include "server/mailer.h"
+#include "server/progress_store.h"
 #include "server/rate_limiter.h"
 
 namespace velmora::server {
@@ -44,17 +45,22 @@ struct ApiLimits {
     int lookUpsPerMinute = 30;        // address look-ups and code confirmations, per client address
     int devicesPerAccount = 5;
     std::int64_t dailyCapSeconds = kDefaultDailyCapSeconds;
+    int progressPerMinute = 30;  // reads and uploads of the cloud save, per client address
 };
 
 class Api {
   public:
-    Api(EarningsStore& store, const Clock& clock, Mailer& mailer, ApiLimits limits = {})
+    // Without `progress` the cloud save's path answers 404.
+    Api(EarningsStore& store, const Clock& clock, Mailer& mailer, ApiLimits limits = {},
+        ProgressStore* progress = nullptr)
         : store_(store),
+          progress_(progress),
           clock_(clock),
           mailer_(mailer),
           limits_(limits),
           registrations_(limits.registrationsPerMinute),
-          lookUps_(limits.lookUpsPerMinute) {}
+          lookUps_(limits.lookUpsPerMinute),
+          progressRequests_(limits.progressPerMinute) {}
 
     // Safe to call from several threads at once.
     ApiResponse Handle(const ApiRequest& request) const;
@@ -69,6 +75,9 @@ class Api {
     ApiResponse Notices(const ApiRequest& request, std::string_view idText) const;
     ApiResponse Acknowledge(const ApiRequest& request, std::string_view idText) const;
     ApiResponse History(const ApiRequest& request, std::string_view idText) const;
+    // The cloud save (progress_api.cpp).
+    ApiResponse GetProgress(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse PutProgress(const ApiRequest& request, std::string_view idText) const;
 
     // True when the request carries the token of a device bound to `accountId`.
     bool Authorised(const ApiRequest& request, std::int32_t accountId) const;
@@ -76,11 +85,13 @@ class Api {
     bool MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const;
 
     EarningsStore& store_;
+    ProgressStore* progress_;
     const Clock& clock_;
     Mailer& mailer_;
     ApiLimits limits_;
     mutable RateLimiter registrations_;
     mutable RateLimiter lookUps_;
+    mutable RateLimiter progressRequests_;
 };
 
 // The path as the request log shows it: the address of a verification request is replaced by

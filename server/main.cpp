@@ -48,6 +48,7 @@ int Serve(const CommandLine& line) {
 
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
+    ProgressStore progress(*database);
     const SystemClock clock;
     std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()   ? SmtpMailer(line.smtpUrl, line.mailFrom)
                                      : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
@@ -57,7 +58,8 @@ int Serve(const CommandLine& line) {
     }
     const Api api(store, clock, *mailer,
                   ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
-                            line.dailyCapSeconds});
+                            line.dailyCapSeconds},
+                  &progress);
     HttpOptions options;
     options.host = line.host;
     options.port = line.port;
