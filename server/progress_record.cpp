@@ -14,9 +14,9 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<std::string_view, 12> kPlayerSettingKeys{
-    "settings.aimHold",       "settings.aimSensitivity",  "settings.autoFire",    "settings.controlOpacity",
-    "settings.invertLook",    "settings.leftHanded",      "settings.lookCurve",   "settings.lookSensitivity",
-    "settings.padInvert",     "settings.padSensitivity",  "settings.secondFire",  "settings.touchLayout"};
+    "settings.aimHold",    "settings.aimSensitivity", "settings.autoFire",   "settings.controlOpacity",
+    "settings.invertLook", "settings.leftHanded",     "settings.lookCurve",  "settings.lookSensitivity",
+    "settings.padInvert",  "settings.padSensitivity", "settings.secondFire", "settings.touchLayout"};
 
 constexpr double kMaxBestSeconds = 3600;
 
@@ -43,12 +43,15 @@ Problem ReadSmall(const json& object, const char* key, int low, int high, int& o
 }
 
 Problem ReadShopIndices(const json& array, const char* what, std::vector<int>& out) {
-    if (!array.is_array() || array.size() > kWeaponPrices.size()) return std::string("\"") + what + "\" must be a list of shop indices";
+    if (!array.is_array() || array.size() > kWeaponPrices.size())
+        return std::string("\"") + what + "\" must be a list of shop indices";
     for (const auto& entry : array) {
         if (!entry.is_number_integer()) return std::string("\"") + what + "\" must hold integers";
         const auto index = entry.get<std::int64_t>();
-        if (index < 0 || index >= static_cast<std::int64_t>(kWeaponPrices.size())) return std::string("\"") + what + "\" holds an unknown weapon";
-        if (std::find(out.begin(), out.end(), index) != out.end()) return std::string("\"") + what + "\" holds a weapon twice";
+        if (index < 0 || index >= static_cast<std::int64_t>(kWeaponPrices.size()))
+            return std::string("\"") + what + "\" holds an unknown weapon";
+        if (std::find(out.begin(), out.end(), index) != out.end())
+            return std::string("\"") + what + "\" holds a weapon twice";
         out.push_back(static_cast<int>(index));
     }
     std::sort(out.begin(), out.end());
@@ -56,8 +59,8 @@ Problem ReadShopIndices(const json& array, const char* what, std::vector<int>& o
 }
 
 bool IsEventIdChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '_' ||
-           c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '_' || c == '-';
 }
 
 Problem ReadEvent(const json& entry, ProgressEvent& event) {
@@ -65,7 +68,8 @@ Problem ReadEvent(const json& entry, ProgressEvent& event) {
     const auto id = entry.find("id");
     if (id == entry.end() || !id->is_string()) return "an event needs a text \"id\"";
     event.id = id->get<std::string>();
-    if (event.id.empty() || event.id.size() > 48 || !std::all_of(event.id.begin(), event.id.end(), IsEventIdChar))
+    if (event.id.empty() || event.id.size() > 48 ||
+        !std::all_of(event.id.begin(), event.id.end(), IsEventIdChar))
         return "an event id is 1 to 48 of letters, digits, ':', '_' and '-'";
     const auto kind = entry.find("kind");
     if (kind == entry.end() || !kind->is_string()) return "an event needs a text \"kind\"";
@@ -109,7 +113,8 @@ Problem ReadEvent(const json& entry, ProgressEvent& event) {
 
 Problem ReadProgress(const json& object, Progress& progress) {
     if (!object.is_object()) return "\"progress\" must be an object";
-    if (auto p = ReadInt(object, "coins", 0, std::numeric_limits<std::int32_t>::max(), progress.coins)) return p;
+    if (auto p = ReadInt(object, "coins", 0, std::numeric_limits<std::int32_t>::max(), progress.coins))
+        return p;
     if (auto p = ReadSmall(object, "unlock", 0, kMissions, progress.unlock)) return p;
     const auto missions = object.find("missions");
     if (missions == object.end() || !missions->is_array() || missions->size() > kMissions)
@@ -122,7 +127,8 @@ Problem ReadProgress(const json& object, Progress& progress) {
         const auto best = entry.find("best");
         if (best == entry.end() || !best->is_number()) return "a mission needs a number \"best\"";
         mission.bestSeconds = best->get<double>();
-        if (!std::isfinite(mission.bestSeconds) || mission.bestSeconds < 0 || mission.bestSeconds > kMaxBestSeconds)
+        if (!std::isfinite(mission.bestSeconds) || mission.bestSeconds < 0 ||
+            mission.bestSeconds > kMaxBestSeconds)
             return "\"best\" is out of range";
         for (const auto& other : progress.missions)
             if (other.mission == mission.mission) return "a mission is listed twice";
@@ -138,7 +144,8 @@ Problem ReadProgress(const json& object, Progress& progress) {
         return "\"equipped\" is no weapon of the shop";
     const auto settings = object.find("settings");
     if (settings != object.end()) {
-        if (!settings->is_object() || settings->size() > kMaxSettings) return "\"settings\" must be an object";
+        if (!settings->is_object() || settings->size() > kMaxSettings)
+            return "\"settings\" must be an object";
         for (const auto& [key, value] : settings->items()) {
             if (!IsPlayerSettingKey(key)) return "\"settings\" holds a key that does not follow the account";
             PlayerSetting setting{key, value.is_string(), 0, {}};
@@ -177,12 +184,18 @@ int MaxWinCoins(int mission) {
 
 std::string_view EventKindName(EventKind kind) {
     switch (kind) {
-        case EventKind::Win: return "win";
-        case EventKind::Purchase: return "purchase";
-        case EventKind::Daily: return "daily";
-        case EventKind::Video: return "video";
-        case EventKind::Start: return "start";
-        case EventKind::Opening: return "opening";
+        case EventKind::Win:
+            return "win";
+        case EventKind::Purchase:
+            return "purchase";
+        case EventKind::Daily:
+            return "daily";
+        case EventKind::Video:
+            return "video";
+        case EventKind::Start:
+            return "start";
+        case EventKind::Opening:
+            return "opening";
     }
     return "unknown";
 }
@@ -244,7 +257,8 @@ Parsed<ProgressUpload> ParseProgressUpload(std::string_view body) {
 std::string ProgressJson(std::int64_t version, const Progress& progress) {
     json missions = json::array();
     for (const auto& mission : progress.missions)
-        missions.push_back({{"mission", mission.mission}, {"stars", mission.stars}, {"best", mission.bestSeconds}});
+        missions.push_back(
+            {{"mission", mission.mission}, {"stars", mission.stars}, {"best", mission.bestSeconds}});
     json record = {{"version", version},
                    {"coins", progress.coins},
                    {"unlock", progress.unlock},

@@ -18,7 +18,7 @@ namespace velmora::server {
 // The game's own numbers, as far as the coin rule needs them.
 inline constexpr int kMissions = 20;
 // The kill target of missions 1 to 20.
-inline constexpr std::array<int, kMissions> kKillTargets{2, 5, 5, 6, 6, 6, 8, 12, 9, 10,
+inline constexpr std::array<int, kMissions> kKillTargets{2,  5,  5,  6,  6,  6,  8,  12, 9,  10,
                                                          10, 11, 13, 14, 15, 13, 15, 16, 18, 18};
 // The price of the weapon at each shop index; index 0 is every player's from the start.
 inline constexpr std::array<int, 4> kWeaponPrices{0, 600, 1500, 2500};
@@ -41,9 +41,9 @@ inline constexpr int kStartsPerDay = 1;
 
 // One mission's stars and best winning time.
 struct MissionProgress {
-    int mission = 0;          // 1..20
-    int stars = 0;            // 0..3
-    double bestSeconds = 0;   // 0: no time; else the fastest win
+    int mission = 0;         // 1..20
+    int stars = 0;           // 0..3
+    double bestSeconds = 0;  // 0: no time; else the fastest win
 };
 
 // One of the player's settings that follows the account: a number or a text.
@@ -57,7 +57,7 @@ struct PlayerSetting {
 // What the account keeps, and what a device says it has.
 struct Progress {
     std::int64_t coins = 0;
-    int unlock = 0;  // the highest mission won
+    int unlock = 0;                         // the highest mission won
     std::vector<MissionProgress> missions;  // by mission number, at most one each
     std::vector<int> weapons;               // shop indices owned, 0 always among them
     int equipped = kWeaponNumbers[0];       // the chosen weapon's number
@@ -74,12 +74,12 @@ std::string_view EventKindName(EventKind kind);
 struct ProgressEvent {
     std::string id;  // 1..48 of [A-Za-z0-9:_-]
     EventKind kind = EventKind::Win;
-    std::int64_t coins = 0;  // paid (>= 0) or spent (< 0, purchases only)
-    int mission = 0;         // win
-    int weapon = 0;          // purchase: the shop index
-    std::string date;        // daily: the device's local date
-    int day = 0;             // daily: the calendar day the device paid
-    int unlock = 0;          // opening: the highest mission the device had won
+    std::int64_t coins = 0;    // paid (>= 0) or spent (< 0, purchases only)
+    int mission = 0;           // win
+    int weapon = 0;            // purchase: the shop index
+    std::string date;          // daily: the device's local date
+    int day = 0;               // daily: the calendar day the device paid
+    int unlock = 0;            // opening: the highest mission the device had won
     std::vector<int> weapons;  // opening: the shop indices the device owned
 };
 

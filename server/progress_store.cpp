@@ -48,7 +48,8 @@ Progress EmptyProgress() {
     return progress;
 }
 
-AppliedUpload ApplyProgressUpload(const Progress& kept, const LedgerView& ledger, const ProgressUpload& upload) {
+AppliedUpload ApplyProgressUpload(const Progress& kept, const LedgerView& ledger,
+                                  const ProgressUpload& upload) {
     AppliedUpload applied;
     Progress& merged = applied.progress;
     merged = kept;
@@ -98,8 +99,10 @@ AppliedUpload ApplyProgressUpload(const Progress& kept, const LedgerView& ledger
                     outcome.reason = "a date claimed already";
                 } else {
                     const bool consecutive = last && date == *last + 1 && merged.dailyDay >= 1;
-                    const int day = consecutive ? merged.dailyDay % static_cast<int>(kDailyCoins.size()) + 1 : 1;
-                    outcome.credited = std::min<std::int64_t>(event.coins, kDailyCoins[static_cast<std::size_t>(day - 1)]);
+                    const int day =
+                        consecutive ? merged.dailyDay % static_cast<int>(kDailyCoins.size()) + 1 : 1;
+                    outcome.credited =
+                        std::min<std::int64_t>(event.coins, kDailyCoins[static_cast<std::size_t>(day - 1)]);
                     if (outcome.credited < event.coins) outcome.reason = "more than the calendar's day pays";
                     merged.dailyDate = event.date;
                     merged.dailyDay = day;
@@ -173,7 +176,8 @@ AppliedUpload ApplyProgressUpload(const Progress& kept, const LedgerView& ledger
     std::sort(merged.missions.begin(), merged.missions.end(),
               [](const auto& a, const auto& b) { return a.mission < b.mission; });
     for (int index : claimed.weapons)
-        if (!Owns(merged.weapons, index)) applied.clamped.push_back("weapon " + std::to_string(index) + " not bought");
+        if (!Owns(merged.weapons, index))
+            applied.clamped.push_back("weapon " + std::to_string(index) + " not bought");
     // The chosen weapon and the settings are the device's latest word: the version check makes sure
     // it had seen the record it replaces.
     if (Owns(merged.weapons, ShopIndexOf(claimed.equipped))) merged.equipped = claimed.equipped;
@@ -195,15 +199,17 @@ ProgressStore::ProgressStore(sql::Database& database) : database_(database) {
         " updated_at_ms BIGINT NOT NULL)",
         // Each event a device reported, once: the ledger the coins are the sum of.
         "CREATE TABLE IF NOT EXISTS progress_events ("
-        " id " + serial + ","
-        " account_id BIGINT NOT NULL REFERENCES accounts (id),"
-        " event_id TEXT NOT NULL,"
-        " kind TEXT NOT NULL,"
-        " claimed_coins BIGINT NOT NULL,"
-        " credited_coins BIGINT NOT NULL,"
-        " reason TEXT NOT NULL,"
-        " at_ms BIGINT NOT NULL,"
-        " UNIQUE (account_id, event_id))",
+        " id " +
+            serial +
+            ","
+            " account_id BIGINT NOT NULL REFERENCES accounts (id),"
+            " event_id TEXT NOT NULL,"
+            " kind TEXT NOT NULL,"
+            " claimed_coins BIGINT NOT NULL,"
+            " credited_coins BIGINT NOT NULL,"
+            " reason TEXT NOT NULL,"
+            " at_ms BIGINT NOT NULL,"
+            " UNIQUE (account_id, event_id))",
         "CREATE INDEX IF NOT EXISTS progress_events_recent ON progress_events (account_id, kind, at_ms)",
     };
     database_.CreateSchema(schema);
@@ -213,7 +219,8 @@ std::optional<KeptProgress> ProgressStore::Get(std::int32_t accountId) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<KeptProgress> {
         if (!session.QueryOne("SELECT 1 FROM accounts WHERE id = $1", {accountId})) return std::nullopt;
         KeptProgress kept{0, EmptyProgress()};
-        if (auto row = session.QueryOne("SELECT version, document FROM progress WHERE account_id = $1", {accountId})) {
+        if (auto row = session.QueryOne("SELECT version, document FROM progress WHERE account_id = $1",
+                                        {accountId})) {
             kept.version = row->Int(0);
             if (auto document = ProgressFromJson(row->Text(1))) kept.progress = std::move(*document);
         }
@@ -224,7 +231,8 @@ std::optional<KeptProgress> ProgressStore::Get(std::int32_t accountId) {
 std::int64_t ProgressStore::Balance(std::int32_t accountId) {
     return sql::Transact(database_, Access::Read, [&](Session& session) {
         const auto row = session.QueryOne(
-            "SELECT CAST(COALESCE(SUM(credited_coins), 0) AS BIGINT) FROM progress_events WHERE account_id = $1",
+            "SELECT CAST(COALESCE(SUM(credited_coins), 0) AS BIGINT) FROM progress_events WHERE account_id = "
+            "$1",
             {accountId});
         return row ? row->Int(0) : std::int64_t{0};
     });
@@ -240,7 +248,8 @@ ProgressPut ProgressStore::Put(std::int32_t accountId, const ProgressUpload& upl
             return put;
         Progress kept = EmptyProgress();
         std::int64_t version = 0;
-        if (auto row = session.QueryOne("SELECT version, document FROM progress WHERE account_id = $1", {accountId})) {
+        if (auto row = session.QueryOne("SELECT version, document FROM progress WHERE account_id = $1",
+                                        {accountId})) {
             version = row->Int(0);
             if (auto document = ProgressFromJson(row->Text(1))) kept = std::move(*document);
         }
@@ -254,14 +263,19 @@ ProgressPut ProgressStore::Put(std::int32_t accountId, const ProgressUpload& upl
         LedgerView ledger;
         ledger.hasRecord = version > 0;
         ledger.today = static_cast<int>(nowMs / kDayMs);
-        ledger.balance = session.QueryOne(
-            "SELECT CAST(COALESCE(SUM(credited_coins), 0) AS BIGINT) FROM progress_events WHERE account_id = $1",
-            {accountId})->Int(0);
+        ledger.balance = session
+                             .QueryOne(
+                                 "SELECT CAST(COALESCE(SUM(credited_coins), 0) AS BIGINT) FROM "
+                                 "progress_events WHERE account_id = $1",
+                                 {accountId})
+                             ->Int(0);
         auto count = [&](std::string_view kind, std::int64_t sinceMs) {
-            return static_cast<int>(session.QueryOne(
-                "SELECT COUNT(*) FROM progress_events WHERE account_id = $1 AND kind = $2 AND at_ms > $3"
-                " AND credited_coins > 0",
-                {accountId, std::string(kind), sinceMs})->Int(0));
+            return static_cast<int>(session
+                                        .QueryOne("SELECT COUNT(*) FROM progress_events WHERE account_id = "
+                                                  "$1 AND kind = $2 AND at_ms > $3"
+                                                  " AND credited_coins > 0",
+                                                  {accountId, std::string(kind), sinceMs})
+                                        ->Int(0));
         };
         ledger.winsLastMinute = count("win", nowMs - kMinuteMs);
         ledger.winsLastDay = count("win", nowMs - kDayMs);
@@ -277,15 +291,16 @@ ProgressPut ProgressStore::Put(std::int32_t accountId, const ProgressUpload& upl
         int accepted = 0, refused = 0;
         for (const EventOutcome& outcome : applied.events) {
             session.Execute(
-                "INSERT INTO progress_events (account_id, event_id, kind, claimed_coins, credited_coins, reason, at_ms)"
+                "INSERT INTO progress_events (account_id, event_id, kind, claimed_coins, credited_coins, "
+                "reason, at_ms)"
                 " VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                {accountId, outcome.event.id, std::string(EventKindName(outcome.event.kind)), outcome.event.coins,
-                 outcome.credited, outcome.reason, nowMs});
+                {accountId, outcome.event.id, std::string(EventKindName(outcome.event.kind)),
+                 outcome.event.coins, outcome.credited, outcome.reason, nowMs});
             if (outcome.reason.empty())
                 ++accepted;
             else
-                applied.clamped.push_back(std::string(EventKindName(outcome.event.kind)) + " event " + outcome.event.id +
-                                          ": " + outcome.reason);
+                applied.clamped.push_back(std::string(EventKindName(outcome.event.kind)) + " event " +
+                                          outcome.event.id + ": " + outcome.reason);
             refused += outcome.reason.empty() ? 0 : 1;
         }
         put.outcome = ProgressPutOutcome::Stored;
@@ -297,7 +312,8 @@ ProgressPut ProgressStore::Put(std::int32_t accountId, const ProgressUpload& upl
                 {accountId, put.version, document, nowMs});
         } else {
             session.Execute(
-                "UPDATE progress SET version = $2, document = $3, updated_at_ms = $4 WHERE account_id = $1 AND "
+                "UPDATE progress SET version = $2, document = $3, updated_at_ms = $4 WHERE account_id = $1 "
+                "AND "
                 "version = $5",
                 {accountId, put.version, document, nowMs, version});
         }
@@ -306,7 +322,8 @@ ProgressPut ProgressStore::Put(std::int32_t accountId, const ProgressUpload& upl
         for (const std::string& line : applied.clamped) detail += "; " + line;
         if (detail.size() > 1000) detail = detail.substr(0, 997) + "...";
         session.Execute(
-            "INSERT INTO audit (account_id, at_ms, event, claimed_seconds, credited_seconds, detail, client_address)"
+            "INSERT INTO audit (account_id, at_ms, event, claimed_seconds, credited_seconds, detail, "
+            "client_address)"
             " VALUES ($1, $2, $3, NULL, NULL, $4, $5)",
             {accountId, nowMs, std::string(applied.clamped.empty() ? "progress" : "progress clamped"), detail,
              std::string(clientAddress)});

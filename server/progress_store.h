@@ -16,14 +16,14 @@ namespace velmora::server {
 
 // What the ledger knows when an upload arrives.
 struct LedgerView {
-    bool hasRecord = false;           // a record was kept before: no opening event any more
-    std::int64_t balance = 0;         // the coins of every event accepted so far
-    std::set<std::string> knownIds;   // ids of the upload's events that were applied before
+    bool hasRecord = false;          // a record was kept before: no opening event any more
+    std::int64_t balance = 0;        // the coins of every event accepted so far
+    std::set<std::string> knownIds;  // ids of the upload's events that were applied before
     int winsLastMinute = 0;
     int winsLastDay = 0;
     int videosLastDay = 0;
     int startsLastDay = 0;
-    int today = 0;                    // the server's UTC date, days since 1970-01-01
+    int today = 0;  // the server's UTC date, days since 1970-01-01
 };
 
 struct EventOutcome {
@@ -33,15 +33,16 @@ struct EventOutcome {
 };
 
 struct AppliedUpload {
-    Progress progress;                   // the record after the upload
-    std::vector<EventOutcome> events;    // the upload's new events (replayed ones are left out)
-    std::vector<std::string> clamped;    // what the device claimed beyond the rule, one line each
+    Progress progress;                 // the record after the upload
+    std::vector<EventOutcome> events;  // the upload's new events (replayed ones are left out)
+    std::vector<std::string> clamped;  // what the device claimed beyond the rule, one line each
 };
 
 // The coin rule and the merge, apart from storage: `kept` is the account's record (empty when none),
 // `ledger` what the ledger holds. Coins come only from the events; missions, weapons and the daily
 // reward only as the events allow; stars and best times of won missions by the most and the least.
-AppliedUpload ApplyProgressUpload(const Progress& kept, const LedgerView& ledger, const ProgressUpload& upload);
+AppliedUpload ApplyProgressUpload(const Progress& kept, const LedgerView& ledger,
+                                  const ProgressUpload& upload);
 
 enum class ProgressPutOutcome { NoAccount, Stored, VersionConflict };
 struct ProgressPut {

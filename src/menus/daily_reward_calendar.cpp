@@ -43,7 +43,8 @@ std::optional<int> ParseCalendarDate(std::string_view text) {
         return value;
     };
     const auto y = number(0, 4), m = number(5, 2), d = number(8, 2);
-    if (!y || !m || !d || *y < 1970 || *m < 1 || *m > 12 || *d < 1 || *d > DaysInMonth(*y, *m)) return std::nullopt;
+    if (!y || !m || !d || *y < 1970 || *m < 1 || *m > 12 || *d < 1 || *d > DaysInMonth(*y, *m))
+        return std::nullopt;
     return DaysFromCivil(*y, *m, *d);
 }
 

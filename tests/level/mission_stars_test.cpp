@@ -48,8 +48,8 @@ TEST(MissionRecordTest, ARunOfWinsKeepsTheMostStarsAndTheFastestTime) {
     };
     // The first win is a best; a slower one keeps the time but may raise the stars; a faster one
     // with fewer stars keeps the stars and takes the time; an equal time is no new best.
-    const Win wins[] = {{1, 80, true, 1, 80}, {3, 95, false, 3, 80}, {1, 42.5f, true, 3, 42.5f},
-                        {2, 42.5f, false, 3, 42.5f}};
+    const Win wins[] = {
+        {1, 80, true, 1, 80}, {3, 95, false, 3, 80}, {1, 42.5f, true, 3, 42.5f}, {2, 42.5f, false, 3, 42.5f}};
     MissionRecord record;
     EXPECT_FALSE(record.Won());
     for (const Win& win : wins) {

@@ -20,8 +20,8 @@ TEST(CalendarDateTest, ReadsRealDatesOnlyAndWritesThemBack) {
     EXPECT_EQ(Day("2027-03-01") - Day("2027-02-28"), 1);
     EXPECT_EQ(Day("2028-03-01") - Day("2028-02-28"), 2);  // a leap year
     EXPECT_EQ(Day("2027-01-01") - Day("2026-12-31"), 1);
-    for (const char* bad : {"2027-02-29", "2027-13-01", "2027-00-10", "2027-1-05", " 2027-01-05", "", "yesterday",
-                            "2100-02-29", "1969-12-31"})
+    for (const char* bad : {"2027-02-29", "2027-13-01", "2027-00-10", "2027-1-05", " 2027-01-05", "",
+                            "yesterday", "2100-02-29", "1969-12-31"})
         EXPECT_FALSE(ParseCalendarDate(bad).has_value()) << bad;
     for (const char* date : {"2027-01-04", "2000-02-29", "2099-12-31"})
         EXPECT_EQ(CalendarDateText(Day(date)), date);

@@ -45,20 +45,6 @@ ProgressEvent Daily(const char* id, const std::string& date, int day, std::int64
     return event;
 }
 
-std::string DateOf(int day) {
-    // Only days near kToday are needed: walk from a known date.
-    const int base = *CalendarDay("2027-01-04");
-    const int offset = day - base;
-    EXPECT_LE(std::abs(offset), 27);
-    const int d = 4 + offset;
-    char text[16];
-    if (d >= 1)
-        std::snprintf(text, sizeof text, "2027-01-%02d", d);
-    else
-        std::snprintf(text, sizeof text, "2026-12-%02d", 31 + d);
-    return text;
-}
-
 ProgressUpload Upload(std::vector<ProgressEvent> events, std::int64_t claimedCoins = 0, int unlock = 0) {
     ProgressUpload upload;
     upload.progress = EmptyProgress();
@@ -72,35 +58,73 @@ TEST(ProgressRuleTest, CoinsAreTheSumOfTheEventsWithinTheirLimits) {
     struct Case {
         const char* what;
         std::vector<ProgressEvent> events;
-        std::int64_t coins;     // the balance after the upload
-        int unlock;             // missions won after it
+        std::int64_t coins;  // the balance after the upload
+        int unlock;          // missions won after it
         std::vector<int> weapons;
-        int refused;            // events taken with less than they claimed
+        int refused;  // events taken with less than they claimed
     };
-    const std::string today = DateOf(kToday);
+    const std::string today = "2027-01-04";
     const std::vector<Case> cases{
-        {"wins in order, each within what its mission pays", {Win("a:1", 1, 170), Win("a:2", 2, 400), Win("a:3", 3, 400)},
-         970, 3, {0}, 0},
-        {"a win of a mission not yet open pays nothing", {Win("a:1", 1, 170), Win("a:2", 5, 400)}, 170, 1, {0}, 1},
-        {"a win claiming more than the mission can pay is held to it", {Win("a:1", 1, 5000)}, MaxWinCoins(1), 1, {0},
+        {"wins in order, each within what its mission pays",
+         {Win("a:1", 1, 170), Win("a:2", 2, 400), Win("a:3", 3, 400)},
+         970,
+         3,
+         {0},
+         0},
+        {"a win of a mission not yet open pays nothing",
+         {Win("a:1", 1, 170), Win("a:2", 5, 400)},
+         170,
+         1,
+         {0},
+         1},
+        {"a win claiming more than the mission can pay is held to it",
+         {Win("a:1", 1, 5000)},
+         MaxWinCoins(1),
+         1,
+         {0},
          1},
         {"a purchase spends the price and gives the weapon",
-         {Win("a:1", 1, 410), Win("a:2", 2, 500), Purchase("a:3", 1, 600)}, 310, 2, {0, 1}, 0},
-        {"a purchase without the coins is refused", {Win("a:1", 1, 410), Purchase("a:2", 3, 2500)}, 410, 1, {0}, 1},
-        {"a purchase paying less than the price is refused", {Win("a:1", 1, 410), Purchase("a:2", 1, 1)}, 410, 1, {0},
+         {Win("a:1", 1, 410), Win("a:2", 2, 500), Purchase("a:3", 1, 600)},
+         310,
+         2,
+         {0, 1},
+         0},
+        {"a purchase without the coins is refused",
+         {Win("a:1", 1, 410), Purchase("a:2", 3, 2500)},
+         410,
+         1,
+         {0},
+         1},
+        {"a purchase paying less than the price is refused",
+         {Win("a:1", 1, 410), Purchase("a:2", 1, 1)},
+         410,
+         1,
+         {0},
          1},
         {"the daily reward pays the calendar's day", {Daily("a:1", today, 1, 100)}, 100, 0, {0}, 0},
         {"a daily claim of the seventh day's coins on a first claim pays day one",
-         {Daily("a:1", today, 7, 1000)}, 100, 0, {0}, 1},
+         {Daily("a:1", today, 7, 1000)},
+         100,
+         0,
+         {0},
+         1},
         {"a daily date far from the server's is refused", {Daily("a:1", "2026-06-01", 1, 100)}, 0, 0, {0}, 1},
-        {"two claims of one date pay once", {Daily("a:1", today, 1, 100), Daily("a:2", today, 1, 100)}, 100, 0, {0},
+        {"two claims of one date pay once",
+         {Daily("a:1", today, 1, 100), Daily("a:2", today, 1, 100)},
+         100,
+         0,
+         {0},
          1},
         {"a claim for tomorrow (a time zone ahead) follows today's",
-         {Daily("a:1", today, 1, 100), Daily("a:2", DateOf(kToday + 1), 2, 150)}, 250, 0, {0}, 0},
+         {Daily("a:1", today, 1, 100), Daily("a:2", "2027-01-05", 2, 150)},
+         250,
+         0,
+         {0},
+         0},
     };
     for (const Case& c : cases) {
-        const AppliedUpload applied =
-            ApplyProgressUpload(EmptyProgress(), LedgerView{false, 0, {}, 0, 0, 0, 0, kToday}, Upload(c.events));
+        const AppliedUpload applied = ApplyProgressUpload(
+            EmptyProgress(), LedgerView{false, 0, {}, 0, 0, 0, 0, kToday}, Upload(c.events));
         EXPECT_EQ(applied.progress.coins, c.coins) << c.what;
         EXPECT_EQ(applied.progress.unlock, c.unlock) << c.what;
         EXPECT_EQ(applied.progress.weapons, c.weapons) << c.what;
@@ -139,8 +163,9 @@ TEST(ProgressRuleTest, AForgedCopyIsClampedAndSaysWhatItClaimed) {
     EXPECT_EQ(applied.progress.missions[0].stars, 3);
     EXPECT_DOUBLE_EQ(applied.progress.missions[0].bestSeconds, 10);
     EXPECT_DOUBLE_EQ(applied.progress.missions[1].bestSeconds, 80);
-    const std::vector<std::string> expected{"coins 99999 claimed, 970 allowed", "missions won 12 claimed, 3 seen",
-                                            "mission 9 not won", "weapon 3 not bought"};
+    const std::vector<std::string> expected{"coins 99999 claimed, 970 allowed",
+                                            "missions won 12 claimed, 3 seen", "mission 9 not won",
+                                            "weapon 3 not bought"};
     EXPECT_EQ(applied.clamped, expected);
 }
 
@@ -160,9 +185,8 @@ TEST(ProgressRuleTest, AnOpeningBringsAnOldDevicesProgressOnceAndNoMoreThanItsMi
     EXPECT_EQ(first.progress.unlock, 2);
 
     opening.id = "o:2";
-    const AppliedUpload second =
-        ApplyProgressUpload(first.progress, LedgerView{true, first.progress.coins, {}, 0, 0, 0, 0, kToday},
-                            Upload({opening}));
+    const AppliedUpload second = ApplyProgressUpload(
+        first.progress, LedgerView{true, first.progress.coins, {}, 0, 0, 0, 0, kToday}, Upload({opening}));
     EXPECT_EQ(second.progress.coins, first.progress.coins) << "an account with a record takes no opening";
 }
 
