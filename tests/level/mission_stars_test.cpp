@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level/mission_stars.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -64,12 +64,12 @@ TEST(MissionRecordTest, ARunOfWinsKeepsTheMostStarsAndTheFastestTime) {
 TEST(MissionRecordTest, AStoreFromBeforeStarsReadsNoStarsAndKeepsWhatItHeld) {
     test::TempDir dir;
     {
-        auto old = SettingsStore::Open(dir / "settings.db");
+        auto old = OpenSettingsFile(dir / "settings.db");
         old->SetInt("Coin", 3450);
         old->SetInt("Unlock", 12);
         old->SetInt("UnlockStatus", 12);
     }
-    auto store = SettingsStore::Open(dir / "settings.db");
+    auto store = OpenSettingsFile(dir / "settings.db");
     for (int mission = 1; mission <= 20; ++mission) {
         const MissionRecord record = ReadMissionRecord(*store, mission);
         EXPECT_EQ(record.stars, 0);
@@ -81,7 +81,7 @@ TEST(MissionRecordTest, AStoreFromBeforeStarsReadsNoStarsAndKeepsWhatItHeld) {
     WriteMissionRecord(*store, 3, {2, 41.25f});
     WriteMissionRecord(*store, 7, {3, 65});
     store.reset();
-    store = SettingsStore::Open(dir / "settings.db");
+    store = OpenSettingsFile(dir / "settings.db");
     EXPECT_EQ(TotalStars(*store), 5);
     EXPECT_EQ(BestTimeText(ReadMissionRecord(*store, 3).bestSeconds), "41.2 s");
     EXPECT_EQ(store->GetInt("Coin"), 3450);

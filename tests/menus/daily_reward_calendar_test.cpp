@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menus/daily_reward_calendar.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -57,7 +57,7 @@ TEST(DailyRewardTest, ACalendarOfLaunches) {
         {"2027-02-21", true, 2, 150, "the day after the jump"},
     };
     test::TempDir dir;
-    auto store = SettingsStore::Open(dir / "settings.db");
+    auto store = OpenSettingsFile(dir / "settings.db");
     store->SetInt("Coin", 50);
     int coins = 50;
     for (const Launch& launch : launches) {
@@ -70,7 +70,7 @@ TEST(DailyRewardTest, ACalendarOfLaunches) {
         coins += paid;
         // A claim reaches the file with its coins: a fresh open reads both.
         store.reset();
-        store = SettingsStore::Open(dir / "settings.db");
+        store = OpenSettingsFile(dir / "settings.db");
         EXPECT_EQ(store->GetInt("Coin"), coins) << launch.today;
         if (launch.pays) {
             EXPECT_EQ(store->GetString("DailyClaimDate"), launch.today);
