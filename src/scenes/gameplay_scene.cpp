@@ -91,6 +91,8 @@ NavMeshGeometry CityGeometry(const nlohmann::json& city) {
     geometry.AddBox(Vec(city.at("ground").at("center")), Vec(city.at("ground").at("size")));
     for (const auto& list : {"walls", "buildings", "environment1", "environment2"})
         for (const auto& b : city.at(list)) geometry.AddBox(Vec(b.at("center")), Vec(b.at("size")));
+    for (const auto& b : city.value("street", nlohmann::json::array()))
+        geometry.AddBox(Vec(b.at("center")), Vec(b.at("size")));
     return geometry;
 }
 
@@ -131,6 +133,14 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     for (const auto& b : data.city.at("buildings"))
         Solid(e, city, "Building" + std::to_string(++n), Vec(b.at("center")), Vec(b.at("size")), "building",
               ParseHexColor(b.value("color", "")), Layers::Environment);
+
+    // The street furniture of every mission: lamp posts, bins, benches, traffic lights, wrecks.
+    n = 0;
+    for (const auto& p : data.city.value("street", nlohmann::json::array())) {
+        const std::string kind = p.value("kind", "crate");
+        Solid(e, city, kind + std::to_string(++n), Vec(p.at("center")), Vec(p.at("size")), kind.c_str(),
+              Color{0.3f, 0.3f, 0.32f, 1}, Layers::Obstacles);
+    }
 
     // The two environment roots, switched on by the mission's row of the level table.
     GameObject* environments[2];

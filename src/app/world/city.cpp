@@ -286,17 +286,33 @@ void Crate(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size, Color
 
 // Street furniture. Each fills the box of its prop: the collider the player and the enemies
 // meet is the one the model shows.
+// The lamp's arm reaches out over the street it stands beside (streets run every 40 m, 20 m off
+// the blocks' centres).
+Mat4 LampFrame(const Mat4& toWorld, Vec3 centre, Vec3 size) {
+    const Vec3 base = Vec3(toWorld * glm::vec4(centre - Vec3{0, size.y * 0.5f, 0}, 1));
+    const auto offStreet = [](float v) { return v - 20 - 40 * std::round((v - 20) / 40); };
+    const float ux = offStreet(base.x), uz = offStreet(base.z);
+    const Vec3 out =
+        std::fabs(ux) < std::fabs(uz) ? Vec3{ux > 0 ? -1.0f : 1.0f, 0, 0} : Vec3{0, 0, uz > 0 ? -1.0f : 1.0f};
+    Mat4 frame(1);
+    frame[0] = glm::vec4(glm::cross(kUp, out), 0);
+    frame[1] = glm::vec4(kUp, 0);
+    frame[2] = glm::vec4(out, 0);
+    frame[3] = glm::vec4(base, 1);
+    return frame;
+}
+
 void LampPost(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size) {
-    const Mat4 f = toWorld * glm::translate(Mat4(1), centre - Vec3{0, size.y * 0.5f, 0});
+    const Mat4 f = LampFrame(toWorld, centre, size);
     const Color metal{0.16f, 0.17f, 0.18f, 1};
     PlacedBox(mesh, f, {0, 0.3f, 0}, {0.32f, 0.6f, 0.32f}, metal);
     mesh.Cylinder(f * glm::translate(Mat4(1), Vec3{0, size.y * 0.5f, 0}) *
                       glm::rotate(Mat4(1), glm::radians(90.0f), kForward) *
                       glm::scale(Mat4(1), Vec3{size.y, 0.14f, 0.14f}),
                   8, metal);
-    PlacedBox(mesh, f, {0, size.y - 0.05f, 0.45f}, {0.1f, 0.08f, 1.0f}, metal);
-    PlacedBox(mesh, f, {0, size.y - 0.12f, 0.9f}, {0.3f, 0.12f, 0.5f}, metal);
-    PlacedBox(mesh, f, {0, size.y - 0.2f, 0.9f}, {0.24f, 0.04f, 0.42f}, Color{1.0f, 0.9f, 0.65f, 1},
+    PlacedBox(mesh, f, {0, size.y - 0.05f, 0.7f}, {0.1f, 0.08f, 1.4f}, metal);
+    PlacedBox(mesh, f, {0, size.y - 0.12f, 1.35f}, {0.3f, 0.12f, 0.55f}, metal);
+    PlacedBox(mesh, f, {0, size.y - 0.2f, 1.35f}, {0.24f, 0.04f, 0.46f}, Color{1.0f, 0.9f, 0.65f, 1},
               Surface::Glow);
 }
 
@@ -376,6 +392,10 @@ void Debris(MeshBuilder& mesh, const Mat4& toWorld, Vec3 centre, Vec3 size) {
 }
 
 }  // namespace
+
+Vec3 LampLight(const Mat4& toWorld, Vec3 centre, Vec3 size) {
+    return Vec3(LampFrame(toWorld, centre, size) * glm::vec4(0, size.y - 0.35f, 1.35f, 1));
+}
 
 bool IsSolidProp(std::string_view kind) {
     return kind != "zone" && kind != "marker";

@@ -17,6 +17,9 @@ bool IsSolidProp(std::string_view kind);
 // Whether the world view has a model of its own for props of `kind` (else a plain box).
 bool HasPropModel(std::string_view kind);
 
+// Where a lamp post's light hangs, in world metres.
+Vec3 LampLight(const Mat4& toWorld, Vec3 centre, Vec3 size);
+
 // Appends the triangles of a prop of `kind` whose box (`centre`, `size` in the object's own
 // space) is placed in the world by `toWorld`. The prop's look (a building's material, a car's
 // body and paint) follows from where it stands, so that it is the same every time.

@@ -108,6 +108,8 @@ uniform float uFlashPower;
 uniform float uShadowOn;
 uniform float uShadowTexel;
 uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uLamps[8];  // street lamps near the eye: where, and how bright
+uniform int uLampCount;
 out vec4 oColor;
 
 float Hash(vec2 p) {
@@ -354,6 +356,15 @@ void main() {
         color = mix(color, sky * open, glass * (0.25 + 0.6 * fresnel));
         color += uSunColor * pow(max(dot(r, uToSun), 0.0), 80.0) * (glass * 2.0 + shine) * sun;
         color += emit;
+        vec3 lamps = vec3(0.0);
+        for (int i = 0; i < 8; ++i) {
+            if (i >= uLampCount) break;
+            vec3 toLamp = uLamps[i].xyz - vWorld;
+            float d2 = dot(toLamp, toLamp);
+            float facing = max(dot(n, toLamp * inversesqrt(max(d2, 1e-4))), 0.0) * 0.8 + 0.2;
+            lamps += vec3(1.0, 0.8, 0.55) * uLamps[i].w * facing / (1.0 + d2 * 0.09) * (1.0 - smoothstep(150.0, 400.0, d2));
+        }
+        color += base * lamps;
         if (uFlashPower > 0.0) {
             vec3 toFlash = uFlashAt - vWorld;
             float d2 = dot(toFlash, toFlash);
@@ -501,12 +512,14 @@ enum Look {
     kShadowOn,
     kShadowMatrix,
     kShadowMap,
-    kShadowTexel
+    kShadowTexel,
+    kLamps,
+    kLampCount
 };
 constexpr const char* kLookUniforms[] = {
-    "uViewProj",   "uEye",      "uToSun",        "uSunColor",  "uSkyLight",   "uGroundLight",
-    "uZenith",     "uFogColor", "uFogDensity",   "uDetail",    "uNight",      "uFlashAt",
-    "uFlashPower", "uShadowOn", "uShadowMatrix", "uShadowMap", "uShadowTexel"};
+    "uViewProj",     "uEye",        "uToSun",       "uSunColor", "uSkyLight", "uGroundLight", "uZenith",
+    "uFogColor",     "uFogDensity", "uDetail",      "uNight",    "uFlashAt",  "uFlashPower",  "uShadowOn",
+    "uShadowMatrix", "uShadowMap",  "uShadowTexel", "uLamps",    "uLampCount"};
 
 // Clip space to the shadow map's texture space (0..1 on every axis).
 const Mat4 kClipToTexture{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
@@ -720,6 +733,8 @@ void WorldRenderer::Use(const Mat4& viewProjection, const WorldLook& look, bool 
     glUniform1f(u[kShadowOn], shadows ? 1.0f : 0.0f);
     const Mat4 shadowMatrix = kClipToTexture * look.shadowViewProjection;
     glUniformMatrix4fv(u[kShadowMatrix], 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform4fv(u[kLamps], static_cast<int>(look.lamps.size()), glm::value_ptr(look.lamps[0]));
+    glUniform1i(u[kLampCount], look.lampCount);
     glUniform1f(u[kShadowTexel], shadowSize_ > 0 ? 0.5f / static_cast<float>(shadowSize_) : 0.0f);
     // The sampler always has a depth texture with comparison bound, as the shader's type wants.
     glActiveTexture(GL_TEXTURE1);

@@ -4,6 +4,7 @@
 // buffer, the per-frame buffer of everything that moves, and the sky with its clouds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,15 +23,17 @@ struct WorldLook {
     Vec3 groundLight{0.25f, 0.23f, 0.21f};  // ...and from below
     Vec3 zenith{0.3f, 0.48f, 0.74f};        // the sky overhead; at the horizon it is the fog's colour
     Vec3 fogColor{0.7f, 0.76f, 0.82f};
-    float fogDensity = 0.008f;     // per metre, squared fog (1 - e^-(d k)^2)
-    float clouds = 0.45f;          // the sky's cover, 0 clear .. 1 overcast
-    float night = 0;               // 0 day .. 1 night: windows, shop fronts and signs lit, stars out
-    float seconds = 0;             // game time, for the clouds' drift
-    bool detail = true;            // materials, windows and markings (else plain colours)
-    Vec3 flashAt{0, 0, 0};         // a muzzle flash lighting its surroundings...
-    float flashPower = 0;          // ...this strongly (0: none)
-    bool shadows = false;          // the sun's shadow map is drawn for this frame...
-    Mat4 shadowViewProjection{1};  // ...seen through this
+    float fogDensity = 0.008f;         // per metre, squared fog (1 - e^-(d k)^2)
+    float clouds = 0.45f;              // the sky's cover, 0 clear .. 1 overcast
+    float night = 0;                   // 0 day .. 1 night: windows, shop fronts and signs lit, stars out
+    float seconds = 0;                 // game time, for the clouds' drift
+    bool detail = true;                // materials, windows and markings (else plain colours)
+    Vec3 flashAt{0, 0, 0};             // a muzzle flash lighting its surroundings...
+    float flashPower = 0;              // ...this strongly (0: none)
+    std::array<glm::vec4, 8> lamps{};  // the street lamps lit near the eye: where, and how bright...
+    int lampCount = 0;                 // ...this many of them
+    bool shadows = false;              // the sun's shadow map is drawn for this frame...
+    Mat4 shadowViewProjection{1};      // ...seen through this
 };
 
 // A run of vertices in a buffer.

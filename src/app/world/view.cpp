@@ -178,6 +178,9 @@ void WorldView::Refresh() {
         props_ = std::move(props);
         BuildCity();
     }
+    lamps_.clear();
+    for (const PropEntry& p : props_)
+        if (p.prop->kind == "lamp") lamps_.push_back(LampLight(p.placed, p.box->center(), p.box->size()));
 
     // The characters, remembering which of their shots were already drawn.
     std::vector<NpcEntry> npcs;
@@ -502,6 +505,17 @@ void WorldView::Draw(int width, int height) {
     look.seconds = static_cast<float>(now);
     look.fogDensity = 1.98f / quality.visibility * mission.fogScale;
     look.detail = quality.detail;
+    if (look.night > 0) {
+        // The lamps nearest the eye light the street.
+        std::vector<std::pair<float, Vec3>>& near = nearLamps_;
+        near.clear();
+        for (const Vec3& l : lamps_) near.emplace_back(glm::distance(l, camera->position), l);
+        const size_t n = std::min(near.size(), look.lamps.size());
+        std::partial_sort(near.begin(), near.begin() + static_cast<long>(n), near.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < n; ++i) look.lamps[i] = glm::vec4(near[i].second, 2.2f * look.night);
+        look.lampCount = static_cast<int>(n);
+    }
     const Vec3 right = camera->rotation * kRight, up = camera->rotation * kUp,
                forward = camera->rotation * kForward;
 

@@ -140,6 +140,8 @@ class WorldView {
         flashVertices_;
     std::vector<VertexRange> cityRanges_;
     std::vector<PartInstance> parts_;
+    std::vector<Vec3> lamps_;  // the street lamps' lights
+    std::vector<std::pair<float, Vec3>> nearLamps_;
     std::map<std::string, WeaponModel> weaponModels_;
     LookTable looks_;
 };
