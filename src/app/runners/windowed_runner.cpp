@@ -131,6 +131,7 @@ bool WindowedRun::Step() {
     frontend_->Frame(dt, options_.screenshot ? &last_ : nullptr);
     presses_->AfterFrame(dt);
     stats_.Add(scene, frontend_->times());
+    if (world_) stats_.AddWorld(world_->stats());
     return true;
 }
 

@@ -449,6 +449,16 @@ void main() {
 }
 )";
 
+constexpr const char* kVignetteFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform float uStrength;
+out vec4 oColor;
+void main() {
+    float edge = smoothstep(0.45, 1.35, length(vNdc * vec2(0.85, 1.0)));
+    oColor = vec4(0.45, 0.0, 0.0, edge * uStrength * 0.85);
+}
+)";
+
 constexpr const char* kShadowVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uSunViewProj;
@@ -533,7 +543,8 @@ WorldRenderer::~WorldRenderer() {
         if (*vao) glDeleteVertexArrays(1, vao);
     if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-    for (unsigned program : {worldProgram_, skyProgram_, shadowProgram_, partProgram_, partShadowProgram_})
+    for (unsigned program :
+         {worldProgram_, skyProgram_, shadowProgram_, partProgram_, partShadowProgram_, vignetteProgram_})
         if (program) glDeleteProgram(program);
 }
 
@@ -835,6 +846,19 @@ void WorldRenderer::DrawSky(const Mat4& viewProjection, const WorldLook& look) {
     Count(1);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
+}
+
+void WorldRenderer::DrawVignette(float strength) {
+    glUseProgram(vignetteProgram_);
+    glUniform1f(uVignette_, strength);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    Count(1);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void WorldRenderer::ClearDepth() {

@@ -84,6 +84,8 @@ class WorldRenderer {
     void DrawDynamic(VertexRange range, const Mat4& viewProjection, const WorldLook& look, Blend blend);
     // The sky, where nothing has been drawn (call after the opaque geometry).
     void DrawSky(const Mat4& viewProjection, const WorldLook& look);
+    // Darkens the view's edges towards red by `strength` (0..1): low health.
+    void DrawVignette(float strength);
     // Lets what follows (the held weapon) draw over everything drawn so far.
     void ClearDepth();
     // Leaves the GL state as the UI renderer expects it.
@@ -112,6 +114,8 @@ class WorldRenderer {
     size_t instanceCapacity_ = 0;
     int uPartShadowViewProj_ = -1;
     int drawCalls_ = 0, triangles_ = 0;
+    unsigned vignetteProgram_ = 0;
+    int uVignette_ = -1;
     int uSkyInverse_ = -1, uSkyEye_ = -1, uSkyToSun_ = -1, uSkyFog_ = -1, uSkyZenith_ = -1, uSkySun_ = -1,
         uSkyClouds_ = -1, uSkyNight_ = -1, uSkySeconds_ = -1;
     int uShadowViewProj_ = -1;

@@ -2,6 +2,7 @@
 #include "app/world/view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -351,7 +352,15 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         const Vec3 forward = player ? player->ViewForward() : camera.rotation * kForward;
         const Vec3 from = player ? player->ViewPosition() : camera.position;
         const Vec3 end = shot.hit ? shot.rayHit.point : from + forward * std::min(weapon->range, kShotReach);
-        shots_.AddShot(muzzle, end, shot.hit, shot.rayHit.normal, shot.npc || shot.player, now);
+        Struck struck = shot.hit ? Struck::Stone : Struck::Nothing;
+        if (shot.npc || shot.player) {
+            struck = Struck::Flesh;
+        } else if (const GameObject* hitObject = shot.hit ? shot.rayHit.gameObject() : nullptr) {
+            const auto* prop = hitObject->GetComponent<scenes::Prop>();
+            for (std::string_view metal : {"car", "wreck", "container", "lamp", "traffic_light", "bin"})
+                if (prop && prop->kind == metal) struck = Struck::Metal;
+        }
+        shots_.AddShot(muzzle, end, struck, shot.rayHit.normal, now);
     }
 
     // The enemies' guns: each shot a flash at the gun and a tracer towards what it aimed at.
@@ -375,7 +384,7 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         shots_.AddFlash(muzzle, now);
         const Vec3 aim = brain->TargetAimPoint();
         const Vec3 toward = glm::length(aim - muzzle) > 0.1f ? aim : muzzle + Vec3(f.placement[2]) * 10.0f;
-        shots_.AddShot(muzzle, toward, false, kUp, false, now);
+        shots_.AddShot(muzzle, toward, Struck::Nothing, kUp, now);
     }
 }
 
@@ -472,6 +481,7 @@ void WorldView::Draw(int width, int height) {
     if (!renderer_) return;
     const std::optional<WorldCamera> camera = cameraReader_.Read(engine_);
     if (!camera) return;
+    const auto buildStart = std::chrono::steady_clock::now();
     Refresh();
     stats_.drawn = true;
     stats_.thirdPerson = camera->thirdPerson;
@@ -538,7 +548,7 @@ void WorldView::Draw(int width, int height) {
                       glm::scale(glm::translate(Mat4(1), box->center()), box->size()),
                   Color{0.3f, 1.0f, 0.45f, 0.2f}, Surface::Glow);
     }
-    shots_.Build(marks, glows, camera->position, right, up, now);
+    shots_.Build(marks, glows, camera->position, right, up, now, quality.effects);
 
     Mat4 weaponPlacement{1};
     const WeaponModel* model = nullptr;
@@ -580,6 +590,9 @@ void WorldView::Draw(int width, int height) {
     Append(all, glowVertices_, &glowRange);
     Append(all, weaponVertices_, &weaponRange);
     Append(all, flashVertices_, &flashRange);
+    stats_.buildMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+    renderer_->ResetCounts();
     renderer_->UploadDynamic(all);
     renderer_->UploadParts(parts_);
     stats_.staticVertices = cityVertices_.size();
@@ -596,7 +609,16 @@ void WorldView::Draw(int width, int height) {
             ranges.push_back(p.range);
     }
 
-    const Mat4 viewMatrix = camera->ViewMatrix();
+    // A blast near the eye shakes the view (the view only: the aim stays where the game has it).
+    WorldCamera seen = *camera;
+    if (const float shake = shots_.Shake(camera->position, now); shake > 0) {
+        const float t = static_cast<float>(now);
+        seen.rotation =
+            seen.rotation * Euler(2.2f * shake * std::sin(t * 53), 2.2f * shake * std::cos(t * 41),
+                                  1.5f * shake * std::sin(t * 37));
+        stats_.shake = shake;
+    }
+    const Mat4 viewMatrix = seen.ViewMatrix();
     const float farPlane = quality.visibility * 1.1f;
     const Mat4 worldViewProj = camera->ProjectionMatrix(aspect, 0.1f, farPlane) * viewMatrix;
     // The sun's shadows, when the preset has them and the sun is up: the city and the figures
@@ -622,6 +644,20 @@ void WorldView::Draw(int width, int height) {
         renderer_->DrawDynamic(weaponRange, heldViewProj, look, Blend::OpaqueTwoSided);
         renderer_->DrawDynamic(flashRange, heldViewProj, look, Blend::Additive);
     }
+    // Low on health, the edges of the view close in, red and pulsing.
+    if (player && player->maximumHitPoints > 0 && !player->dead) {
+        const float left = player->hitPoints / player->maximumHitPoints;
+        const float low = std::clamp((0.35f - left) / 0.3f, 0.0f, 1.0f);
+        if (low > 0) {
+            stats_.vignette = low * (0.8f + 0.2f * std::sin(static_cast<float>(now) * 6));
+            renderer_->DrawVignette(stats_.vignette);
+        }
+    }
+    stats_.drawCalls = renderer_->drawCalls();
+    stats_.triangles = renderer_->triangles();
+    stats_.gpuBytes = renderer_->GpuBytes();
+    stats_.parts = static_cast<int>(parts_.size());
+    stats_.effects = shots_.Live(now);
     renderer_->End();
 }
 

@@ -48,6 +48,13 @@ struct WorldViewStats {
     bool muzzleFlash = false;  // the held weapon's flash burned in this frame
     bool weapon = false;       // the held weapon was drawn
     size_t staticVertices = 0, dynamicVertices = 0;
+    int drawCalls = 0, triangles = 0;  // of the world, its shadow pass included
+    size_t gpuBytes = 0;               // the world's buffers and shadow map
+    int parts = 0;                     // figure parts drawn as instances
+    int effects = 0;                   // shot and blast effects still to be seen
+    float shake = 0;                   // how hard a blast shook the view (0..1)
+    float vignette = 0;                // how far low health closed in the view (0..1)
+    double buildMilliseconds = 0;      // CPU time spent making the frame's geometry, before any GL call
 };
 
 class WorldView {
