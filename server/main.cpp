@@ -48,6 +48,7 @@ int Serve(const CommandLine& line) {
 
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
+    ProgressStore progress(*database);
     // A relay is reached through a queue of its own: no request waits for it. A folder is local
     // disk, written before the reply (tests and development read it at once).
     std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()
@@ -57,7 +58,7 @@ int Serve(const CommandLine& line) {
     if (line.smtpUrl.empty() && line.mailDir.empty()) {
         spdlog::warn("no --smtp or --mail-dir: codes cannot be mailed and no address can be proved");
     }
-    const Api api(store, *mailer,
+    const Api api(store, progress, *mailer,
                   ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
                             line.dailyCapSeconds});
     HttpOptions options;
