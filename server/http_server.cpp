@@ -239,7 +239,8 @@ class HttpServer::Impl {
     void ShutDown(const std::shared_ptr<Connection>& connection);
     // When descriptors run low: the connections idle the longest (waiting for a first request or
     // between two) are closed, so that a crowd that sends nothing cannot keep others out.
-    void ShedIdle(bool urgent = false);
+    // True when room is coming: connections are being closed.
+    bool ShedIdle(bool urgent = false);
 
     std::vector<std::weak_ptr<Connection>> Connections() {
         std::lock_guard lock(mutex_);
@@ -602,8 +603,9 @@ void HttpServer::Impl::Accept() {
         }
         // Room is made before it runs out: past fifteen sixteenths of the connections allowed, and
         // at once, batch after batch, past all of them.
+        bool roomComing = false;
         if (const std::size_t open = Open(); open >= limits_.total - limits_.total / 16)
-            ShedIdle(open >= limits_.total);
+            roomComing = ShedIdle(open >= limits_.total);
         beast::error_code ignored;
         const auto remote = socket.remote_endpoint(ignored);
         const std::string peer = ignored ? std::string("-") : AddressText(remote.address());
@@ -612,9 +614,11 @@ void HttpServer::Impl::Accept() {
         bool overTotal = false;
         {
             std::lock_guard lock(mutex_);
-            // Past the limit, idle connections are being shed to make room (below); a newcomer is
-            // still taken in on the descriptors kept in reserve until they have gone.
-            if (open_.size() >= limits_.total + limits_.total / 8) {
+            // Past the limit, idle connections are being shed to make room; a newcomer is still
+            // taken in on the descriptors kept in reserve (and when they too run out, it waits in
+            // the listening queue until the shed ones have gone). Only when nothing can be shed
+            // is it refused.
+            if (open_.size() >= limits_.total + limits_.total / 8 && !roomComing) {
                 overTotal = true;
                 refusal = "connection refused: " + std::to_string(open_.size()) + " connections are open";
             } else if (counted) {
@@ -644,13 +648,13 @@ void HttpServer::Impl::Accept() {
     });
 }
 
-void HttpServer::Impl::ShedIdle(bool urgent) {
+bool HttpServer::Impl::ShedIdle(bool urgent) {
     // A sixteenth of the connections allowed each time: every 50 ms at most, or, when urgent, as
     // soon as the previous batch has gone.
     const std::int64_t now = SteadyMs();
     std::int64_t last = lastShedMs_.load();
     const bool due = urgent ? shedPending_.load() == 0 : now - last >= 50;
-    if (!due || !lastShedMs_.compare_exchange_strong(last, now)) return;
+    if (!due || !lastShedMs_.compare_exchange_strong(last, now)) return shedPending_.load() > 0;
     std::vector<std::pair<std::int64_t, std::shared_ptr<Connection>>> idle;
     {
         std::lock_guard lock(mutex_);
@@ -676,6 +680,7 @@ void HttpServer::Impl::ShedIdle(bool urgent) {
         LogRefusal(lastShedLogMs_, "file descriptors running low: closed the " + std::to_string(batch) +
                                        " connections idle the longest");
     }
+    return batch > 0;
 }
 
 void HttpServer::Impl::ShutDown(const std::shared_ptr<Connection>& connection) {
