@@ -195,6 +195,7 @@ void Level_Manager::useHealthKit() {
     if (player->hitPoints <= 75 && kits >= 1) {
         Settings().SetInt(save::kHealth, kits - 1);
         player->hitPoints = 100;
+        ++kitsUsed;
     }
 }
 
