@@ -80,14 +80,15 @@ void Complete_Condition::RecordStars() {
         finish.kitsUsed = level->kitsUsed;
     }
     starsEarned = StarsFor(finish);
-    const RecordedWin win = RecordWin(ReadMissionRecord(Settings(), mission), starsEarned, WinningSeconds(finish));
+    const RecordedWin win =
+        RecordWin(ReadMissionRecord(Settings(), mission), starsEarned, WinningSeconds(finish));
     WriteMissionRecord(Settings(), mission, win.record);
     bestSeconds = win.record.bestSeconds;
     newBest = win.newBest;
     if (starsText) starsText->text = StarsLine(starsEarned);
     if (starRuleText)
-        starRuleText->text = "\u2605 " + std::string(kStarRuleWin) + "   \u2605 " + std::string(kStarRuleTime) +
-                             "\n\u2605 " + std::string(kStarRuleSkill);
+        starRuleText->text = "\u2605 " + std::string(kStarRuleWin) + "   \u2605 " +
+                             std::string(kStarRuleTime) + "\n\u2605 " + std::string(kStarRuleSkill);
     if (bestTimeText) bestTimeText->text = "BEST " + BestTimeText(bestSeconds);
     if (newBestMark) newBestMark->SetActive(newBest);
 }

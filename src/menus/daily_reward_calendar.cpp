@@ -84,7 +84,8 @@ DailyRewardState DailyRewardOn(int today, const SettingsStore& store) {
                          store.GetInt(save::kDailyStreak));
 }
 
-int ClaimDailyReward(int today, SettingsStore& store, const std::function<void(int coins, int day)>& alsoStore) {
+int ClaimDailyReward(int today, SettingsStore& store,
+                     const std::function<void(int coins, int day)>& alsoStore) {
     const DailyRewardState state = DailyRewardOn(today, store);
     if (!state.claimable) return 0;
     SettingsBatch claim(store);

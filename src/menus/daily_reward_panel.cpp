@@ -37,7 +37,8 @@ void DailyRewardPanel::Show(int today) {
         const int day = static_cast<int>(i) + 1;
         // Days of the streak already paid carry a tick; today's stands out.
         const std::string mark = day < state.day ? "\u2713 " : day == state.day ? "\u25B6 " : "";
-        dayTexts[i]->text = mark + "DAY " + std::to_string(day) + "   " + std::to_string(kDailyRewardCoins[i]);
+        dayTexts[i]->text =
+            mark + "DAY " + std::to_string(day) + "   " + std::to_string(kDailyRewardCoins[i]);
         dayTexts[i]->color = day == state.day ? kToday : kOtherDay;
     }
     if (panel) panel->SetActive(true);

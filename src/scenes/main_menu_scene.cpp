@@ -6,9 +6,9 @@
 #include "earnings/recieve_data_api.h"
 #include "earnings/send_data_api.h"
 #include "level/mission_records_view.h"
-#include "menus/daily_reward_panel.h"
 #include "level/unlock.h"
 #include "menus/asyn_loading_screen.h"
+#include "menus/daily_reward_panel.h"
 #include "menus/gun_selection.h"
 #include "menus/hornsound.h"
 #include "menus/implementationn_script.h"
@@ -95,13 +95,13 @@ void BuildMainMenuScene(Engine& e) {
     auto* reward = page->AddComponent<DailyRewardPanel>();  // on the page: the panel starts hidden
     reward->panel = daily;
     for (int day = 1; day <= 7; ++day)
-        reward->dayTexts.emplace_back(AddText(
-            UiObject(e, daily, "Day" + std::to_string(day), {0.5f, 0.0f}, {0, 38.0f + 42.0f * day}, {230, 36}), "",
-            22, kDim));
+        reward->dayTexts.emplace_back(AddText(UiObject(e, daily, "Day" + std::to_string(day), {0.5f, 0.0f},
+                                                       {0, 38.0f + 42.0f * day}, {230, 36}),
+                                              "", 22, kDim));
     Ref<DailyRewardPanel> rewardRef = reward;
     reward->claimButton = AddButton(
-        e, daily, "ClaimReward", "CLAIM", {0.5f, 1.0f}, {0, -44}, {200, 56}, [rewardRef] { rewardRef->ClaimReward(); },
-        kPrimary);
+        e, daily, "ClaimReward", "CLAIM", {0.5f, 1.0f}, {0, -44}, {200, 56},
+        [rewardRef] { rewardRef->ClaimReward(); }, kPrimary);
     daily->SetActive(false);
     AddButton(
         e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);

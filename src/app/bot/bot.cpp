@@ -55,8 +55,9 @@ std::string MissionResult::Json() const {
     if (!won && !reason.empty()) out << ",\"reason\":\"" << reason << "\"";
     char best[32];
     std::snprintf(best, sizeof best, "%.2f", bestTime);
-    out << ",\"kills\":" << kills << ",\"coins\":" << coins << ",\"unlock\":" << unlock << ",\"stars\":" << stars
-        << ",\"best_time\":" << best << ",\"seconds\":" << static_cast<int>(std::lround(seconds)) << ",\"wall_ms\":" << wallMs << "}";
+    out << ",\"kills\":" << kills << ",\"coins\":" << coins << ",\"unlock\":" << unlock
+        << ",\"stars\":" << stars << ",\"best_time\":" << best
+        << ",\"seconds\":" << static_cast<int>(std::lround(seconds)) << ",\"wall_ms\":" << wallMs << "}";
     return out.str();
 }
 

@@ -19,7 +19,8 @@ bool ParseNumber(const std::string& text, T& out) {
 
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
-           "               [--earnings-url URL] [--offline] [--today YYYY-MM-DD] [--seed S] [--press BUTTON]...\n"
+           "               [--earnings-url URL] [--offline] [--today YYYY-MM-DD] [--seed S] [--press "
+           "BUTTON]...\n"
            "               [--type FIELD=TEXT]... [--back]...\n"
            "               [--window WxH] [--fullscreen] [--gles] [--dpi N] [--safe-area L,T,R,B]\n"
            "               [--screenshot FILE] [--frame-stats]\n"
