@@ -49,8 +49,6 @@ class Bot {
     // window does around each frame.
     void Think();
     bool Finished() const { return phase_ == Phase::Done; }
-    // True while a mission's scene loads in the background, which takes real time.
-    bool WaitingForLoad() const { return phase_ == Phase::Loading; }
     // Each mission the bot finishes is reported here.
     std::function<void(const MissionResult&)> onMissionFinished;
 

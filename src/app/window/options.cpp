@@ -23,7 +23,7 @@ std::string Usage() {
            "BUTTON]...\n"
            "               [--type FIELD=TEXT]... [--back]...\n"
            "               [--window WxH] [--fullscreen] [--gles] [--dpi N] [--safe-area L,T,R,B]\n"
-           "               [--screenshot FILE] [--frame-stats]\n"
+           "               [--screenshot FILE] [--frame-stats] [--trace FILE]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] "
            "[--third-person]\n"
            "               [--retries N]]\n"
@@ -49,6 +49,8 @@ std::string Usage() {
            "  --safe-area L,T,R,B pixels kept free at the screen's edges (a notch, rounded corners)\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
            "  --frame-stats       print how long frames took when the game ends\n"
+           "  --trace FILE        with --bot, headless: write the game's state after every frame to FILE\n"
+           "                      (clock, scene, the player's and each enemy's place and health, kills)\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
            "  --idle              the bot stands still in the missions\n"
            "  --hold-fire         the bot aims and moves but never presses fire\n"
@@ -125,6 +127,9 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.gles = true;
         } else if (a == "--frame-stats") {
             o.frameStats = true;
+        } else if (a == "--trace") {
+            if (!value(v) || v.empty()) return ParseError{"--trace needs a file"};
+            o.trace = v;
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return ParseError{"--screenshot needs a file"};
             o.screenshot = v;
