@@ -35,7 +35,7 @@ TEST(ShotEffectsTest, AGrenadeHeavyFightStaysWithinTheCapAndTheNewestBlastBurnsA
     }
     EXPECT_LE(most, app::ShotEffects::kMaxVertices);
     EXPECT_GT(most, app::ShotEffects::kMaxVertices / 4) << "the fight was not heavy enough to test the cap";
-    EXPECT_LE(mostLive, 32 + 96 + 32 + 8 + 32);
+    EXPECT_LE(mostLive, 32 + 96 + 32 + 8 + 32 + 24);
 
     // The newest grenade burns and shakes the view nearby; far away the view keeps still.
     const double now = 600 / 60.0;

@@ -554,8 +554,11 @@ bool WorldRenderer::Init(std::string* error) {
     shadowProgram_ = skyProgram_ ? LinkProgram(kShadowVertex, kShadowFragment, error) : 0;
     partProgram_ = shadowProgram_ ? LinkProgram(kPartVertex, kWorldFragment, error) : 0;
     partShadowProgram_ = partProgram_ ? LinkProgram(kPartShadowVertex, kShadowFragment, error) : 0;
-    if (!worldProgram_ || !skyProgram_ || !shadowProgram_ || !partProgram_ || !partShadowProgram_)
+    vignetteProgram_ = partShadowProgram_ ? LinkProgram(kSkyVertex, kVignetteFragment, error) : 0;
+    if (!worldProgram_ || !skyProgram_ || !shadowProgram_ || !partProgram_ || !partShadowProgram_ ||
+        !vignetteProgram_)
         return false;
+    uVignette_ = glGetUniformLocation(vignetteProgram_, "uStrength");
     const auto at = [](unsigned program, const char* name) { return glGetUniformLocation(program, name); };
     uSkyInverse_ = at(skyProgram_, "uInverse");
     uSkyEye_ = at(skyProgram_, "uEye");

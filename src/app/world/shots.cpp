@@ -39,6 +39,7 @@ constexpr size_t kBloodVertices = 12 * 3 + 2 * 8 * 3;
 constexpr size_t kBlastVertices = 2 * (16 + 24) * 6 + 12 * 6 + 3 * 14 * 6 +
                                   ShotEffects::kDebrisPerBlast * 36 + 14 * 3;  // fire, smoke, debris, scorch
 constexpr size_t kFlashVertices = (8 + 6) * 6;
+constexpr size_t kShellVertices = 36;
 
 }  // namespace
 
@@ -64,6 +65,10 @@ void ShotEffects::AddShot(Vec3 muzzle, Vec3 end, Struck struck, Vec3 normal, dou
     }
 }
 
+void ShotEffects::AddShell(Vec3 port, Vec3 velocity, double now) {
+    shells_[nextShell_++ % shells_.size()] = {port, velocity, now};
+}
+
 void ShotEffects::AddFlash(Vec3 muzzle, double now) {
     flashes_[nextFlash_++ % flashes_.size()] = {muzzle, now};
 }
@@ -80,6 +85,7 @@ void ShotEffects::Clear() {
     hits_.fill({});
     flashes_.fill({});
     blood_.fill({});
+    shells_.fill({});
 }
 
 bool ShotEffects::LatestFlash(double now, Vec3* at) const {
@@ -127,6 +133,7 @@ int ShotEffects::Live(double now) const {
     for (const Blood& b : blood_) live(b.time, kBloodSeconds);
     for (const Blast& b : blasts_) live(b.time, kMarkSeconds);
     for (const Flash& f : flashes_) live(f.time, kFlashSeconds);
+    for (const Shell& s : shells_) live(s.time, kShellSeconds);
     return n;
 }
 
@@ -268,6 +275,22 @@ void ShotEffects::Build(MeshBuilder& marks, MeshBuilder& glows, Vec3 eye, Vec3 r
         const float alpha = std::min(1.0f, (1 - scorch) * 6) * 0.75f;
         marks.Disc(Vec3{b.centre.x, b.centre.y + 0.02f, b.centre.z}, kUp, b.radius * 0.35f, 14,
                    Color{0.03f, 0.03f, 0.03f, alpha}, Surface::Glow);
+    }
+    for (const Shell& s : shells_) {
+        const float age = Age(now, s.time, kShellSeconds);
+        if (age < 0 || age > 1) continue;
+        // Brass tumbling along its throw until it lands, then lying on the ground.
+        const float t = age * static_cast<float>(kShellSeconds);
+        const float vy = s.velocity.y, y0 = s.port.y;
+        const float landed = (vy + std::sqrt(vy * vy + 2 * kGravity * std::max(y0 - 0.01f, 0.0f))) / kGravity;
+        const float tt = std::min(t, landed);
+        const Vec3 at{s.port.x + s.velocity.x * tt, std::max(0.01f, y0 + vy * tt - 0.5f * kGravity * tt * tt),
+                      s.port.z + s.velocity.z * tt};
+        const float spin = 1440 * tt;
+        marks.Box(glm::translate(Mat4(1), at) *
+                      glm::rotate(Mat4(1), glm::radians(spin), glm::normalize(s.velocity + kUp)) *
+                      glm::scale(Mat4(1), Vec3{0.012f, 0.012f, 0.03f}),
+                  Color{0.8f, 0.6f, 0.25f, 1});
     }
     for (const Flash& f : flashes_) {
         const float age = Age(now, f.time, kFlashSeconds);

@@ -28,6 +28,7 @@ class ShotEffects {
     static constexpr double kSmokeSeconds = 3.5;
     static constexpr double kDebrisSeconds = 2.2;
     static constexpr double kShakeSeconds = 0.5;
+    static constexpr double kShellSeconds = 3;
     static constexpr int kDebrisPerBlast = 14;
     static constexpr int kSparksPerHit = 6;
     // The most vertices one frame's effects can make, whatever the fight.
@@ -36,6 +37,8 @@ class ShotEffects {
     // A shot from `muzzle` that ended at `end` on what it `struck` (with the surface's `normal`
     // there). Times are seconds of game time.
     void AddShot(Vec3 muzzle, Vec3 end, Struck struck, Vec3 normal, double now);
+    // A spent case thrown out of a gun at `port` with `velocity` (metres a second).
+    void AddShell(Vec3 port, Vec3 velocity, double now);
     // An enemy's gun going off at `muzzle`.
     void AddFlash(Vec3 muzzle, double now);
     // A grenade going off at `centre`, its blast reaching `radius` metres.
@@ -80,6 +83,10 @@ class ShotEffects {
         double time = -1e9;
         uint32_t seed = 0;
     };
+    struct Shell {
+        Vec3 port{0, 0, 0}, velocity{0, 0, 0};
+        double time = -1e9;
+    };
     struct Blood {
         Vec3 at{0, 0, 0};
         float size = 0;
@@ -90,7 +97,8 @@ class ShotEffects {
     std::array<Hit, 96> hits_;
     std::array<Flash, 32> flashes_;
     std::array<Blood, 32> blood_;
-    size_t nextTracer_ = 0, nextHit_ = 0, nextFlash_ = 0, nextBlast_ = 0, nextBlood_ = 0;
+    std::array<Shell, 24> shells_;
+    size_t nextTracer_ = 0, nextHit_ = 0, nextFlash_ = 0, nextBlast_ = 0, nextBlood_ = 0, nextShell_ = 0;
 };
 
 }  // namespace velmora::app

@@ -117,6 +117,64 @@ void BuildMuzzleFlash(MeshBuilder& glow, Vec3 muzzle, Vec3 forward, Vec3 right, 
     glow.Burst(centre, size * 0.45f, right, up, 6, Color{1.0f, 0.97f, 0.85f, 1.0f}, turn + 30);
 }
 
+// Where the hands hold each weapon, in its model's units: the right hand on the grip, the left on
+// the fore-end (or round the right one on a pistol).
+struct Hold {
+    Vec3 right, left;
+};
+
+Hold HoldOf(std::string_view weapon) {
+    if (weapon == "MP5") return {{-0.62f, -0.72f, 0}, {1.9f, -0.42f, 0}};
+    if (weapon == "SHOTGUN") return {{-0.9f, -0.45f, 0}, {2.4f, -0.3f, 0}};
+    if (weapon == "SNIPER") return {{-0.9f, -0.55f, 0}, {2.0f, -0.4f, 0}};
+    if (weapon == "M1911") return {{-0.48f, -0.62f, 0}, {-0.38f, -0.8f, 0}};
+    if (weapon == "GRENADE") return {{0, -0.7f, 0}, {0, -0.7f, 0}};
+    return {{-0.47f, -0.72f, 0}, {1.8f, -0.02f, 0}};
+}
+
+// A box from `a` to `b`, `width` by `depth` metres across, its depth axis as near `facing` as the
+// line allows.
+Mat4 Segment(Vec3 a, Vec3 b, float width, float depth, Vec3 facing) {
+    const Vec3 along = b - a;
+    const float length = std::max(glm::length(along), 1e-3f);
+    const Vec3 z = along / length;
+    Vec3 x = glm::cross(facing, z);
+    x = glm::length(x) > 1e-3f ? glm::normalize(x) : kRight;
+    const Vec3 y = glm::cross(z, x);
+    Mat4 m(1);
+    m[0] = glm::vec4(x * width, 0);
+    m[1] = glm::vec4(y * depth, 0);
+    m[2] = glm::vec4(z * length, 0);
+    m[3] = glm::vec4((a + b) * 0.5f, 1);
+    return m;
+}
+
+// The player's hands on the held weapon in first person, and their forearms running back out of
+// the view's lower corners, in sleeves.
+void BuildHands(MeshBuilder& held, const Mat4& weapon, std::string_view name, const WorldCamera& camera) {
+    const Hold hold = HoldOf(name);
+    const Vec3 right = camera.rotation * kRight, up = camera.rotation * kUp,
+               forward = camera.rotation * kForward;
+    const Color skin{0.72f, 0.54f, 0.42f, 1}, glove{0.12f, 0.12f, 0.11f, 1}, sleeve{0.3f, 0.35f, 0.22f, 1};
+    struct Arm {
+        Vec3 grip;
+        Vec3 elbow;
+    };
+    const Arm arms[2] = {{Vec3(weapon * glm::vec4(hold.right, 1)),
+                          camera.position + right * 0.2f - up * 0.32f - forward * 0.02f},
+                         {Vec3(weapon * glm::vec4(hold.left, 1)),
+                          camera.position - right * 0.22f - up * 0.34f + forward * 0.05f}};
+    for (const Arm& arm : arms) {
+        const Vec3 wrist = arm.grip + glm::normalize(arm.elbow - arm.grip) * 0.07f;
+        held.Box(Segment(arm.grip - glm::normalize(arm.elbow - arm.grip) * 0.03f, wrist, 0.075f, 0.05f, up),
+                 glove);
+        held.Box(Segment(wrist, wrist + glm::normalize(arm.elbow - arm.grip) * 0.03f, 0.06f, 0.05f, up),
+                 skin);
+        held.Box(Segment(wrist + glm::normalize(arm.elbow - arm.grip) * 0.03f, arm.elbow, 0.085f, 0.08f, up),
+                 sleeve);
+    }
+}
+
 }  // namespace
 
 WorldView::WorldView(Engine& engine) : engine_(engine) {}
@@ -348,6 +406,13 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         if (WeaponPlacement(camera, now, &placement, &model))
             muzzle = Vec3(placement * glm::vec4(model->muzzle, 1));
         lastMuzzle_ = muzzle;
+        if (model && !camera.thirdPerson) {
+            // The spent case flies out of the port to the right and falls.
+            const Vec3 port = Vec3(placement * glm::vec4(0.2f, 0.4f, 0, 1));
+            const Vec3 r = camera.rotation * kRight, u = camera.rotation * kUp,
+                       f = camera.rotation * kForward;
+            shots_.AddShell(port, r * 2.2f + u * 1.6f - f * 0.4f, now);
+        }
         const ShotResult& shot = weapon->lastShot;
         const Vec3 forward = player ? player->ViewForward() : camera.rotation * kForward;
         const Vec3 from = player ? player->ViewPosition() : camera.position;
@@ -556,6 +621,9 @@ void WorldView::Draw(int width, int height) {
     if (armed) {
         // In third person the weapon is part of the world; in first person it is drawn last, over it.
         (camera->thirdPerson ? opaque : held).Model(model->mesh, weaponPlacement);
+        if (!camera->thirdPerson)
+            BuildHands(held, weaponPlacement,
+                       weapon->weaponName.empty() ? weapon->gameObject().name : weapon->weaponName, *camera);
         stats_.weapon = true;
         // The weapon keeps its times as floats: the frame's own shot reads as 0 s ago, not as a
         // shot a rounding step in the future.
