@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,7 +86,9 @@ int main(int argc, char** argv) {
         std::cout << velmora::app::Usage();
         return 0;
     }
-    velmora::app::GameHost host(options);
+    // On the heap: in the browser the frames run after main has handed control back to the page.
+    auto owned = std::make_unique<velmora::app::GameHost>(options);
+    velmora::app::GameHost& host = *owned;
     // The window plays the bot too; without a display the run goes on headless.
     if (!options.headless) {
         if (auto code = velmora::app::RunWindowed(host, options)) return *code;

@@ -3,13 +3,15 @@
 
 #include <charconv>
 
+#include "platform/core/std_compat.h"
+
 namespace velmora::app {
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = compat::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
 

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "assertion.h"
 #include "guard.h"
 #include "routine_scheduler.h"
+#include "threads.h"
 
 namespace velmora {
 namespace {
@@ -46,6 +49,9 @@ struct Engine::PendingLoad {
     std::any result;
     std::string error;
     std::thread worker;
+    // Without threads the preparation runs on the main thread, in the frame after the request,
+    // so that the frame that asked for it is still drawn first.
+    std::function<void()> inlineWork;
 };
 
 Engine::Engine(EngineOptions options)
@@ -516,7 +522,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     load->operation = std::make_shared<AsyncOperation>();
     PendingLoad* raw = load.get();
     auto prepare = sceneDefinitions_[buildIndex].prepare;
-    load->worker = std::thread([raw, prepare] {
+    auto work = [raw, prepare] {
         try {
             if (prepare) raw->result = prepare(raw->progress);
         } catch (const std::exception& e) {
@@ -525,7 +531,11 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
             raw->error = "unknown exception";
         }
         raw->prepared.store(true);
-    });
+    };
+    if (ThreadsAvailable())
+        load->worker = std::thread(std::move(work));
+    else
+        load->inlineWork = std::move(work);
     auto op = load->operation;
     loads_.push_back(std::move(load));
     return op;
@@ -533,6 +543,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
 
 void Engine::PollLoads() {
     for (auto& load : loads_) {
+        if (load->inlineWork) std::exchange(load->inlineWork, nullptr)();
         const float fraction = std::clamp(load->progress.Fraction(), 0.0f, 1.0f);
         load->operation->progress_ = load->prepared.load() ? 0.9f : std::min(0.9f * fraction, 0.89f);
     }

@@ -19,6 +19,7 @@
 
 #include "assertion.h"
 #include "log.h"
+#include "storage_sync.h"
 
 namespace velmora {
 namespace {
@@ -274,9 +275,10 @@ class SqliteStore final : public SettingsStore {
         values_.Erase(key);
         if (batchDepth_ > 0) {
             batched_.emplace(key);
-        } else if (Persist(key) != SQLITE_DONE) {
-            MarkUnsaved(key, "delete");
+            return;
         }
+        if (Persist(key) != SQLITE_DONE) MarkUnsaved(key, "delete");
+        StorageCommitted();
     }
 
     void DeleteAll() override {
@@ -290,6 +292,7 @@ class SqliteStore final : public SettingsStore {
         }
         allUnsaved_ = Step(eraseAll_->get()) != SQLITE_DONE;
         if (allUnsaved_) ReportFailure("delete all settings");
+        StorageCommitted();
     }
 
     void BeginBatch() override { ++batchDepth_; }
@@ -300,7 +303,9 @@ class SqliteStore final : public SettingsStore {
         KeySet keys = std::move(batched_);
         batched_.clear();
         if (keys.empty() && !allUnsaved_) return;
-        if (PersistTogether(keys) == SQLITE_DONE) return;
+        const bool saved = PersistTogether(keys) == SQLITE_DONE;
+        StorageCommitted();
+        if (saved) return;
         if (!allUnsaved_)
             for (const auto& key : keys) unsaved_.insert(key);
         ReportFailure("save " + std::to_string(keys.size()) + " settings together");
@@ -375,9 +380,10 @@ class SqliteStore final : public SettingsStore {
         values_.Put(key, std::move(value));
         if (batchDepth_ > 0) {
             batched_.emplace(key);
-        } else if (Persist(key) != SQLITE_DONE) {
-            MarkUnsaved(key, "save");
+            return;
         }
+        if (Persist(key) != SQLITE_DONE) MarkUnsaved(key, "save");
+        StorageCommitted();
     }
 
     // Writes the memory value of `key` (or its absence) to disk, durable when it returns: one
