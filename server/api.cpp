@@ -143,19 +143,21 @@ bool Api::Authorised(const ApiRequest& request, std::int32_t accountId) const {
 
 bool Api::MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const {
     const std::string code = NewConfirmationCode();
-    store_.StoreCode(accountId, CodeDigest(accountId, code), clientAddress, clock_.NowMs());
+    if (!store_.StoreCode(accountId, CodeDigest(accountId, code), clientAddress, Now())) return true;
     return mailer_.Send(CodeMail(email, code));
 }
 
 ApiResponse Api::Register(const ApiRequest& request) const {
     const auto person = ParsePerson(request.body);
     if (!person) return Refuse(400, person.error);
-    if (!registrations_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    if (!store_.AllowRequest(kRegistrationLimit, request.clientAddress, limits_.registrationsPerMinute,
+                             Now()))
+        return TooMany();
     // The proposed play time and cash are checked but not taken: an account starts at zero and
     // earns only through uploads.
     IssuedToken issued = IssueToken(request.clientAddress);
     const auto registration =
-        store_.Register(person.value->gameId, person.value->email, clock_.NowMs(), issued.device);
+        store_.Register(person.value->gameId, person.value->email, Now(), issued.device);
     const bool created = registration.outcome == RegisterOutcome::Created;
     ApiResponse reply = Reply(RegistrationReply(created, registration.id));
     if (!created) return reply;
@@ -169,7 +171,7 @@ ApiResponse Api::Upload(const ApiRequest& request) const {
     if (!record) return Refuse(400, record.error);
     if (!Authorised(request, record.value->id)) return Unauthorised();
     // `total_cash` is checked but not taken: the server works the cash out from its own play time.
-    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, clock_.NowMs(),
+    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, Now(),
                                             limits_.dailyCapSeconds, request.clientAddress);
     if (!upload) return Unauthorised();
     return Reply(UploadReply(upload->creditedSeconds, upload->playSeconds));
@@ -182,7 +184,7 @@ ApiResponse Api::CashOut(const ApiRequest& request, std::string_view idText) con
     if (!record) return Refuse(400, record.error);
     if (record.value->id != *id.value) return Refuse(400, "the body names another account than the path");
     if (!Authorised(request, *id.value)) return Unauthorised();
-    switch (store_.RequestCashOut(*id.value, clock_.NowMs(), request.clientAddress)) {
+    switch (store_.RequestCashOut(*id.value, Now(), request.clientAddress)) {
         case CashOutOutcome::NoAccount:
             return Unauthorised();
         // A request that already waits is the same request sent again: it stays accepted.
@@ -209,7 +211,8 @@ ApiResponse Api::SignIn(const ApiRequest& request, std::string_view idText) cons
 
 ApiResponse Api::Verify(const ApiRequest& request, std::string_view address) const {
     if (!IsValidEmailAddress(address)) return Refuse(400, "not a valid e-mail address");
-    if (!lookUps_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    if (!store_.AllowRequest(kLookUpLimit, request.clientAddress, limits_.lookUpsPerMinute, Now()))
+        return TooMany();
     const auto account = store_.FindAccountByEmail(address);
     if (!account) return Reply(UnknownEmailReply());
     // The account's figures go only to the device that types the code back (confirm).
@@ -220,7 +223,8 @@ ApiResponse Api::Verify(const ApiRequest& request, std::string_view address) con
 ApiResponse Api::Confirm(const ApiRequest& request) const {
     const auto record = ParseConfirmation(request.body);
     if (!record) return Refuse(400, record.error);
-    if (!lookUps_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    if (!store_.AllowRequest(kLookUpLimit, request.clientAddress, limits_.lookUpsPerMinute, Now()))
+        return TooMany();
     const auto account = store_.FindAccountByEmail(record.value->email);
     if (!account) return Refuse(403, "wrong or expired code");
     // A device that already holds a token of this account (the one that registered) gets it
@@ -229,7 +233,7 @@ ApiResponse Api::Confirm(const ApiRequest& request) const {
     if (const auto token = BearerToken(request.authorization)) replacing = Sha256Hex(*token);
     IssuedToken issued = IssueToken(request.clientAddress);
     switch (store_.Confirm(account->id, CodeDigest(account->id, record.value->code), issued.device, replacing,
-                           limits_.devicesPerAccount, clock_.NowMs())) {
+                           limits_.devicesPerAccount, Now())) {
         case ConfirmOutcome::Confirmed:
             break;
         case ConfirmOutcome::WrongCode:
@@ -250,7 +254,7 @@ ApiResponse Api::Notices(const ApiRequest& request, std::string_view idText) con
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
     if (!Authorised(request, *id.value)) return Unauthorised();
-    const auto fetch = store_.NextNotice(*id.value, clock_.NowMs());
+    const auto fetch = store_.NextNotice(*id.value, Now());
     if (!fetch.accountFound) return Unauthorised();
     return Reply(
         NoticeReply(*id.value, fetch.notice ? std::optional<std::string>(fetch.notice->text) : std::nullopt));
@@ -260,7 +264,7 @@ ApiResponse Api::Acknowledge(const ApiRequest& request, std::string_view idText)
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
     if (!Authorised(request, *id.value)) return Unauthorised();
-    switch (store_.AcknowledgeNotice(*id.value, clock_.NowMs())) {
+    switch (store_.AcknowledgeNotice(*id.value, Now())) {
         case AckOutcome::NoAccount:
             return Unauthorised();
         case AckOutcome::Acknowledged:
@@ -278,7 +282,7 @@ ApiResponse Api::History(const ApiRequest& request, std::string_view idText) con
     if (!Authorised(request, *id.value)) return Unauthorised();
     const auto account = store_.FindAccount(*id.value);
     if (!account) return Unauthorised();
-    const std::int64_t nowMs = clock_.NowMs();
+    const std::int64_t nowMs = store_.NowMs(Now());
     const std::int64_t windowMs = std::min(kPaceWindowMs, nowMs - account->registeredAtMs);
     const std::int64_t recent = store_.CreditedSince(account->id, nowMs - windowMs);
 

@@ -1,7 +1,8 @@
-// The browser's frame loop: one Step per animation frame, control back to the page between them.
+// The browser's frame loop: one step per animation frame, control back to the page between them.
 #include <emscripten.h>
 
 #include <cstdio>
+#include <iostream>
 
 #include "app/runners/frame_loop.h"
 
@@ -9,21 +10,20 @@ namespace velmora::app {
 namespace {
 
 void StepOnce(void* data) {
-    auto* loop = static_cast<FrameLoop*>(data);
-    if (loop->Step()) return;
+    auto* run = static_cast<WindowedRun*>(data);
+    if (run->Step()) return;
     emscripten_cancel_main_loop();
-    const int code = loop->Finish();
-    delete loop;
-    std::printf("velmora: exit code %d\n", code);
-    std::fflush(stdout);
+    const int code = run->End();
+    delete run;
+    std::cout << "velmora: exit code " << code << std::endl;
 }
 
 }  // namespace
 
-int RunFrames(std::unique_ptr<FrameLoop> loop) {
-    // The page's refresh rate paces the frames (0); the stack of the caller is unwound here and
-    // its locals are gone, which is why the loop and what it reaches live on the heap.
-    emscripten_set_main_loop_arg(StepOnce, loop.release(), 0, true);
+int RunFrames(std::unique_ptr<WindowedRun> run) {
+    // The page's refresh paces the frames (0). The caller's stack is unwound here and its locals
+    // are gone, which is why the run and what it reaches live on the heap.
+    emscripten_set_main_loop_arg(StepOnce, run.release(), 0, true);
     return 0;  // not reached
 }
 

@@ -4,12 +4,15 @@
 #include "app/audio/sound_setup.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/core/storage_sync.h"
+#include "platform/core/threads.h"
 #include "platform/http/http_client.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics_world.h"
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
+#include "platform/storage/settings_file.h"
 #include "scenes/scenes.h"
 #include "services/gpgs_ids.h"
 
@@ -24,7 +27,12 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     EngineOptions engineOptions;
-    engineOptions.settings = SettingsStore::Open(dataDir / "settings.db");
+    // Where there are no threads (the browser) each commit is made before the write returns, and
+    // the platform writes it through to its persistent storage at once.
+    SettingsFileOptions storeOptions;
+    storeOptions.commitInBackground = ThreadsAvailable();
+    storeOptions.afterDurable = StorageCommitted;
+    engineOptions.settings = OpenSettingsFile(dataDir / "settings.db", std::move(storeOptions));
     engineOptions.seed = options.seed;
     engine_ = std::make_unique<Engine>(std::move(engineOptions));
 
