@@ -15,7 +15,19 @@ namespace velmora::server {
 
 namespace {
 
-enum class Route { Register, Upload, CashOut, SignIn, Verify, Confirm, Notices, Acknowledge, History };
+enum class Route {
+    Register,
+    Upload,
+    CashOut,
+    SignIn,
+    Verify,
+    Confirm,
+    Notices,
+    Acknowledge,
+    History,
+    GetProgress,
+    PutProgress
+};
 
 struct RouteInfo {
     std::string_view name;
@@ -27,7 +39,7 @@ struct RouteInfo {
 
 // The client appends "?" to "store", "update" and "confirm"; the HTTP layer has already cut the
 // query off.
-constexpr std::array<RouteInfo, 9> kRoutes{{
+constexpr std::array<RouteInfo, 11> kRoutes{{
     {"store", "POST", false, false, Route::Register},
     {"update", "POST", false, false, Route::Upload},
     {"update_cashOut", "POST", true, false, Route::CashOut},
@@ -40,6 +52,9 @@ constexpr std::array<RouteInfo, 9> kRoutes{{
     {"notification_msg", "GET", true, false, Route::Notices},
     {"notify", "GET", true, false, Route::Acknowledge},
     {"history", "GET", true, true, Route::History},
+    // The cloud save: one path, read with GET and replaced with PUT.
+    {"progress", "GET", true, true, Route::GetProgress},
+    {"progress", "PUT", true, false, Route::PutProgress},
 }};
 
 ApiResponse Refuse(int status, std::string reason) {
@@ -92,16 +107,21 @@ ApiResponse Api::Handle(const ApiRequest& request) const {
     const bool hasArgument = slash != std::string_view::npos;
     const std::string_view argument = hasArgument ? rest.substr(slash + 1) : std::string_view{};
 
+    // A path served by several methods takes the route of the request's method.
     const RouteInfo* info = nullptr;
     for (const auto& candidate : kRoutes) {
-        if (candidate.name == name && candidate.takesArgument == hasArgument) info = &candidate;
+        if (candidate.name != name || candidate.takesArgument != hasArgument) continue;
+        const bool sameMethod = candidate.method == request.method ||
+                                (candidate.readOnly && request.method == "HEAD" && candidate.method == "GET");
+        if (!info || sameMethod) info = &candidate;
+        if (sameMethod) break;
     }
     if (!info) return Refuse(404, "no such path");
     const std::string_view method =
         request.method == "HEAD" && info->readOnly ? std::string_view("GET") : request.method;
     if (method != info->method) {
         ApiResponse refused = Refuse(405, "this path takes " + std::string(info->method));
-        refused.allow = info->method;
+        refused.allow = info->name == "progress" ? std::string_view("GET, PUT") : info->method;
         return refused;
     }
 
@@ -125,6 +145,10 @@ ApiResponse Api::Handle(const ApiRequest& request) const {
                 return Acknowledge(request, argument);
             case Route::History:
                 return History(request, argument);
+            case Route::GetProgress:
+                return GetProgress(request, argument);
+            case Route::PutProgress:
+                return PutProgress(request, argument);
         }
     } catch (const sql::Error& error) {
         // The message names the failing statement's engine error, never a parameter value.
@@ -298,6 +322,46 @@ ApiResponse Api::History(const ApiRequest& request, std::string_view idText) con
     return Reply(HistoryReply(account->playSeconds, account->BalanceSeconds(),
                               SecondsToMinimum(account->BalanceSeconds(), recent, windowMs), uploads,
                               cashOuts));
+}
+
+// What the limit per client address of the cloud save counts.
+constexpr std::string_view kProgressLimit = "progress";
+
+ApiResponse Api::GetProgress(const ApiRequest& request, std::string_view idText) const {
+    if (!progress_) return Refuse(404, "no such path");
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    if (!store_.AllowRequest(kProgressLimit, request.clientAddress, limits_.progressPerMinute, Now()))
+        return TooMany();
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const auto kept = progress_->Get(*id.value);
+    if (!kept) return Unauthorised();
+    return Reply(ProgressJson(kept->version, kept->progress));
+}
+
+ApiResponse Api::PutProgress(const ApiRequest& request, std::string_view idText) const {
+    if (!progress_) return Refuse(404, "no such path");
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    const auto upload = ParseProgressUpload(request.body);
+    if (!upload) return Refuse(400, upload.error);
+    if (!store_.AllowRequest(kProgressLimit, request.clientAddress, limits_.progressPerMinute, Now()))
+        return TooMany();
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const auto put = progress_->Put(*id.value, *upload.value, store_.NowMs(Now()), request.clientAddress);
+    switch (put.outcome) {
+        case ProgressPutOutcome::NoAccount:
+            return Unauthorised();
+        case ProgressPutOutcome::VersionConflict: {
+            // The device merges the record it did not know and sends its upload again on it.
+            ApiResponse conflict = Reply(ProgressJson(put.version, put.progress));
+            conflict.status = 409;
+            return conflict;
+        }
+        case ProgressPutOutcome::Stored:
+            return Reply(ProgressJson(put.version, put.progress));
+    }
+    return Refuse(500, "unhandled progress outcome");
 }
 
 std::string LoggedPath(std::string_view path) {

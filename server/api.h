@@ -13,6 +13,7 @@
 #include "server/credit_policy.h"
 #include "server/earnings_store.h"
 #include "server/mailer.h"
+#include "server/progress_store.h"
 
 namespace velmora::server {
 
@@ -43,6 +44,7 @@ struct ApiLimits {
     int lookUpsPerMinute = 30;        // address look-ups and code confirmations, per client address
     int devicesPerAccount = 5;
     std::int64_t dailyCapSeconds = kDefaultDailyCapSeconds;
+    int progressPerMinute = 30;  // reads and uploads of the cloud save, per client address
 };
 
 class Api {
@@ -50,6 +52,9 @@ class Api {
     // Every rule reads the database's clock, so that the server processes on one database agree.
     Api(EarningsStore& store, Mailer& mailer, ApiLimits limits = {})
         : store_(store), clock_(nullptr), mailer_(mailer), limits_(limits) {}
+    // The same with the cloud save; without it the progress path answers 404.
+    Api(EarningsStore& store, ProgressStore& progress, Mailer& mailer, ApiLimits limits = {})
+        : store_(store), progress_(&progress), clock_(nullptr), mailer_(mailer), limits_(limits) {}
     // Every rule reads `clock` instead: for tests and the fuzz target, which step time by hand.
     Api(EarningsStore& store, const Clock& clock, Mailer& mailer, ApiLimits limits = {})
         : store_(store), clock_(&clock), mailer_(mailer), limits_(limits) {}
@@ -67,6 +72,8 @@ class Api {
     ApiResponse Notices(const ApiRequest& request, std::string_view idText) const;
     ApiResponse Acknowledge(const ApiRequest& request, std::string_view idText) const;
     ApiResponse History(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse GetProgress(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse PutProgress(const ApiRequest& request, std::string_view idText) const;
 
     // True when the request carries the token of a device bound to `accountId`.
     bool Authorised(const ApiRequest& request, std::int32_t accountId) const;
@@ -76,6 +83,7 @@ class Api {
     When Now() const { return clock_ ? When(clock_->NowMs()) : When::DatabaseClock(); }
 
     EarningsStore& store_;
+    ProgressStore* progress_ = nullptr;
     const Clock* clock_;
     Mailer& mailer_;
     ApiLimits limits_;

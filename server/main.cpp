@@ -48,13 +48,14 @@ int Serve(const CommandLine& line) {
 
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
+    ProgressStore progress(*database);
     std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()   ? SmtpMailer(line.smtpUrl, line.mailFrom)
                                      : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
                                                              : NoMailer();
     if (line.smtpUrl.empty() && line.mailDir.empty()) {
         spdlog::warn("no --smtp or --mail-dir: codes cannot be mailed and no address can be proved");
     }
-    const Api api(store, *mailer,
+    const Api api(store, progress, *mailer,
                   ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
                             line.dailyCapSeconds});
     HttpOptions options;
