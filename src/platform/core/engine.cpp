@@ -57,7 +57,8 @@ struct Engine::PendingLoad {
 Engine::Engine(EngineOptions options)
     : random(options.seed),
       settings_(options.settings ? std::move(options.settings) : SettingsStore::InMemory()),
-      routines_(std::make_unique<RoutineScheduler>(time)) {
+      routines_(std::make_unique<RoutineScheduler>(time)),
+      extraLoadTime_(options.extraLoadTime) {
     application.onQuit = [this] { CallQuit(); };
     std::lock_guard lock(g_liveMutex);
     LiveEngines().push_back(this);
@@ -522,15 +523,20 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     load->operation = std::make_shared<AsyncOperation>();
     PendingLoad* raw = load.get();
     auto prepare = sceneDefinitions_[buildIndex].prepare;
-    auto work = [raw, prepare] {
+    auto work = [this, raw, prepare, extra = extraLoadTime_] {
         try {
             if (prepare) raw->result = prepare(raw->progress);
+            std::this_thread::sleep_for(extra);
         } catch (const std::exception& e) {
             raw->error = e.what();
         } catch (...) {
             raw->error = "unknown exception";
         }
-        raw->prepared.store(true);
+        {
+            std::lock_guard lock(loadMutex_);
+            raw->prepared.store(true);
+        }
+        loadPrepared_.notify_all();
     };
     if (ThreadsAvailable())
         load->worker = std::thread(std::move(work));
@@ -541,9 +547,30 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     return op;
 }
 
-void Engine::PollLoads() {
-    for (auto& load : loads_) {
+bool Engine::LoadPending() const {
+    return std::any_of(loads_.begin(), loads_.end(), [](const auto& load) { return !load->prepared.load(); });
+}
+
+bool Engine::AwaitLoads(std::chrono::nanoseconds patience) {
+    RunInlineLoads();  // nobody else would run them while this waits
+    if (!LoadPending()) return true;
+    std::unique_lock lock(loadMutex_);
+    const auto ready = [this] { return !LoadPending(); };
+    if (patience == std::chrono::nanoseconds::max()) {
+        loadPrepared_.wait(lock, ready);
+        return true;
+    }
+    return loadPrepared_.wait_for(lock, patience, ready);
+}
+
+void Engine::RunInlineLoads() {
+    for (auto& load : loads_)
         if (load->inlineWork) std::exchange(load->inlineWork, nullptr)();
+}
+
+void Engine::PollLoads() {
+    RunInlineLoads();
+    for (auto& load : loads_) {
         const float fraction = std::clamp(load->progress.Fraction(), 0.0f, 1.0f);
         load->operation->progress_ = load->prepared.load() ? 0.9f : std::min(0.9f * fraction, 0.89f);
     }
