@@ -36,6 +36,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
 
     Engine& e = *engine_;
     if (options.offline) e.application.internetReachability = NetworkReachability::NotReachable;
+    e.application.localDate = options.today;
     e.Provide<Config>(config_);
     HttpClient::Install(e);
 

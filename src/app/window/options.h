@@ -36,6 +36,7 @@ struct Options {
     std::string configFile;         // the settings file; empty: the default one
     std::optional<std::string> earningsUrl;
     bool offline = false;  // the network reads as not reachable
+    std::string today;     // the device's local date, "YYYY-MM-DD"; empty: the clock's
     uint64_t seed = 1;
     std::vector<ScreenAction> actions;  // presses and typing, in order, once the main menu is up
     bool help = false;
