@@ -224,7 +224,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     // The top right holds the pause button and the health kit, sized and placed in millimetres
     // of the real screen like the touch controls below them; the kill counter sits beside them.
     GameObject* counter = MillimetreObject(e, hud, "EnemyCount", {1.0f, 0.0f}, {-42, 6}, {20, 6});
-    AddText(UiObject(e, counter, "Count", {0.5f, 0.5f}, {0, 0}, {180, 50}), "0/0", 34, kGold);
+    AddText(UiObject(e, counter, Level_Manager::kEnemyCountTextName, {0.5f, 0.5f}, {0, 0}, {180, 50}), "0/0",
+            34, kGold);
     AddImage(UiObject(e, counter, "SkullIcon", {0.0f, 0.5f}, {-20, 0}, {34, 34}), Color::White(),
              "skull_small");
     level->_enemyCount = counter;
@@ -406,12 +407,14 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     for (Button* save : {fail.save, pause.save, result.save})
         save->onClick.AddListener([lm] { lm->UpdateCashAndTime(false); });
 
-    // The exit panel: children 0 and 1 its buttons, 2 the notice while saving.
+    // The exit panel, its widgets named as the Level_Manager finds them.
     GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720}, Color{0, 0, 0, 0.65f});
     AddButton(
-        e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [lm] { lm->ExitYes(); }, kPrimary);
-    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [lm] { lm->ExitNo(); });
-    GameObject* notice = UiObject(e, exit, "Saving", {0.5f, 0.5f}, {0, 150}, {640, 40});
+        e, exit, Level_Manager::kExitYesName, "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56},
+        [lm] { lm->ExitYes(); }, kPrimary);
+    AddButton(e, exit, Level_Manager::kExitNoName, "NO", {0.5f, 0.5f}, {110, 80}, {180, 56},
+              [lm] { lm->ExitNo(); });
+    GameObject* notice = UiObject(e, exit, Level_Manager::kExitNoticeName, {0.5f, 0.5f}, {0, 150}, {640, 40});
     AddText(notice, kSavingEarnings, 22, kDim);
     notice->SetActive(false);
     level->exitEarnigInfoText =
