@@ -4,7 +4,6 @@
 // player's messages are the game's own texts).
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -13,18 +12,23 @@
 
 namespace velmora {
 
+// The place in our sources a look-up or check was made from; as a default argument it is the
+// caller's (std::source_location is not in every compiler the builds use).
+struct SourceLine {
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
+};
+
 // Logs "file:line: what" as a warning.
-void LogDataFault(std::string_view what, std::source_location where = std::source_location::current());
+void LogDataFault(std::string_view what, SourceLine where = {});
 
 // The descendant of `parent` named `name` (or a '/' path of names); a missing one is logged as a
 // data fault at the caller's line and gives null.
-GameObject* ChildObject(const GameObject& parent, std::string_view name,
-                        std::source_location where = std::source_location::current());
+GameObject* ChildObject(const GameObject& parent, std::string_view name, SourceLine where = {});
 
 // The `T` on that descendant; null, and logged, when the child or its component is missing.
 template <class T>
-T* ChildComponent(const GameObject& parent, std::string_view name,
-                  std::source_location where = std::source_location::current()) {
+T* ChildComponent(const GameObject& parent, std::string_view name, SourceLine where = {}) {
     GameObject* child = ChildObject(parent, name, where);
     if (!child) return nullptr;
     T* component = child->GetComponent<T>();
