@@ -17,7 +17,7 @@ TEST(ShotEffectsTest, AGrenadeHeavyFightStaysWithinTheCapAndTheNewestBlastBurnsA
     int mostLive = 0;
     const Vec3 eye{0, 1.7f, 0};
     // Ten seconds at 60 frames a second: a grenade every 0.2 s, a burst of eight shots every
-    // frame on stone, metal and bodies in turn.
+    // frame on stone, metal and bodies in turn, a case thrown out with each burst.
     for (int frame = 0; frame < 600; ++frame) {
         const double now = frame / 60.0;
         if (frame % 12 == 0) effects.AddBlast({static_cast<float>(frame % 40) - 20, 0, 8}, 6, now);
@@ -26,6 +26,7 @@ TEST(ShotEffectsTest, AGrenadeHeavyFightStaysWithinTheCapAndTheNewestBlastBurnsA
             effects.AddShot(eye, {static_cast<float>(shot), 1, 10}, struck, {0, 0, -1}, now);
         }
         effects.AddFlash({3, 1.5f, 9}, now);
+        effects.AddShell({0.2f, 1.5f, 0.3f}, {2, 1.5f, 0}, now);
         marks.clear();
         glows.clear();
         app::MeshBuilder m(marks), g(glows);

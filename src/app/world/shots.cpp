@@ -43,8 +43,8 @@ constexpr size_t kShellVertices = 36;
 
 }  // namespace
 
-const size_t ShotEffects::kMaxVertices =
-    32 * kTracerVertices + 96 * kHitVertices + 32 * kBloodVertices + 8 * kBlastVertices + 32 * kFlashVertices;
+const size_t ShotEffects::kMaxVertices = 32 * kTracerVertices + 96 * kHitVertices + 32 * kBloodVertices +
+                                         8 * kBlastVertices + 32 * kFlashVertices + 24 * kShellVertices;
 
 void ShotEffects::AddShot(Vec3 muzzle, Vec3 end, Struck struck, Vec3 normal, double now) {
     tracers_[nextTracer_++ % tracers_.size()] = {muzzle, end, now};
