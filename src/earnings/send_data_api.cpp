@@ -105,7 +105,11 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
         entries.size() > 1
             ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
             : 0;
-    if (outcome != "\"Successfully\"" || id <= 0) {
+    // Without the device token every later request of the account would go out unsigned and be
+    // refused, while the menu showed the device signed in: a created account without one is a
+    // failed registration too.
+    const std::string token = request->responseHeader("X-Device-Token");
+    if (outcome != "\"Successfully\"" || id <= 0 || token.empty()) {
         Debug::Log("Registration reply not taken: " + ReplyForLog(request->text()));
         ShowRegistrationFailure();
         co_return;
@@ -118,7 +122,7 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
     ledger.SetEmail(registeredEmail);
     ledger.SetApiPanelCalled(1);
     // Every later request of the account carries the token; the mailed code proves the address.
-    ledger.SetDeviceToken(request->responseHeader("X-Device-Token"));
+    ledger.SetDeviceToken(token);
     ledger.SetEmailConfirmed(false);
     Ui->setInteractionFalse();
     ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");
