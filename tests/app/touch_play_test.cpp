@@ -492,7 +492,7 @@ TEST_F(TouchPlayTest, AStoredLayoutWithControlsOnTopOfEachOtherIsMendedOnLoad) {
     // FIRE dragged onto RELOAD and CROUCH onto the kit by an earlier version, and JUMP far off the
     // screen: stored like that.
     {
-        auto store = SettingsStore::Open(data / "settings.db");
+        auto store = OpenSettingsFile(data / "settings.db");
         std::map<std::string, app::PlayerSettings::ControlTweak, std::less<>> tweaks;
         tweaks["Fire"].moveMm = {-22, -4};
         tweaks["Crouch"].moveMm = {36, 0};
