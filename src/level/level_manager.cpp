@@ -173,7 +173,7 @@ Routine Level_Manager::delay() {
 void Level_Manager::useHealthKit() {
     auto* player = Player->GetComponent<PlayerController>();
     if (!player) player = Player->GetComponentInParent<PlayerController>();
-    if (player) HealthKits::Use(player->hitPoints, Settings());
+    if (player && HealthKits::Use(player->hitPoints, Settings())) ++kitsUsed;
 }
 
 void Level_Manager::Pause() {

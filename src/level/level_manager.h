@@ -91,6 +91,7 @@ class Level_Manager : public Component {
     int counter = 0;  // back-key frame counter
     // Set by the win: from then on the countdown no longer fails the mission.
     bool missionWon = false;
+    int kitsUsed = 0;  // health kits taken in this mission (the third star is for none)
     // The fail panel's line that says why the mission failed.
     Ref<Text> failReasonText;
     static constexpr const char* kTimeUpText = "TIME UP";

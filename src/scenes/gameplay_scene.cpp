@@ -396,6 +396,18 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     condition->bonusText = rewardLine("ReplayBonus", "REPLAY BONUS", -98);
     condition->Deathcount = rewardLine("Kills", "KILL BONUS", -68);
     condition->HeadShot = rewardLine("HeadShots", "HEAD SHOT BONUS", -38);
+    // The stars above the frame, the best time and its mark beside them, the rule below.
+    condition->starsText =
+        AddText(UiObject(e, result.panel, "Stars", {0.5f, 0.5f}, {0, -280}, {260, 70}), "", 60, kGold);
+    condition->bestTimeText =
+        AddText(UiObject(e, result.panel, "BestTime", {0.5f, 0.5f}, {-270, -280}, {240, 40}), "", 26);
+    GameObject* newBest = UiObject(e, result.panel, "NewBest", {0.5f, 0.5f}, {270, -280}, {200, 44});
+    AddImage(newBest, kPrimary);
+    AddText(UiObject(e, newBest, "Text", {0.5f, 0.5f}, {0, 0}, {200, 44}), "NEW BEST", 26);
+    newBest->SetActive(false);
+    condition->newBestMark = newBest;
+    condition->starRuleText =
+        AddText(UiObject(e, result.panel, "StarRule", {0.5f, 0.5f}, {0, 285}, {900, 60}), "", 18, kDim);
     AddText(UiObject(e, result.panel, "TotalLabel", {0.5f, 0.5f}, {-120, 0}, {220, 40}), "COINS", 24, kDim);
     condition->grand_totaltext =
         AddText(UiObject(e, result.panel, "Total", {0.5f, 0.5f}, {120, 0}, {220, 40}), "", 32, kGold);

@@ -10,8 +10,10 @@
 namespace velmora::app {
 
 // Runs frames of 1/60 s until the bot has finished (or `maxFrames` have run); returns the exit
-// code: 0 when every mission played was reported.
-int RunBot(GameHost& host, const BotOptions& options, int64_t maxFrames, std::ostream& out);
+// code: 0 when every mission played was reported. With `trace`, the game's state after every frame
+// goes there (TraceFrame).
+int RunBot(GameHost& host, const BotOptions& options, int64_t maxFrames, std::ostream& out,
+           std::ostream* trace = nullptr);
 
 // The command line's bot run (`options.bot` set): once, or with --soak the campaign again and
 // again in this one process, each loop from the loading screen with the next seed on the store

@@ -108,12 +108,21 @@ void WindowedRun::Mix(float wallDt) {
 bool WindowedRun::Step() {
     if (engine_.application.QuitRequested()) return false;
     if (options_.frames && engine_.time.frameCount >= *options_.frames) return false;
-    const auto start = Clock::now();
     frontend_->PollEvents();
     if (frontend_->CloseRequested()) {
         engine_.application.Quit();
         return false;
     }
+    // While a background load is prepared no frame runs (the window keeps its last picture and
+    // answers its events), and the wait is no game time: the frame in which the game finds the
+    // load ready does not depend on how fast the machine or the disk is.
+    if (engine_.LoadPending()) {
+        const bool ready =
+            engine_.AwaitLoads(std::chrono::duration_cast<std::chrono::nanoseconds>(FrameBudget()));
+        previous_ = Clock::now();
+        if (!ready) return true;
+    }
+    const auto start = Clock::now();
     // A finished bot leaves its last screen (the mission's end panel) as the last frame.
     if (bot_ && bot_->Finished()) return false;
     if (bot_) bot_->Think();
