@@ -347,6 +347,22 @@ TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
     EXPECT_NE(line.find(" 5 "), std::string::npos) << report.output;
 }
 
+// Uploads of one account, from any device and address: ten a minute, then 429 with nothing
+// credited, so that the daily cap's sum over a day of uploads stays small.
+TEST_P(ServerLimits, AnAccountUploadsTenTimesAMinute) {
+    const auto account = AccountRegisteredAgo("ann@example.com", 86'400, /*proved=*/true);
+    std::map<int, int> statuses;
+    for (int i = 0; i < 15; ++i) {
+        ++statuses[Server()
+                       .Post("/public/api/update?", UpdatingPersonBody(account.id, 10 * (i + 1)),
+                             account.token)
+                       .status];
+    }
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 10}, {429, 5}}));
+    EXPECT_EQ(AuditCount(Database(), account.id, "upload", ""), 10);
+    EXPECT_EQ(Accounts().front().playSeconds, 100);
+}
+
 // Two server processes on one database count one client address together.
 TEST_P(ServerLimits, TwoProcessesShareTheLimitsOfAnAddress) {
     ServerProcess second(Database().Url(), Database().Folder() / "second.log",
