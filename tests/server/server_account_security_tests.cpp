@@ -497,6 +497,11 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
     if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
     const auto account = AccountRegisteredAgo("ann@example.com", 3 * 86'400, /*proved=*/true);
+    // In the sanitizer build the preloaded library comes before the sanitizer's runtime, which
+    // the runtime refuses unless told that the order is meant.
+    const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string keptSanitizerOptions = sanitizerOptions ? sanitizerOptions : "";
+    setenv("ASAN_OPTIONS", (keptSanitizerOptions + ":verify_asan_link_order=0").c_str(), 1);
     setenv("LD_PRELOAD", kFakeTime, 1);
     setenv("FAKETIME", "-86395", 1);
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
@@ -505,6 +510,11 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     unsetenv("LD_PRELOAD");
     unsetenv("FAKETIME");
     unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+    if (sanitizerOptions) {
+        setenv("ASAN_OPTIONS", keptSanitizerOptions.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
     const auto credited = [&](const ServerProcess& server, std::int64_t total) {
         const auto reply =
             server.Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
