@@ -1,6 +1,7 @@
 // The gameplay scene: the city with its two environment roots, twenty spawn markers and enemy
 // groups, the player rig with the view rig, the heads-up display and every mission panel, all
 // wired to the Level_Manager. One scene serves all twenty missions.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "menus/asyn_loading_screen.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/config.h"
 #include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
@@ -151,6 +153,9 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     auto* registry = e.CreateObject("NPC Manager")->AddComponent<NpcRegistry>();
     GameObject* markers = e.CreateObject("SpawnMarkers");
     GameObject* groups = e.CreateObject("EnemyGroups");
+    const Config* config = e.Get<Config>();
+    const int benchHunters =
+        config ? static_cast<int>(std::clamp(config->GetNumber("bench_hunters", 0), 0.0, 5000.0)) : 0;
 
     // The player rig, off until the mission places the player.
     const WeaponTable weapons = ParseWeaponTable(data.weapons);
@@ -196,7 +201,12 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
             route->AddComponent<WaypointGroup>();
         }
         // As many enemies as the mission's kill target: the level table is the one place it stands.
-        PlaceEnemyGroup(e, *group, enemies, kLevelTable[i].totalEnemy, *registry, rig.player);
+        // A benchmark (the setting bench_hunters) makes the mission about to be played a crowd of
+        // hunters of that many instead.
+        if (benchHunters > 0 && mission == e.settings().GetInt(save::kLevels))
+            PlaceHunterCrowd(e, *group, enemies, benchHunters, rig.player);
+        else
+            PlaceEnemyGroup(e, *group, enemies, kLevelTable[i].totalEnemy, *registry, rig.player);
         group->SetActive(false);
         level->L[i] = group;
     }
