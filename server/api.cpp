@@ -99,7 +99,33 @@ ApiResponse WithToken(ApiResponse response, std::string token) {
 }  // namespace
 
 ApiResponse Api::Handle(const ApiRequest& request) const {
+    ApiResponse response = Dispatch(request);
+    // The account a request names, for the log line; a verification's address is never logged.
+    if (response.account == 0 && request.path.starts_with(kApiPrefix) &&
+        !request.path.starts_with(std::string(kApiPrefix) + "display_email/")) {
+        const std::string_view rest = request.path.substr(kApiPrefix.size());
+        if (const std::size_t slash = rest.find('/'); slash != std::string_view::npos) {
+            if (const auto id = ParseAccountId(rest.substr(slash + 1))) response.account = *id.value;
+        } else if (request.method == "POST" && rest != "store" && rest != "confirm") {
+            if (const auto record = ParseUpdatingPerson(request.body)) response.account = record.value->id;
+        }
+    }
+    return response;
+}
+
+ApiResponse Api::Health() const {
+    try {
+        store_.NowMs(When::DatabaseClock());
+    } catch (const sql::Error& error) {
+        spdlog::error("health: the database does not answer: {}", error.what());
+        return Refuse(503, "the database does not answer");
+    }
+    return ApiResponse{200, "ok\n", "text/plain; charset=utf-8", {}, {}};
+}
+
+ApiResponse Api::Dispatch(const ApiRequest& request) const {
     if (request.body.size() > kMaxBodyBytes) return Refuse(413, "the body is larger than 4 KiB");
+    if (request.path == kHealthPath && (request.method == "GET" || request.method == "HEAD")) return Health();
     if (!request.path.starts_with(kApiPrefix)) return Refuse(404, "no such path");
     std::string_view rest = request.path.substr(kApiPrefix.size());
     const std::size_t slash = rest.find('/');
@@ -240,8 +266,11 @@ ApiResponse Api::Verify(const ApiRequest& request, std::string_view address) con
     const auto account = store_.FindAccountByEmail(address);
     if (!account) return Reply(UnknownEmailReply());
     // The account's figures go only to the device that types the code back (confirm).
-    if (!MailCode(account->id, account->email, request.clientAddress)) return Refuse(503, "mail unavailable");
-    return Reply(CodeSentReply());
+    ApiResponse reply = MailCode(account->id, account->email, request.clientAddress)
+                            ? Reply(CodeSentReply())
+                            : Refuse(503, "mail unavailable");
+    reply.account = account->id;
+    return reply;
 }
 
 ApiResponse Api::Confirm(const ApiRequest& request) const {
@@ -261,8 +290,11 @@ ApiResponse Api::Confirm(const ApiRequest& request) const {
         case ConfirmOutcome::Confirmed:
             break;
         case ConfirmOutcome::WrongCode:
-        case ConfirmOutcome::NoLiveCode:
-            return Refuse(403, "wrong or expired code");
+        case ConfirmOutcome::NoLiveCode: {
+            ApiResponse refused = Refuse(403, "wrong or expired code");
+            refused.account = account->id;
+            return refused;
+        }
         case ConfirmOutcome::TooManyDevices:
             return Refuse(403, "this account has as many devices as it may have");
     }

@@ -33,7 +33,12 @@ struct ApiResponse {
     std::string_view contentType = "application/json";
     std::string_view allow;                                    // the method the path takes, for a 405
     std::vector<std::pair<std::string, std::string>> headers;  // further response headers
+    std::int32_t account = 0;  // the account the request named, for the log; 0 when none
 };
+
+// Outside the protocol: whether the server reaches its database ("ok"), for an operator's
+// health check through the proxy.
+inline constexpr std::string_view kHealthPath = "/health";
 
 // The header that hands a device its token, on registration and confirmation replies.
 inline constexpr std::string_view kDeviceTokenHeader = "X-Device-Token";
@@ -63,6 +68,8 @@ class Api {
     ApiResponse Handle(const ApiRequest& request) const;
 
   private:
+    ApiResponse Dispatch(const ApiRequest& request) const;
+    ApiResponse Health() const;
     ApiResponse Register(const ApiRequest& request) const;
     ApiResponse Upload(const ApiRequest& request) const;
     ApiResponse CashOut(const ApiRequest& request, std::string_view idText) const;
