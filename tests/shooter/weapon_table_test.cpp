@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,7 +13,7 @@ namespace velmora {
 namespace {
 
 std::string ReadAssets(const std::string& name) {
-    std::ifstream in(std::string(VELMORA_ASSETS_DIR) + "/" + name);
+    std::ifstream in(std::filesystem::path(VELMORA_ASSETS_DIR) / name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
