@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class FileStore {
     FileStore() {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) dir_ = pattern;
-        store_ = velmora::SettingsStore::Open(dir_ / "settings.sqlite");
+        store_ = velmora::OpenSettingsFile(dir_ / "settings.sqlite");
     }
     ~FileStore() {
         store_.reset();
@@ -107,7 +107,7 @@ BENCHMARK(BM_WriteIntInMemory);
 void BM_OpenWithHundredKeys(benchmark::State& state) {
     FileStore store;
     Fill(*store);
-    for (auto _ : state) benchmark::DoNotOptimize(velmora::SettingsStore::Open(store->File()));
+    for (auto _ : state) benchmark::DoNotOptimize(velmora::OpenSettingsFile(store->File()));
 }
 BENCHMARK(BM_OpenWithHundredKeys)->UseRealTime();
 

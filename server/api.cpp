@@ -15,7 +15,19 @@ namespace velmora::server {
 
 namespace {
 
-enum class Route { Register, Upload, CashOut, SignIn, Verify, Confirm, Notices, Acknowledge, History };
+enum class Route {
+    Register,
+    Upload,
+    CashOut,
+    SignIn,
+    Verify,
+    Confirm,
+    Notices,
+    Acknowledge,
+    History,
+    GetProgress,
+    PutProgress
+};
 
 struct RouteInfo {
     std::string_view name;
@@ -27,7 +39,7 @@ struct RouteInfo {
 
 // The client appends "?" to "store", "update" and "confirm"; the HTTP layer has already cut the
 // query off.
-constexpr std::array<RouteInfo, 9> kRoutes{{
+constexpr std::array<RouteInfo, 11> kRoutes{{
     {"store", "POST", false, false, Route::Register},
     {"update", "POST", false, false, Route::Upload},
     {"update_cashOut", "POST", true, false, Route::CashOut},
@@ -40,6 +52,9 @@ constexpr std::array<RouteInfo, 9> kRoutes{{
     {"notification_msg", "GET", true, false, Route::Notices},
     {"notify", "GET", true, false, Route::Acknowledge},
     {"history", "GET", true, true, Route::History},
+    // The cloud save: one path, read with GET and replaced with PUT.
+    {"progress", "GET", true, true, Route::GetProgress},
+    {"progress", "PUT", true, false, Route::PutProgress},
 }};
 
 ApiResponse Refuse(int status, std::string reason) {
@@ -92,16 +107,21 @@ ApiResponse Api::Handle(const ApiRequest& request) const {
     const bool hasArgument = slash != std::string_view::npos;
     const std::string_view argument = hasArgument ? rest.substr(slash + 1) : std::string_view{};
 
+    // A path served by several methods takes the route of the request's method.
     const RouteInfo* info = nullptr;
     for (const auto& candidate : kRoutes) {
-        if (candidate.name == name && candidate.takesArgument == hasArgument) info = &candidate;
+        if (candidate.name != name || candidate.takesArgument != hasArgument) continue;
+        const bool sameMethod = candidate.method == request.method ||
+                                (candidate.readOnly && request.method == "HEAD" && candidate.method == "GET");
+        if (!info || sameMethod) info = &candidate;
+        if (sameMethod) break;
     }
     if (!info) return Refuse(404, "no such path");
     const std::string_view method =
         request.method == "HEAD" && info->readOnly ? std::string_view("GET") : request.method;
     if (method != info->method) {
         ApiResponse refused = Refuse(405, "this path takes " + std::string(info->method));
-        refused.allow = info->method;
+        refused.allow = info->name == "progress" ? std::string_view("GET, PUT") : info->method;
         return refused;
     }
 
@@ -125,6 +145,10 @@ ApiResponse Api::Handle(const ApiRequest& request) const {
                 return Acknowledge(request, argument);
             case Route::History:
                 return History(request, argument);
+            case Route::GetProgress:
+                return GetProgress(request, argument);
+            case Route::PutProgress:
+                return PutProgress(request, argument);
         }
     } catch (const sql::Error& error) {
         // The message names the failing statement's engine error, never a parameter value.
@@ -143,19 +167,21 @@ bool Api::Authorised(const ApiRequest& request, std::int32_t accountId) const {
 
 bool Api::MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const {
     const std::string code = NewConfirmationCode();
-    store_.StoreCode(accountId, CodeDigest(accountId, code), clientAddress, clock_.NowMs());
+    if (!store_.StoreCode(accountId, CodeDigest(accountId, code), clientAddress, Now())) return true;
     return mailer_.Send(CodeMail(email, code));
 }
 
 ApiResponse Api::Register(const ApiRequest& request) const {
     const auto person = ParsePerson(request.body);
     if (!person) return Refuse(400, person.error);
-    if (!registrations_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    if (!store_.AllowRequest(kRegistrationLimit, request.clientAddress, limits_.registrationsPerMinute,
+                             Now()))
+        return TooMany();
     // The proposed play time and cash are checked but not taken: an account starts at zero and
     // earns only through uploads.
     IssuedToken issued = IssueToken(request.clientAddress);
     const auto registration =
-        store_.Register(person.value->gameId, person.value->email, clock_.NowMs(), issued.device);
+        store_.Register(person.value->gameId, person.value->email, Now(), issued.device);
     const bool created = registration.outcome == RegisterOutcome::Created;
     ApiResponse reply = Reply(RegistrationReply(created, registration.id));
     if (!created) return reply;
@@ -169,7 +195,7 @@ ApiResponse Api::Upload(const ApiRequest& request) const {
     if (!record) return Refuse(400, record.error);
     if (!Authorised(request, record.value->id)) return Unauthorised();
     // `total_cash` is checked but not taken: the server works the cash out from its own play time.
-    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, clock_.NowMs(),
+    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, Now(),
                                             limits_.dailyCapSeconds, request.clientAddress);
     if (!upload) return Unauthorised();
     return Reply(UploadReply(upload->creditedSeconds, upload->playSeconds));
@@ -182,7 +208,7 @@ ApiResponse Api::CashOut(const ApiRequest& request, std::string_view idText) con
     if (!record) return Refuse(400, record.error);
     if (record.value->id != *id.value) return Refuse(400, "the body names another account than the path");
     if (!Authorised(request, *id.value)) return Unauthorised();
-    switch (store_.RequestCashOut(*id.value, clock_.NowMs(), request.clientAddress)) {
+    switch (store_.RequestCashOut(*id.value, Now(), request.clientAddress)) {
         case CashOutOutcome::NoAccount:
             return Unauthorised();
         // A request that already waits is the same request sent again: it stays accepted.
@@ -209,7 +235,8 @@ ApiResponse Api::SignIn(const ApiRequest& request, std::string_view idText) cons
 
 ApiResponse Api::Verify(const ApiRequest& request, std::string_view address) const {
     if (!IsValidEmailAddress(address)) return Refuse(400, "not a valid e-mail address");
-    if (!lookUps_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    if (!store_.AllowRequest(kLookUpLimit, request.clientAddress, limits_.lookUpsPerMinute, Now()))
+        return TooMany();
     const auto account = store_.FindAccountByEmail(address);
     if (!account) return Reply(UnknownEmailReply());
     // The account's figures go only to the device that types the code back (confirm).
@@ -220,7 +247,8 @@ ApiResponse Api::Verify(const ApiRequest& request, std::string_view address) con
 ApiResponse Api::Confirm(const ApiRequest& request) const {
     const auto record = ParseConfirmation(request.body);
     if (!record) return Refuse(400, record.error);
-    if (!lookUps_.Allow(request.clientAddress, clock_.NowMs())) return TooMany();
+    if (!store_.AllowRequest(kLookUpLimit, request.clientAddress, limits_.lookUpsPerMinute, Now()))
+        return TooMany();
     const auto account = store_.FindAccountByEmail(record.value->email);
     if (!account) return Refuse(403, "wrong or expired code");
     // A device that already holds a token of this account (the one that registered) gets it
@@ -229,7 +257,7 @@ ApiResponse Api::Confirm(const ApiRequest& request) const {
     if (const auto token = BearerToken(request.authorization)) replacing = Sha256Hex(*token);
     IssuedToken issued = IssueToken(request.clientAddress);
     switch (store_.Confirm(account->id, CodeDigest(account->id, record.value->code), issued.device, replacing,
-                           limits_.devicesPerAccount, clock_.NowMs())) {
+                           limits_.devicesPerAccount, Now())) {
         case ConfirmOutcome::Confirmed:
             break;
         case ConfirmOutcome::WrongCode:
@@ -250,7 +278,7 @@ ApiResponse Api::Notices(const ApiRequest& request, std::string_view idText) con
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
     if (!Authorised(request, *id.value)) return Unauthorised();
-    const auto fetch = store_.NextNotice(*id.value, clock_.NowMs());
+    const auto fetch = store_.NextNotice(*id.value, Now());
     if (!fetch.accountFound) return Unauthorised();
     return Reply(
         NoticeReply(*id.value, fetch.notice ? std::optional<std::string>(fetch.notice->text) : std::nullopt));
@@ -260,7 +288,7 @@ ApiResponse Api::Acknowledge(const ApiRequest& request, std::string_view idText)
     const auto id = ParseAccountId(idText);
     if (!id) return Refuse(400, id.error);
     if (!Authorised(request, *id.value)) return Unauthorised();
-    switch (store_.AcknowledgeNotice(*id.value, clock_.NowMs())) {
+    switch (store_.AcknowledgeNotice(*id.value, Now())) {
         case AckOutcome::NoAccount:
             return Unauthorised();
         case AckOutcome::Acknowledged:
@@ -278,7 +306,7 @@ ApiResponse Api::History(const ApiRequest& request, std::string_view idText) con
     if (!Authorised(request, *id.value)) return Unauthorised();
     const auto account = store_.FindAccount(*id.value);
     if (!account) return Unauthorised();
-    const std::int64_t nowMs = clock_.NowMs();
+    const std::int64_t nowMs = store_.NowMs(Now());
     const std::int64_t windowMs = std::min(kPaceWindowMs, nowMs - account->registeredAtMs);
     const std::int64_t recent = store_.CreditedSince(account->id, nowMs - windowMs);
 
@@ -294,6 +322,46 @@ ApiResponse Api::History(const ApiRequest& request, std::string_view idText) con
     return Reply(HistoryReply(account->playSeconds, account->BalanceSeconds(),
                               SecondsToMinimum(account->BalanceSeconds(), recent, windowMs), uploads,
                               cashOuts));
+}
+
+// What the limit per client address of the cloud save counts.
+constexpr std::string_view kProgressLimit = "progress";
+
+ApiResponse Api::GetProgress(const ApiRequest& request, std::string_view idText) const {
+    if (!progress_) return Refuse(404, "no such path");
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    if (!store_.AllowRequest(kProgressLimit, request.clientAddress, limits_.progressPerMinute, Now()))
+        return TooMany();
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const auto kept = progress_->Get(*id.value);
+    if (!kept) return Unauthorised();
+    return Reply(ProgressJson(kept->version, kept->progress));
+}
+
+ApiResponse Api::PutProgress(const ApiRequest& request, std::string_view idText) const {
+    if (!progress_) return Refuse(404, "no such path");
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    const auto upload = ParseProgressUpload(request.body);
+    if (!upload) return Refuse(400, upload.error);
+    if (!store_.AllowRequest(kProgressLimit, request.clientAddress, limits_.progressPerMinute, Now()))
+        return TooMany();
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const auto put = progress_->Put(*id.value, *upload.value, store_.NowMs(Now()), request.clientAddress);
+    switch (put.outcome) {
+        case ProgressPutOutcome::NoAccount:
+            return Unauthorised();
+        case ProgressPutOutcome::VersionConflict: {
+            // The device merges the record it did not know and sends its upload again on it.
+            ApiResponse conflict = Reply(ProgressJson(put.version, put.progress));
+            conflict.status = 409;
+            return conflict;
+        }
+        case ProgressPutOutcome::Stored:
+            return Reply(ProgressJson(put.version, put.progress));
+    }
+    return Refuse(500, "unhandled progress outcome");
 }
 
 std::string LoggedPath(std::string_view path) {

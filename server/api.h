@@ -13,7 +13,7 @@
 #include "server/credit_policy.h"
 #include "server/earnings_store.h"
 #include "server/mailer.h"
-#include "server/rate_limiter.h"
+#include "server/progress_store.h"
 
 namespace velmora::server {
 
@@ -44,17 +44,20 @@ struct ApiLimits {
     int lookUpsPerMinute = 30;        // address look-ups and code confirmations, per client address
     int devicesPerAccount = 5;
     std::int64_t dailyCapSeconds = kDefaultDailyCapSeconds;
+    int progressPerMinute = 30;  // reads and uploads of the cloud save, per client address
 };
 
 class Api {
   public:
+    // Every rule reads the database's clock, so that the server processes on one database agree.
+    Api(EarningsStore& store, Mailer& mailer, ApiLimits limits = {})
+        : store_(store), clock_(nullptr), mailer_(mailer), limits_(limits) {}
+    // The same with the cloud save; without it the progress path answers 404.
+    Api(EarningsStore& store, ProgressStore& progress, Mailer& mailer, ApiLimits limits = {})
+        : store_(store), progress_(&progress), clock_(nullptr), mailer_(mailer), limits_(limits) {}
+    // Every rule reads `clock` instead: for tests and the fuzz target, which step time by hand.
     Api(EarningsStore& store, const Clock& clock, Mailer& mailer, ApiLimits limits = {})
-        : store_(store),
-          clock_(clock),
-          mailer_(mailer),
-          limits_(limits),
-          registrations_(limits.registrationsPerMinute),
-          lookUps_(limits.lookUpsPerMinute) {}
+        : store_(store), clock_(&clock), mailer_(mailer), limits_(limits) {}
 
     // Safe to call from several threads at once.
     ApiResponse Handle(const ApiRequest& request) const;
@@ -69,18 +72,21 @@ class Api {
     ApiResponse Notices(const ApiRequest& request, std::string_view idText) const;
     ApiResponse Acknowledge(const ApiRequest& request, std::string_view idText) const;
     ApiResponse History(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse GetProgress(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse PutProgress(const ApiRequest& request, std::string_view idText) const;
 
     // True when the request carries the token of a device bound to `accountId`.
     bool Authorised(const ApiRequest& request, std::int32_t accountId) const;
-    // Mails a fresh code for the account; false when the mail could not go.
+    // Mails a fresh code for the account unless the account is in its back-off (then the live
+    // code stays as it is); false when the mail could not go.
     bool MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const;
+    When Now() const { return clock_ ? When(clock_->NowMs()) : When::DatabaseClock(); }
 
     EarningsStore& store_;
-    const Clock& clock_;
+    ProgressStore* progress_ = nullptr;
+    const Clock* clock_;
     Mailer& mailer_;
     ApiLimits limits_;
-    mutable RateLimiter registrations_;
-    mutable RateLimiter lookUps_;
 };
 
 // The path as the request log shows it: the address of a verification request is replaced by

@@ -1,4 +1,5 @@
-// The wall clock the earnings server reads, behind an interface so that storage tests can step it.
+// A wall clock for the protocol to read in place of the database's, so that tests and the fuzz target
+// can step it.
 #pragma once
 
 #include <chrono>
@@ -13,8 +14,7 @@ class Clock {
     virtual std::int64_t NowMs() const = 0;
 };
 
-// The system's real-time clock. Several server processes on one database compare each other's
-// readings, so their machines keep their clocks synchronised (NTP).
+// This machine's real-time clock (the tests compare it with what the server did).
 class SystemClock final : public Clock {
   public:
     std::int64_t NowMs() const override {

@@ -23,6 +23,7 @@ const char* const kUsage =
     "  velmora-earnings-server cashouts [--db URL] [--all]\n"
     "  velmora-earnings-server settle [--db URL] --account ID --operator NAME --reference TEXT\n"
     "  velmora-earnings-server audit [--db URL] ID\n"
+    "  velmora-earnings-server attacks [--db URL]\n"
     "URL is sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE (a password is better kept in\n"
     "PGPASSWORD or ~/.pgpass than in the URL, which other users can see in the process list).\n";
 
@@ -75,6 +76,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             line.command = Command::Settle;
         else if (name == "audit")
             line.command = Command::Audit;
+        else if (name == "attacks")
+            line.command = Command::Attacks;
         else if (name == "help")
             line.command = Command::Help;
         else {

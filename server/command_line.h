@@ -10,7 +10,7 @@
 
 namespace velmora::server {
 
-enum class Command { Serve, Accounts, Notice, CashOuts, Settle, Audit, Help };
+enum class Command { Serve, Accounts, Notice, CashOuts, Settle, Audit, Attacks, Help };
 
 struct CommandLine {
     Command command = Command::Serve;

@@ -134,6 +134,16 @@ std::vector<std::string> Schema(std::string_view serialKey) {
         // credit nothing does not slow the next one down.
         "CREATE INDEX IF NOT EXISTS audit_credits ON audit (account_id, at_ms) WHERE credited_seconds > 0"
         " AND event = 'upload'",
+        // The limits per client address, shared by every server process on the database: per kind
+        // and address the moment by which its requests so far would have been spread out at the
+        // allowed rate (a row whose moment has passed says no more than no row at all).
+        "CREATE TABLE IF NOT EXISTS rate_limits ("
+        " kind TEXT NOT NULL,"
+        " client_address TEXT NOT NULL,"
+        " due_at_ms BIGINT NOT NULL,"
+        " refused BIGINT NOT NULL,"
+        " PRIMARY KEY (kind, client_address))",
+        "CREATE INDEX IF NOT EXISTS rate_limits_due ON rate_limits (due_at_ms)",
     };
 }
 
@@ -172,10 +182,11 @@ std::string EarningsStore::Locked(std::string_view select) const {
     return std::string(select) + std::string(database_.RowLock());
 }
 
-Registration EarningsStore::Register(std::int32_t gameId, std::string_view email, std::int64_t nowMs,
+Registration EarningsStore::Register(std::int32_t gameId, std::string_view email, When now,
                                      const std::optional<NewDevice>& device) {
     const std::string key = EmailKey(email);
     return sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         // A taken id is drawn again; with 2^31 ids that stays rare for millions of accounts.
         for (int attempt = 0; attempt < 32; ++attempt) {
             if (auto holder = session.QueryOne("SELECT id FROM accounts WHERE email_key = $1", {key})) {
@@ -221,10 +232,11 @@ std::optional<Account> EarningsStore::FindAccountByEmail(std::string_view email)
     });
 }
 
-std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds,
-                                                  std::int64_t nowMs, std::int64_t dailyCapSeconds,
+std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
+                                                  std::int64_t dailyCapSeconds,
                                                   std::string_view clientAddress) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<Upload> {
+        const std::int64_t nowMs = NowIn(session, now);
         auto row = session.QueryOne(
             Locked("SELECT play_seconds, last_upload_at_ms, registered_at_ms FROM accounts WHERE id = $1"),
             {id});
@@ -257,9 +269,9 @@ std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t 
     });
 }
 
-CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs,
-                                             std::string_view clientAddress) {
+CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, When now, std::string_view clientAddress) {
     const auto outcome = sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         auto row =
             session.QueryOne(Locked("SELECT play_seconds, cashed_seconds FROM accounts WHERE id = $1"), {id});
         if (!row) return CashOutOutcome::NoAccount;
@@ -289,9 +301,10 @@ CashOutOutcome EarningsStore::RequestCashOut(std::int32_t id, std::int64_t nowMs
     return outcome;
 }
 
-Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t nowMs,
-                                        std::string_view operatorName, std::string_view paymentReference) {
+Settlement EarningsStore::SettleCashOut(std::int32_t accountId, When now, std::string_view operatorName,
+                                        std::string_view paymentReference) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
             return Settlement{SettleOutcome::NoAccount, {}};
         }
@@ -316,8 +329,9 @@ Settlement EarningsStore::SettleCashOut(std::int32_t accountId, std::int64_t now
     });
 }
 
-NoticeFetch EarningsStore::NextNotice(std::int32_t accountId, std::int64_t nowMs) {
+NoticeFetch EarningsStore::NextNotice(std::int32_t accountId, When now) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId}))
             return NoticeFetch{};
         auto row = session.QueryOne(
@@ -341,8 +355,9 @@ NoticeFetch EarningsStore::NextNotice(std::int32_t accountId, std::int64_t nowMs
     });
 }
 
-AckOutcome EarningsStore::AcknowledgeNotice(std::int32_t accountId, std::int64_t nowMs) {
+AckOutcome EarningsStore::AcknowledgeNotice(std::int32_t accountId, When now) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
             return AckOutcome::NoAccount;
         }
@@ -367,8 +382,9 @@ AckOutcome EarningsStore::AcknowledgeNotice(std::int32_t accountId, std::int64_t
 }
 
 std::optional<std::int64_t> EarningsStore::PostNotice(std::int32_t accountId, std::string_view text,
-                                                      std::int64_t nowMs) {
+                                                      When now) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<std::int64_t> {
+        const std::int64_t nowMs = NowIn(session, now);
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId}))
             return std::nullopt;
         auto row = session.QueryOne(
@@ -412,8 +428,9 @@ void EarningsStore::Audit(Session& session, const AuditEntry& entry) {
 }
 
 void EarningsStore::Audit(std::int32_t accountId, std::string_view event, std::string_view detail,
-                          std::string_view clientAddress, std::int64_t nowMs) {
+                          std::string_view clientAddress, When now) {
     sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         Audit(session, {0,
                         accountId,
                         nowMs,
@@ -435,23 +452,38 @@ std::optional<std::int32_t> EarningsStore::AccountOfDevice(std::string_view toke
     });
 }
 
-void EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDigest,
-                              std::string_view clientAddress, std::int64_t nowMs) {
-    sql::Transact(database_, Access::Write, [&](Session& session) {
+bool EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDigest,
+                              std::string_view clientAddress, When now) {
+    return sql::Transact(database_, Access::Write, [&](Session& session) {
         session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId});
+        const std::int64_t nowMs = NowIn(session, now);
+        const std::string address(clientAddress);
+        // The codes of the last hour, from the audit (its index on account, event and time).
+        const auto mailed = session.QueryOne(
+            "SELECT COUNT(*), CAST(COALESCE(MAX(at_ms), 0) AS BIGINT) FROM audit"
+            " WHERE account_id = $1 AND event = 'code mailed' AND at_ms > $2",
+            {accountId, nowMs - 3'600'000});
+        const std::int64_t inHour = mailed->Int(0);
+        const std::int64_t latestMs = mailed->Int(1);
+        if (inHour >= kCodesPerHour ||
+            (inHour > 0 && nowMs - latestMs < kCodeBackOffMs << std::min<std::int64_t>(inHour - 1, 20))) {
+            Audit(session, {0, accountId, nowMs, "code held back", {}, {}, "", address});
+            return false;
+        }
         session.Execute("DELETE FROM codes WHERE account_id = $1", {accountId});
         session.Execute(
             "INSERT INTO codes (account_id, code_digest, expires_at_ms, tries_left) VALUES ($1, $2, $3, $4)",
             {accountId, std::string(codeDigest), nowMs + kCodeLifetimeMs, std::int64_t{kCodeTries}});
-        Audit(session, {0, accountId, nowMs, "code mailed", {}, {}, "", std::string(clientAddress)});
+        Audit(session, {0, accountId, nowMs, "code mailed", {}, {}, "", address});
         return true;
     });
 }
 
 ConfirmOutcome EarningsStore::Confirm(std::int32_t accountId, std::string_view codeDigest,
                                       const NewDevice& device, std::optional<std::string_view> replacing,
-                                      int maxDevices, std::int64_t nowMs) {
+                                      int maxDevices, When now) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         if (!session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId})) {
             return ConfirmOutcome::NoLiveCode;
         }
@@ -549,8 +581,9 @@ std::int64_t EarningsStore::CreditedSince(std::int32_t accountId, std::int64_t s
                          [&](Session& session) { return CreditedIn(session, accountId, sinceMs); });
 }
 
-AccountSignals EarningsStore::SignalsOf(std::int32_t accountId, std::int64_t nowMs) {
+AccountSignals EarningsStore::SignalsOf(std::int32_t accountId, When now) {
     return sql::Transact(database_, Access::Read, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
         AccountSignals signals;
         signals.devices =
             session.QueryOne("SELECT COUNT(*) FROM devices WHERE account_id = $1", {accountId})->Int(0);
@@ -568,6 +601,92 @@ AccountSignals EarningsStore::SignalsOf(std::int32_t accountId, std::int64_t now
             signals.playPercentOfAge = ageSeconds > 0 ? row->Int(0) * 100 / ageSeconds : 0;
         }
         return signals;
+    });
+}
+
+std::int64_t EarningsStore::NowIn(Session& session, const When& now) const {
+    if (now.Given()) return *now.Given();
+    return session.QueryOne(database_.ClockQuery())->Int(0);
+}
+
+std::int64_t EarningsStore::NowMs(When now) {
+    if (now.Given()) return *now.Given();
+    return sql::Transact(database_, Access::Read, [&](Session& session) { return NowIn(session, now); });
+}
+
+bool EarningsStore::AllowRequest(std::string_view kind, std::string_view clientAddress, int perMinute,
+                                 When now) {
+    constexpr std::int64_t kWindowMs = 60'000;
+    if (perMinute <= 0) return false;
+    const std::int64_t spacingMs = std::max<std::int64_t>(1, kWindowMs / perMinute);
+    const std::string kindText(kind);
+    const std::string address(clientAddress);
+    return sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
+        // Once a minute per process, rows whose moment has passed go.
+        std::int64_t last = lastSweepMs_.load();
+        if (nowMs - last >= kWindowMs && lastSweepMs_.compare_exchange_strong(last, nowMs)) {
+            session.Execute("DELETE FROM rate_limits WHERE due_at_ms < $1", {nowMs - kWindowMs});
+        }
+        // The row exists before it is locked, so that two processes counting the same address at
+        // once take turns on it.
+        session.Execute(
+            "INSERT INTO rate_limits (kind, client_address, due_at_ms, refused) VALUES ($1, $2, 0, 0)"
+            " ON CONFLICT DO NOTHING",
+            {kindText, address});
+        const auto row = session.QueryOne(
+            Locked("SELECT due_at_ms FROM rate_limits WHERE kind = $1 AND client_address = $2"),
+            {kindText, address});
+        // Each request moves the moment on by one spacing from now or from where it stood; within
+        // the limit while it stays within a window of now. A refused request moves it too (up to
+        // a window and a spacing ahead), so that knocking on keeps the address refused.
+        const std::int64_t due = std::max(row->Int(0), nowMs) + spacingMs;
+        const bool allowed = due - nowMs <= kWindowMs;
+        session.Execute(
+            "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND "
+            "client_address = $2",
+            {kindText, address, std::min(due, nowMs + kWindowMs + spacingMs), std::int64_t{allowed ? 0 : 1}});
+        return allowed;
+    });
+}
+
+std::vector<RefusedClient> EarningsStore::RefusedClients(When now) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
+        std::vector<RefusedClient> clients;
+        for (const auto& row : session.Query(
+                 "SELECT kind, client_address, refused FROM rate_limits WHERE refused > 0 AND due_at_ms >= $1"
+                 " ORDER BY refused DESC, kind, client_address LIMIT 50",
+                 {nowMs - 60'000})) {
+            clients.push_back({row.Text(0), row.Text(1), row.Int(2)});
+        }
+        return clients;
+    });
+}
+
+std::vector<AccountUnderPressure> EarningsStore::AccountsUnderPressure(std::int64_t sinceMs) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        std::vector<AccountUnderPressure> accounts;
+        for (const auto& row : session.Query(
+                 "SELECT u.account_id, a.email,"
+                 " SUM(CASE WHEN u.event = 'confirmation' AND u.detail = 'refused: wrong code' THEN 1 ELSE 0 "
+                 "END),"
+                 " SUM(CASE WHEN u.event = 'confirmation' AND u.detail = 'refused: no live code' THEN 1 ELSE "
+                 "0 END),"
+                 " SUM(CASE WHEN u.event = 'code mailed' THEN 1 ELSE 0 END),"
+                 " SUM(CASE WHEN u.event = 'code held back' THEN 1 ELSE 0 END),"
+                 " COUNT(DISTINCT u.client_address)"
+                 " FROM audit u JOIN accounts a ON a.id = u.account_id"
+                 " WHERE u.at_ms > $1 AND u.event IN ('confirmation', 'code mailed', 'code held back')"
+                 " GROUP BY u.account_id, a.email"
+                 " HAVING SUM(CASE WHEN u.event = 'code held back' OR u.detail LIKE 'refused:%' THEN 1 ELSE "
+                 "0 END) > 0"
+                 " ORDER BY 3 DESC, 6 DESC, 1 LIMIT 50",
+                 {sinceMs})) {
+            accounts.push_back({static_cast<std::int32_t>(row.Int(0)), row.Text(1), row.Int(2), row.Int(3),
+                                row.Int(4), row.Int(5), row.Int(6)});
+        }
+        return accounts;
     });
 }
 

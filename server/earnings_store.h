@@ -1,8 +1,11 @@
 // The earnings accounts the server keeps: registration, play-time uploads under the credit rule,
-// cash-out requests, notices, and the operator's views of them. Times are passed in, never read
-// here, so the rules can be stepped with a fake clock.
+// cash-out requests, notices, the limits per client address and per account, and the operator's
+// views of them. Every rule that reads time reads the database's clock inside its transaction,
+// so that server processes on machines whose clocks differ agree; tests pass moments of their
+// own to step the rules by hand.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +16,19 @@
 #include "server/sql.h"
 
 namespace velmora::server {
+
+// The moment a rule is applied at: the database's clock, read inside the rule's transaction (what
+// the server uses), or a given moment in milliseconds since 1970 (tests, the fuzz target).
+class When {
+  public:
+    When(std::int64_t ms) : ms_(ms) {}  // NOLINT(google-explicit-constructor): a moment reads as one
+    static When DatabaseClock() { return When(); }
+    const std::optional<std::int64_t>& Given() const { return ms_; }
+
+  private:
+    When() = default;
+    std::optional<std::int64_t> ms_;
+};
 
 struct Account {
     std::int32_t id = 0;
@@ -60,6 +76,34 @@ enum class ConfirmOutcome { Confirmed, WrongCode, NoLiveCode, TooManyDevices };
 // A mailed code lives 15 minutes and takes five tries.
 inline constexpr std::int64_t kCodeLifetimeMs = 15 * 60 * 1000;
 inline constexpr int kCodeTries = 5;
+// Codes mailed to one account: at most this many in any hour, and after the n-th of that hour the
+// next only once 2^(n-1) minutes have passed. So a look-up repeated from any number of client
+// addresses neither floods the owner's mailbox nor buys fresh tries at guessing: one account
+// sees at most kCodesPerHour * kCodeTries guesses an hour.
+inline constexpr int kCodesPerHour = 4;
+inline constexpr std::int64_t kCodeBackOffMs = 60 * 1000;
+
+// What a limit per client address counts, as the table rate_limits names it.
+inline constexpr std::string_view kRegistrationLimit = "registration";
+inline constexpr std::string_view kLookUpLimit = "look-up";
+
+// A client address the limits refused lately, for the operator.
+struct RefusedClient {
+    std::string kind;
+    std::string clientAddress;
+    std::int64_t refused = 0;
+};
+
+// An account with refused confirmations or held-back codes in a recent span, for the operator.
+struct AccountUnderPressure {
+    std::int32_t accountId = 0;
+    std::string email;
+    std::int64_t wrongCodes = 0;     // confirmations refused for a wrong code
+    std::int64_t refusedNoCode = 0;  // confirmations refused with no live code
+    std::int64_t codesMailed = 0;
+    std::int64_t codesHeldBack = 0;    // look-ups that mailed nothing: the back-off
+    std::int64_t clientAddresses = 0;  // distinct addresses behind those
+};
 
 // One row of an account's append-only audit trail.
 struct AuditEntry {
@@ -120,19 +164,21 @@ class EarningsStore {
     // A new account with no play time, under a random id in 1 .. 2^31-1; an address already held
     // by an account, compared without regard to ASCII case, creates nothing.
     // A new account also binds `device` to it.
-    Registration Register(std::int32_t gameId, std::string_view email, std::int64_t nowMs,
+    Registration Register(std::int32_t gameId, std::string_view email, When now,
                           const std::optional<NewDevice>& device = std::nullopt);
 
     // The account the device of this token digest is bound to.
     std::optional<std::int32_t> AccountOfDevice(std::string_view tokenDigest);
-    // Replaces any code the account had; it lives kCodeLifetimeMs and takes kCodeTries.
-    void StoreCode(std::int32_t accountId, std::string_view codeDigest, std::string_view clientAddress,
-                   std::int64_t nowMs);
+    // Replaces any code the account had; it lives kCodeLifetimeMs and takes kCodeTries. False, and
+    // nothing changed but the audit, while the account is in its back-off (kCodesPerHour): the
+    // code is then not to be mailed, and the live one keeps its tries.
+    bool StoreCode(std::int32_t accountId, std::string_view codeDigest, std::string_view clientAddress,
+                   When now);
     // A right code proves the address and binds `device`: in place of the device whose digest is
     // `replacing` when that one belongs to the account (its token changes), otherwise as one more
     // device, at most `maxDevices` of them. A wrong code uses up a try; the last try ends the code.
     ConfirmOutcome Confirm(std::int32_t accountId, std::string_view codeDigest, const NewDevice& device,
-                           std::optional<std::string_view> replacing, int maxDevices, std::int64_t nowMs);
+                           std::optional<std::string_view> replacing, int maxDevices, When now);
 
     std::optional<Account> FindAccount(std::int32_t id);
     // Compared without regard to ASCII case.
@@ -142,7 +188,7 @@ class EarningsStore {
     // `dailyCapSeconds` in any 24 hours, and moves the account's anchor by what it credited (see
     // NextAnchorMs); nothing when the account does not exist. Uploads of one account run one after
     // the other, in this process and across processes. Each upload is audited with its reason.
-    std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, std::int64_t nowMs,
+    std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
                                        std::int64_t dailyCapSeconds = kNoDailyCap,
                                        std::string_view clientAddress = {});
     static constexpr std::int64_t kNoDailyCap = INT64_MAX;
@@ -150,17 +196,17 @@ class EarningsStore {
     // Accepted when no request waits and the balance is at least kCashOutMinimumSeconds; the
     // request then holds the whole balance until the operator settles it.
     // An account whose address is not proved cannot ask.
-    CashOutOutcome RequestCashOut(std::int32_t id, std::int64_t nowMs, std::string_view clientAddress = {});
+    CashOutOutcome RequestCashOut(std::int32_t id, When now, std::string_view clientAddress = {});
     // Marks the account's waiting request as paid, by `operatorName` under `paymentReference`.
-    Settlement SettleCashOut(std::int32_t accountId, std::int64_t nowMs, std::string_view operatorName = {},
+    Settlement SettleCashOut(std::int32_t accountId, When now, std::string_view operatorName = {},
                              std::string_view paymentReference = {});
 
     // The oldest notice the account has not acknowledged; it counts as handed out from now on.
-    NoticeFetch NextNotice(std::int32_t accountId, std::int64_t nowMs);
+    NoticeFetch NextNotice(std::int32_t accountId, When now);
     // Acknowledges the oldest notice handed out and not yet acknowledged: the one the game showed.
-    AckOutcome AcknowledgeNotice(std::int32_t accountId, std::int64_t nowMs);
+    AckOutcome AcknowledgeNotice(std::int32_t accountId, When now);
     // The new notice's id; nothing when the account does not exist.
-    std::optional<std::int64_t> PostNotice(std::int32_t accountId, std::string_view text, std::int64_t nowMs);
+    std::optional<std::int64_t> PostNotice(std::int32_t accountId, std::string_view text, When now);
 
     // Ordered by registration.
     std::vector<Account> ListAccounts();
@@ -175,16 +221,31 @@ class EarningsStore {
     std::vector<AuditEntry> RecentUploads(std::int32_t accountId, std::size_t limit);
     // Seconds credited to the account since `sinceMs`.
     std::int64_t CreditedSince(std::int32_t accountId, std::int64_t sinceMs);
-    AccountSignals SignalsOf(std::int32_t accountId, std::int64_t nowMs);
+    AccountSignals SignalsOf(std::int32_t accountId, When now);
     // Appends to the account's audit trail.
     void Audit(std::int32_t accountId, std::string_view event, std::string_view detail,
-               std::string_view clientAddress, std::int64_t nowMs);
+               std::string_view clientAddress, When now);
+
+    // The moment itself: the given one, or the database's clock now.
+    std::int64_t NowMs(When now);
+
+    // Counts a request of `kind` from `clientAddress` against `perMinute` in any 60 s, in the
+    // database, so that every server process on it counts together; false when over the limit.
+    // Refused requests count too: a client that keeps knocking stays refused until it pauses.
+    bool AllowRequest(std::string_view kind, std::string_view clientAddress, int perMinute, When now);
+    // Client addresses the limits refused within the last minute, most refused first.
+    std::vector<RefusedClient> RefusedClients(When now);
+    // Accounts with refused confirmations or held-back codes since `sinceMs`, most pressed first.
+    std::vector<AccountUnderPressure> AccountsUnderPressure(std::int64_t sinceMs);
 
   private:
+    std::int64_t NowIn(sql::Session& session, const When& now) const;
     static void Audit(sql::Session& session, const AuditEntry& entry);
     std::string Locked(std::string_view select) const;
 
     sql::Database& database_;
+    // When this process last cleared expired rows of rate_limits.
+    std::atomic<std::int64_t> lastSweepMs_{0};
 };
 
 }  // namespace velmora::server

@@ -48,14 +48,14 @@ int Serve(const CommandLine& line) {
 
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
-    const SystemClock clock;
+    ProgressStore progress(*database);
     std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()   ? SmtpMailer(line.smtpUrl, line.mailFrom)
                                      : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
                                                              : NoMailer();
     if (line.smtpUrl.empty() && line.mailDir.empty()) {
         spdlog::warn("no --smtp or --mail-dir: codes cannot be mailed and no address can be proved");
     }
-    const Api api(store, clock, *mailer,
+    const Api api(store, progress, *mailer,
                   ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
                             line.dailyCapSeconds});
     HttpOptions options;
@@ -106,19 +106,21 @@ int RunOperatorCommand(const CommandLine& line) {
     }
     auto database = sql::OpenDatabase(line.database, 1);
     EarningsStore store(*database);
-    const SystemClock clock;
+    const When now = When::DatabaseClock();
     switch (line.command) {
         case Command::Accounts:
             return ListAccountsCommand(store, std::cout);
         case Command::Notice:
-            return PostNoticeCommand(store, clock, *line.account, *line.text, std::cout, std::cerr);
+            return PostNoticeCommand(store, now, *line.account, *line.text, std::cout, std::cerr);
         case Command::CashOuts:
-            return ListCashOutsCommand(store, clock, line.all, std::cout);
+            return ListCashOutsCommand(store, now, line.all, std::cout);
         case Command::Settle:
-            return SettleCommand(store, clock, *line.account, line.operatorName, line.paymentReference,
+            return SettleCommand(store, now, *line.account, line.operatorName, line.paymentReference,
                                  std::cout, std::cerr);
         case Command::Audit:
             return AuditCommand(store, *line.account, std::cout, std::cerr);
+        case Command::Attacks:
+            return AttacksCommand(store, now, std::cout);
         case Command::Serve:
         case Command::Help:
             break;

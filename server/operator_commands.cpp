@@ -86,7 +86,7 @@ int ListAccountsCommand(EarningsStore& store, std::ostream& out) {
     return 0;
 }
 
-int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId, std::string_view text,
+int PostNoticeCommand(EarningsStore& store, When now, std::int32_t accountId, std::string_view text,
                       std::ostream& out, std::ostream& err) {
     if (IsBlank(text)) {
         err << "the notice text is empty\n";
@@ -100,7 +100,7 @@ int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t acc
         err << "the notice text is not UTF-8 text\n";
         return 2;
     }
-    const auto id = store.PostNotice(accountId, text, clock.NowMs());
+    const auto id = store.PostNotice(accountId, text, now);
     if (!id) {
         err << "no account " << accountId << "\n";
         return 1;
@@ -112,14 +112,14 @@ int PostNoticeCommand(EarningsStore& store, const Clock& clock, std::int32_t acc
     return 0;
 }
 
-int ListCashOutsCommand(EarningsStore& store, const Clock& clock, bool includeSettled, std::ostream& out) {
+int ListCashOutsCommand(EarningsStore& store, When now, bool includeSettled, std::ostream& out) {
     const auto cashOuts = store.ListCashOuts(includeSettled);
     out << std::left << std::setw(9) << "request" << std::setw(12) << "account" << std::setw(40) << "e-mail"
         << std::setw(16) << "amount ($)" << std::setw(14) << "play time" << std::setw(21) << "requested (UTC)"
         << std::setw(21) << "settled (UTC)" << std::setw(9) << "devices" << std::setw(8) << "shared"
         << "play/age\n";
     for (const auto& cashOut : cashOuts) {
-        const AccountSignals signals = store.SignalsOf(cashOut.accountId, clock.NowMs());
+        const AccountSignals signals = store.SignalsOf(cashOut.accountId, now);
         out << std::setw(9) << cashOut.id << std::setw(12) << cashOut.accountId << std::setw(40)
             << cashOut.email << std::setw(16) << CashText(cashOut.seconds) << std::setw(14)
             << PlayTime(cashOut.seconds) << std::setw(21) << UtcTime(cashOut.requestedAtMs) << std::setw(21)
@@ -133,10 +133,9 @@ int ListCashOutsCommand(EarningsStore& store, const Clock& clock, bool includeSe
     return 0;
 }
 
-int SettleCommand(EarningsStore& store, const Clock& clock, std::int32_t accountId,
-                  std::string_view operatorName, std::string_view paymentReference, std::ostream& out,
-                  std::ostream& err) {
-    const auto settlement = store.SettleCashOut(accountId, clock.NowMs(), operatorName, paymentReference);
+int SettleCommand(EarningsStore& store, When now, std::int32_t accountId, std::string_view operatorName,
+                  std::string_view paymentReference, std::ostream& out, std::ostream& err) {
+    const auto settlement = store.SettleCashOut(accountId, now, operatorName, paymentReference);
     switch (settlement.outcome) {
         case SettleOutcome::NoAccount:
             err << "no account " << accountId << "\n";
@@ -172,6 +171,36 @@ int AuditCommand(EarningsStore& store, std::int32_t accountId, std::ostream& out
             << "\n";
     }
     out << entries.size() << (entries.size() == 1 ? " entry\n" : " entries\n");
+    return 0;
+}
+
+int AttacksCommand(EarningsStore& store, When now, std::ostream& out) {
+    constexpr std::int64_t kDayMs = 24 * 3600 * 1000LL;
+    const std::int64_t nowMs = store.NowMs(now);
+    const auto accounts = store.AccountsUnderPressure(nowMs - kDayMs);
+    out << "accounts under attack in the last 24 hours\n"
+        << std::left << std::setw(12) << "account" << std::setw(40) << "e-mail" << std::setw(13)
+        << "wrong codes" << std::setw(10) << "no code" << std::setw(8) << "mailed" << std::setw(11)
+        << "held back"
+        << "addresses\n";
+    for (const auto& account : accounts) {
+        out << std::setw(12) << account.accountId << std::setw(40) << account.email << " " << std::setw(12)
+            << account.wrongCodes << std::setw(10) << account.refusedNoCode << std::setw(8)
+            << account.codesMailed << std::setw(11) << account.codesHeldBack << account.clientAddresses
+            << "\n";
+    }
+    out << accounts.size() << (accounts.size() == 1 ? " account\n" : " accounts\n");
+    const auto refused = store.RefusedClients(now);
+    out << "client addresses over a limit in the last minute\n"
+        << std::setw(14) << "limit" << std::setw(40) << "address"
+        << "refused\n";
+    for (const auto& client : refused) {
+        out << std::setw(14) << client.kind << std::setw(40) << client.clientAddress << client.refused
+            << "\n";
+    }
+    out << refused.size() << (refused.size() == 1 ? " address\n" : " addresses\n");
+    out << "wrong codes: confirmations refused for a wrong code; no code: refused with no live code;"
+           " held back: look-ups that mailed nothing (the account's back-off)\n";
     return 0;
 }
 

@@ -224,6 +224,11 @@ class PostgresDatabase final : public Database {
             std::chrono::steady_clock::now() + kStartTimeLimit);
     }
     std::string_view EngineName() const override { return "postgresql"; }
+    // The clock of the database's machine, read when the statement runs (not when the transaction
+    // began).
+    std::string_view ClockQuery() const override {
+        return "SELECT CAST(FLOOR(EXTRACT(EPOCH FROM clock_timestamp()) * 1000) AS BIGINT)";
+    }
 
   private:
     static constexpr std::chrono::seconds kStartTimeLimit{30};

@@ -111,6 +111,10 @@ class Database {
     virtual void CreateSchema(std::span<const std::string> statements) = 0;
     // "sqlite" or "postgresql".
     virtual std::string_view EngineName() const = 0;
+    // A statement whose one row and column is the database's own clock, in milliseconds since
+    // 1970-01-01 00:00 UTC: every server process on the database reads the same clock, whatever
+    // the clock of the machine it runs on says.
+    virtual std::string_view ClockQuery() const = 0;
 };
 
 // Opens "sqlite:PATH" (the file is created when missing) or "postgresql://..." / "postgres://..."

@@ -220,6 +220,10 @@ class SqliteDatabase final : public Database {
         });
     }
     std::string_view EngineName() const override { return "sqlite"; }
+    // The file lives on one machine, and SQLite reads that machine's clock.
+    std::string_view ClockQuery() const override {
+        return "SELECT CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)";
+    }
 
   private:
     std::string path_;

@@ -30,10 +30,13 @@ void Complete_Condition::FixedUpdate() {
     // The level table's row, not the live total the run loop keeps: that one follows the NPCs.
     if (Level_Manager::deathCount != kLevelTable[static_cast<size_t>(mission - 1)].totalEnemy) return;
     // The progress and the payout are stored together: a kill in between loses neither alone.
-    SettingsBatch win(Settings());
-    complete();
-    Level_Manager::levelmanager->instruction_Complete();
-    DisplayTotal();
+    {
+        SettingsBatch win(Settings());
+        complete();
+        Level_Manager::levelmanager->instruction_Complete();
+        DisplayTotal();
+    }
+    winCommit_ = Settings().LastCommit();
     check = false;
 }
 
@@ -60,6 +63,9 @@ void Complete_Condition::DisplayTotal() {
 Routine Complete_Condition::wait() {
     earnedInfoTexxt->text = Apis::ApiManager::Instance().EarningsLine();
     co_await WaitForSeconds{2.0f};
+    // The store commits off the frame, long done by now (a slow disk is waited for here): the
+    // result panel says won only of a win a kill of the game keeps.
+    Settings().WaitSettled(winCommit_);
     Complete_penal->SetActive(true);
     Settings().SetInt(save::kMission, 200);
     GetEngine().time.timeScale = 0;
@@ -84,6 +90,7 @@ void LevelComplete::OnTriggerEnter(Collider& other) {
 Routine LevelComplete::Finish() {
     if (Settings().GetInt(save::kChk) != 0) co_return;
     co_await WaitForSeconds{1.0f};
+    Settings().WaitSettled(Settings().LastCommit());  // the progress, before the panel says so
     GetEngine().time.timeScale = 0;
     Settings().SetInt(save::kSecore, Settings().GetInt(save::kSecore) + 200);
     if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(0);

@@ -33,6 +33,7 @@ class Complete_Condition : public Component {
 
   private:
     Routine wait();
+    uint64_t winCommit_ = 0;  // the settings store's commit of the win
 };
 
 // A finish zone: walking into it completes the mission (without pay) after a second.

@@ -99,7 +99,6 @@ void GunSelection::buy() {
         return;
     }
     _buy->SetActive(false);
-    _select->SetActive(true);
     _priceButton->SetActive(false);
     _coinsCash -= price;
     _coins->text = std::to_string(_coinsCash);
@@ -110,6 +109,16 @@ void GunSelection::buy() {
     Settings().SetInt(save::kCoin, _coinsCash);
     Debug::Log("Now TotalCash is: " + std::to_string(Settings().GetInt(save::kCoin)));
     Settings().SetInt(GunKey(_current), 1);
+    StartCoroutine(ShowOwnedOnceStored(_current, Settings().LastCommit()));
+}
+
+// The weapon shows as owned once the purchase is on the disk, so that what a kill of the game
+// keeps is what the player saw. The store commits off the frame; a fixed count of frames (rather
+// than the disk's answer) keeps a seed's game the same on any disk.
+Routine GunSelection::ShowOwnedOnceStored(int index, uint64_t commit) {
+    for (int i = 0; i < kCommitFrames; ++i) co_await NextFrame{};
+    Settings().WaitSettled(commit);
+    if (_current == index) _select->SetActive(true);
 }
 
 void GunSelection::select() {

@@ -63,6 +63,7 @@ class GunSelection : public Component {
   private:
     // Shows the price and the buy button for a weapon not owned, the select button for one owned.
     void ApplyBuyOrSelect(int index);
+    Routine ShowOwnedOnceStored(int index, uint64_t commit);
     int PriceAt(int index) const;
     static std::string GunKey(int index) { return save::Gun(index); }
 };

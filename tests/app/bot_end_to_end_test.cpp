@@ -21,8 +21,8 @@
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
 #include "platform/sdk/ads_local_network.h"
+#include "platform/storage/settings_file.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
 #include "scenes/scenes.h"
@@ -123,7 +123,7 @@ TEST_F(BotEndToEndTest, AllTwentyMissionsFromAFreshStoreWithTheDefaultSeed) {
 
 TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
     // Mission 5's criminals guard the bank, out of sight of the player's marker.
-    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
+    OpenSettingsFile(data / "settings.db")->SetInt("Unlock", 4);
     const GameRun run = RunGame(BotArguments({"--mission", "5", "--idle", "--retries", "0"}));
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.missions.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
     EXPECT_EQ(
         result.dump(),
         R"({"coins":0,"kills":0,"mission":5,"reason":"time","result":"failed","seconds":140,"unlock":4})");
-    auto store = SettingsStore::Open(data / "settings.db");
+    auto store = OpenSettingsFile(data / "settings.db");
     EXPECT_EQ(store->GetInt("Levels"), 5);
     EXPECT_EQ(store->GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop
 }

@@ -16,8 +16,8 @@
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
 #include "platform/physics/physics_world.h"
+#include "platform/storage/settings_file.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
 #include "shooter/masks.h"
@@ -59,7 +59,7 @@ TEST_F(BotTest, TheBotPlaysWithFingersOnTheTouchControlsOfEitherHand) {
         SCOPED_TRACE(leftHanded ? "left-handed" : "right-handed");
         Reset();
         test::TempDir dir;
-        SettingsStore::Open(dir / "settings.db")->SetInt(PlayerSettings::kLeftHandedKey, leftHanded ? 1 : 0);
+        OpenSettingsFile(dir / "settings.db")->SetInt(PlayerSettings::kLeftHandedKey, leftHanded ? 1 : 0);
         Options o = HostOptions();
         o.dataDir = dir.path().string();
         GameHost host(o);
@@ -117,7 +117,7 @@ TEST_F(BotTest, AHeldFireBotWinsByAutoFireAloneAndKillsNothingWithoutIt) {
         SCOPED_TRACE(autoFire);
         Reset();
         test::TempDir dir;
-        SettingsStore::Open(dir / "settings.db")->SetInt(WeaponSet::kAutoFireKey, autoFire ? 1 : 0);
+        OpenSettingsFile(dir / "settings.db")->SetInt(WeaponSet::kAutoFireKey, autoFire ? 1 : 0);
         Options o = HostOptions();
         o.dataDir = dir.path().string();
         GameHost host(o);
@@ -186,7 +186,7 @@ TEST_F(BotTest, TheBotWinsTheFirstMissionFromAFreshStore) {
 // chest meets the enemy first, not a building, car or crate. It still wins.
 TEST_F(BotTest, TheBotFiresOnlyAtEnemiesItCanSee) {
     // Mission 5's criminals guard the bank, out of sight of the player's marker.
-    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
+    OpenSettingsFile(data / "settings.db")->SetInt("Unlock", 4);
     GameHost host(HostOptions());
     Engine& engine = host.engine();
     BotOptions options;
@@ -252,7 +252,7 @@ TEST_F(BotTest, TheBotBuysTheRifleOnlyWhenItCanAffordIt) {
         SCOPED_TRACE(c.coins);
         Reset();
         test::TempDir dir;
-        SettingsStore::Open(dir / "settings.db")->SetInt("Coin", c.coins);
+        OpenSettingsFile(dir / "settings.db")->SetInt("Coin", c.coins);
         Options o = HostOptions();
         o.dataDir = dir.path().string();
         GameHost host(o);

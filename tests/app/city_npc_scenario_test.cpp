@@ -21,9 +21,9 @@
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/storage/settings_file.h"
 #include "scenes/scene_props.h"
 #include "shooter/masks.h"
 #include "shooter/npc_registry.h"
@@ -79,7 +79,7 @@ class CityNpcScenario : public ::testing::TestWithParam<int> {
     // A store in which the missions before `mission` are won and the rifle is owned, as a player
     // who got there has it; then the game, and the bot that plays it.
     void Open(int mission, bool idle) {
-        auto store = SettingsStore::Open(data / "settings.db");
+        auto store = OpenSettingsFile(data / "settings.db");
         store->SetInt("Unlock", mission - 1);
         store->SetInt("UnlockStatus", mission - 1);
         store->SetInt("Gun0", 1);

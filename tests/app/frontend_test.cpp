@@ -23,7 +23,7 @@
 #include "app/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
 #include "scenes/scenes.h"
@@ -273,7 +273,7 @@ TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
 // Mission 7's finish zone: walking into it shows its panel with the earnings line and the save
 // button a player can tap.
 TEST_F(FrontendTest, TheFinishZonesPanelShowsTheEarningsAndItsSaveButton) {
-    SettingsStore::Open(data / "settings.db")->SetInt("Levels", 7);
+    OpenSettingsFile(data / "settings.db")->SetInt("Levels", 7);
     Start(640, 360);
     engine().LoadScene(scenes::kGameplayScene);
     Frames(2);

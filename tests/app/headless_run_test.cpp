@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -70,7 +70,7 @@ TEST(HeadlessRunTest, APressThatATapCannotMakeEndsTheRunWithCodeThreeStoringNoth
                                       " --data-dir " + data.path().string());
         EXPECT_EQ(run.exitCode, 3) << c.presses << "\n" << run.output;
         EXPECT_NE(run.output.find(c.line), std::string::npos) << c.presses << "\n" << run.output;
-        EXPECT_FALSE(SettingsStore::Open(data / "settings.db")->HasKey(c.unstored)) << c.presses;
+        EXPECT_FALSE(OpenSettingsFile(data / "settings.db")->HasKey(c.unstored)) << c.presses;
     }
 }
 
@@ -97,13 +97,13 @@ TEST(HeadlessRunTest, TheMissionsHealthKitAndPauseButtonTakeATapOnAFreshStore) {
 
 TEST(HeadlessRunTest, ALockedMissionOpensOnceTheMissionBeforeIsWon) {
     test::TempDir data;
-    SettingsStore::Open(data / "settings.db")->SetInt("Unlock", 4);
+    OpenSettingsFile(data / "settings.db")->SetInt("Unlock", 4);
     const RunResult run = Velmora(
         "--headless --frames 400 --offline --press CloseEarnings --press Play --press Select "
         "--press Mission5 --data-dir " +
         data.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(SettingsStore::Open(data / "settings.db")->GetInt("Levels"), 5);
+    EXPECT_EQ(OpenSettingsFile(data / "settings.db")->GetInt("Levels"), 5);
 }
 
 TEST(HeadlessRunTest, TheBackKeyOpensTheExitDialogOverTheShop) {

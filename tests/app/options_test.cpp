@@ -20,15 +20,16 @@ TEST(OptionsTest, ReadsTheHeadlessBoot) {
 }
 
 TEST(OptionsTest, ReadsTheBotsRun) {
-    auto parsed = ParseOptions(
-        {"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7", "--retries", "0"});
+    auto parsed = ParseOptions({"--headless", "--bot", "--missions", "all", "--idle", "--mission", "7",
+                                "--retries", "0", "--seed", "5"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
-    EXPECT_TRUE(o.bot);
-    EXPECT_TRUE(o.allMissions);
-    EXPECT_TRUE(o.idle);
-    EXPECT_EQ(o.mission, 7);
-    EXPECT_EQ(o.retries, 0);
+    ASSERT_TRUE(o.bot);
+    EXPECT_TRUE(o.bot->allMissions);
+    EXPECT_TRUE(o.bot->idle);
+    EXPECT_EQ(o.bot->mission, 7);
+    EXPECT_EQ(o.bot->retries, 0);
+    EXPECT_EQ(o.bot->seed, 5u);  // the run's seed
     auto soak = ParseOptions({"--headless", "--bot", "--missions", "all", "--soak", "10"});
     ASSERT_TRUE(std::holds_alternative<Options>(soak));
     EXPECT_EQ(std::get<Options>(soak).soakLoops, 10);

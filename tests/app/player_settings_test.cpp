@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -39,8 +39,8 @@ TEST(PlayerSettingsTest, WhatIsSavedIsReadBackAfterARestart) {
     s.screenDpi = 403;
     s.controlTweaks["Fire"] = {{-10.5f, 4}, 1.25f, 0.5f};
     s.controlTweaks["Stick"] = {{3, 0}, 0.8f, 1};
-    s.Save(*SettingsStore::Open(dir / "settings.db"));
-    EXPECT_EQ(PlayerSettings::Load(*SettingsStore::Open(dir / "settings.db")), s);
+    s.Save(*OpenSettingsFile(dir / "settings.db"));
+    EXPECT_EQ(PlayerSettings::Load(*OpenSettingsFile(dir / "settings.db")), s);
 }
 
 TEST(PlayerSettingsTest, StoredValuesOutOfRangeAreBroughtIntoRange) {

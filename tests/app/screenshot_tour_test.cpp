@@ -24,7 +24,7 @@
 #include "app/frame_checks.h"
 #include "app/render/gl_renderer.h"
 #include "platform/core/save_keys.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -262,13 +262,13 @@ TEST(ScreenshotTourTest, APlayerGoesFromTheMenuThroughTheShopAndTheBriefingToAWo
         run.data = temp / run.shot;
         fs::create_directories(run.data);
         if (run.shot == "main_menu") {
-            auto store = SettingsStore::Open(run.data / "settings.db");
+            auto store = OpenSettingsFile(run.data / "settings.db");
             store->SetInt("UserGameId", 7);
             store->SetString("Email", "player@example.com");
             store->SetInt("PanelCalled", 1);
         }
         if (run.shot == "fight_left_handed")
-            SettingsStore::Open(run.data / "settings.db")->SetInt(save::kLeftHanded, 1);
+            OpenSettingsFile(run.data / "settings.db")->SetInt(save::kLeftHanded, 1);
         run.output = temp / (run.shot + ".txt");
         Start(run, x.display(), shots, suppressions);
     }

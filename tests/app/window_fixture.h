@@ -19,7 +19,7 @@
 #include "app/world/view.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "scenes/scenes.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
@@ -56,7 +56,7 @@ class WindowFixture : public ::testing::Test {
     // Starts the game in a window of `width` x `height` with `coins` in the store, as an earlier
     // run would have left them.
     void Start(int width = 1280, int height = 720, int coins = 0, float dpi = 0) {
-        if (coins > 0) SettingsStore::Open(data / "settings.db")->SetInt("Coin", coins);
+        if (coins > 0) OpenSettingsFile(data / "settings.db")->SetInt("Coin", coins);
         app::Options options;
         options.dataDir = data.path().string();
         options.configFile = (data / "no-such.conf").string();

@@ -16,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/sdk/local_notifications.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora::Apis {
@@ -34,7 +35,7 @@ struct RecordingNotifications : LocalNotifications {
 
 std::unique_ptr<Engine> MakeEngine(const test::TempDir& dir) {
     EngineOptions options;
-    options.settings = SettingsStore::Open(dir / "settings.db");
+    options.settings = OpenSettingsFile(dir / "settings.db");
     return std::make_unique<Engine>(std::move(options));
 }
 

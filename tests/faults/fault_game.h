@@ -17,8 +17,8 @@
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
 #include "platform/http/http_client.h"
+#include "platform/storage/settings_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "scenes/scenes.h"
@@ -53,7 +53,7 @@ class FaultGame : public ::testing::Test {
 
     // The device is bound to `accountId` and signed in, as registering on it left it.
     void BindAccount(int accountId, const std::string& email, const std::string& token = {}) {
-        auto store = SettingsStore::Open(data / "settings.db");
+        auto store = OpenSettingsFile(data / "settings.db");
         store->SetInt("UserGameId", accountId);
         store->SetString("deviceToken", token);
         store->SetString("Email", email);

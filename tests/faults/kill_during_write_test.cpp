@@ -17,12 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/runners/game_host.h"
@@ -32,6 +34,7 @@
 #include "level/level_manager.h"
 #include "menus/gun_selection.h"
 #include "platform/core/log.h"
+#include "platform/storage/settings_file.h"
 #include "scenes/scenes.h"
 #include "shooter/npc_damage.h"
 #include "support/game_statics.h"
@@ -47,7 +50,8 @@ constexpr float kFrame = 1.0f / 60;
 // Where the child is: counting only while `armed`; at operation `killAt` (1-based) it dies.
 struct KillPoints {
     sqlite3_vfs* real = nullptr;
-    bool armed = false;
+    std::atomic<bool> armed = false;  // read by the store's committing thread
+    std::thread::id game;             // the game's thread, which must make none of the operations
     int count = 0;
     int killAt = 0;     // 0: never
     bool torn = false;  // a write at killAt is half written first
@@ -83,6 +87,7 @@ bool KillHere(const char* what, sqlite3_file* f) {
     const char* name = Counted(f)->name ? Counted(f)->name : "?";
     const char* slash = std::strrchr(name, '/');
     Report("op " + std::to_string(g_kill.count) + " " + what + " " + (slash ? slash + 1 : name));
+    if (std::this_thread::get_id() == g_kill.game) Report("on the game's thread");
     return g_kill.count == g_kill.killAt;
 }
 
@@ -233,7 +238,12 @@ Step Purchase() {
                    FramesUntil(
                        engine, [&] { return engine.Find("Canvas/Store/Buy") != nullptr; }, 60);
         },
-        [](Engine& engine) { return Press(engine, "Buy") && engine.Find("Canvas/Store/Select") != nullptr; }};
+        // Owned shows once the purchase is on the disk.
+        [](Engine& engine) {
+            return Press(engine, "Buy") &&
+                   FramesUntil(
+                       engine, [&] { return engine.Find("Canvas/Store/Select") != nullptr; }, 60);
+        }};
 }
 
 // A win: mission 4 with its bonus already earned, the last of its six enemies shot.
@@ -270,9 +280,11 @@ Step Win() {
                     if (!enemy->dead) alive.push_back(enemy);
                 if (alive.size() != 1) return false;
                 alive.front()->ApplyDamage(10'000, DamageSource::Player(engine.FindWithTag("Player")));
+                // The result panel shows once the win is on the disk.
                 auto* condition = engine.FindObjectOfType<Complete_Condition>();
                 return FramesUntil(
-                    engine, [&] { return !condition->check; }, 120);
+                    engine, [&] { return !condition->check && condition->Complete_penal->activeSelf(); },
+                    300);
             }};
 }
 
@@ -288,6 +300,7 @@ struct ChildRun {
     bool done = false;             // the step ran to its end
     std::vector<std::string> ops;  // the counted operations, in order
     bool killed = false;           // ended by SIGKILL
+    int onGameThread = 0;          // operations the game's own thread made
     std::string failure;           // what went wrong in the harness, if anything
 };
 
@@ -310,9 +323,12 @@ struct ChildRun {
         Report("setup failed");
         _exit(4);
     }
+    engine.settings().Flush();  // what the set-up stored is not the step's
     Report("ready");
+    g_kill.game = std::this_thread::get_id();
     g_kill.armed = true;
     const bool happened = step.act(engine);
+    engine.settings().Flush();
     g_kill.armed = false;
     Report(happened ? "done" : "step failed");
     // No destructors: the engine's systems and threads go with the process, as when a player
@@ -361,6 +377,7 @@ ChildRun RunChild(const Step& step, const std::filesystem::path& dataDir, int ki
     for (std::string line; std::getline(lines, line);) {
         if (line == "ready") run.setUp = true;
         if (line == "done") run.done = true;
+        if (line == "on the game's thread") ++run.onGameThread;
         if (line.rfind("op ", 0) == 0) run.ops.push_back(line.substr(line.find(' ', 3) + 1));
         if (line == "setup failed" || line == "step failed") run.failure = line;
     }
@@ -372,7 +389,7 @@ ChildRun RunChild(const Step& step, const std::filesystem::path& dataDir, int ki
 // A data folder holding the step's starting store, written as the game writes it.
 std::unique_ptr<test::TempDir> StartingStore(const Step& step) {
     auto dir = std::make_unique<test::TempDir>();
-    auto store = SettingsStore::Open(*dir / "settings.db");
+    auto store = OpenSettingsFile(*dir / "settings.db");
     for (const auto& [key, value] : step.before) store->SetInt(key, value);
     return dir;
 }
@@ -400,6 +417,7 @@ TEST_P(KillDuringWriteTest, AKillAtAnyFileOperationStoresAllOfTheStepOrNoneOfIt)
     ASSERT_TRUE(clean.failure.empty()) << clean.failure;
     ASSERT_TRUE(clean.setUp && clean.done);
     ASSERT_FALSE(clean.ops.empty()) << "the step wrote nothing to the file";
+    EXPECT_EQ(clean.onGameThread, 0) << "the game's frame waited for the disk";
     const auto allRows = test::StoredRows(*cleanDir / "settings.db");
     const auto afterRows = Only(allRows, step.together);
     for (const auto& key : step.together)

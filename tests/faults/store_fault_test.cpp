@@ -33,7 +33,7 @@
 
 #include "faults/store_files.h"
 #include "platform/core/log.h"
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -148,7 +148,7 @@ int PlayMissionTwo(const fs::path& data, const fs::path& out, const fs::path& er
 
 // The store a player has after winning mission 1 and collecting some coins.
 void WritePlayersStore(const fs::path& file) {
-    auto store = SettingsStore::Open(file);
+    auto store = OpenSettingsFile(file);
     store->SetInt("Coin", 5000);
     store->SetInt("Gun0", 1);
     store->SetInt("EquipeItem", 4);

@@ -134,6 +134,10 @@ TEST_F(GunSelectionTest, BuyingNeedsThePriceAndWritesTheShopsCopyOfTheCoins) {
     EXPECT_EQ(engine.settings().GetInt("Coin"), 0);
     EXPECT_EQ(engine.settings().GetInt("Gun1"), 1);
     EXPECT_EQ(shop->_coins->text, "0");  // no leading space after a purchase
+    EXPECT_FALSE(Shown(shop->_select)) << "owned before the purchase is on the disk";
+    // The routine started outside a frame takes its first step in the next one.
+    for (int i = 0; i <= kCommitFrames; ++i) engine.Frame(kFrame);
+    EXPECT_TRUE(engine.settings().Settled(engine.settings().LastCommit()));
     EXPECT_TRUE(Shown(shop->_select));
     EXPECT_FALSE(Shown(shop->_buy));
     EXPECT_FALSE(Shown(shop->_priceButton));

@@ -14,6 +14,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/sdk/ads_local_network.h"
+#include "platform/storage/settings_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
 #include "scenes/scenes.h"
@@ -65,7 +66,7 @@ class MainMenuSceneTest : public ::testing::Test {
     }
     // Stores a setting before the game starts, as an earlier run would have.
     void Seed(const std::string& key, int value) {
-        SettingsStore::Open(data / "settings.db")->SetInt(key, value);
+        OpenSettingsFile(data / "settings.db")->SetInt(key, value);
     }
     Engine& engine() { return host->engine(); }
     SettingsStore& settings() { return engine().settings(); }
@@ -132,6 +133,7 @@ TEST_F(MainMenuSceneTest, BuyingTakesExactlyThePriceAndRefusesTooLittle) {
     Press("Buy");
     EXPECT_EQ(settings().GetInt("Coin"), 0);
     EXPECT_EQ(settings().GetInt("Gun1"), 1);
+    Frames(kCommitFrames);
     EXPECT_TRUE(Shown("Canvas/Store/Select"));
 
     Press("Right");

@@ -325,6 +325,66 @@ TEST_P(ServerStore, ReopensAnExistingDatabase) {
     EXPECT_EQ(store.FindAccount(id)->playSeconds, 30);
 }
 
+// Codes for one account, whoever asks: the first at once, then after 1, 2 and 4 minutes, at most
+// four in any hour; a look-up in the back-off mails nothing and leaves the live code and its tries.
+TEST_P(ServerStore, CodesOfOneAccountBackOffAndAreAFewAnHour) {
+    const auto id = NewAccount("ann@example.com");
+    struct Case {
+        std::int64_t atSeconds;
+        bool mailed;
+    };
+    const std::vector<Case> cases{{0, true},     {30, false},  {60, true},   {119, false},
+                                  {180, true},   {400, false}, {420, true},  {900, false},
+                                  {3599, false}, {3601, true}, {3602, false}};
+    for (const auto& c : cases) {
+        const std::string digest = CodeDigest(id, std::to_string(100000 + c.atSeconds));
+        EXPECT_EQ(Store().StoreCode(id, digest, "127.0.0." + std::to_string(c.atSeconds % 200 + 2),
+                                    At(c.atSeconds)),
+                  c.mailed)
+            << "at " << c.atSeconds << " s";
+    }
+    // The code of 3601 s is the live one; the held-back look-up at 3602 s did not replace it.
+    const NewDevice device{Sha256Hex(NewDeviceToken()), "127.0.0.9"};
+    EXPECT_EQ(Store().Confirm(id, CodeDigest(id, "103602"), device, std::nullopt, 5, At(3603)),
+              ConfirmOutcome::WrongCode);
+    EXPECT_EQ(Store().Confirm(id, CodeDigest(id, "103601"), device, std::nullopt, 5, At(3604)),
+              ConfirmOutcome::Confirmed);
+
+    // The operator sees the held-back look-ups and the wrong code, and from how many addresses.
+    const auto pressed = Store().AccountsUnderPressure(kStart - 1);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].accountId, id);
+    EXPECT_EQ(pressed[0].wrongCodes, 1);
+    EXPECT_EQ(pressed[0].codesMailed, 5);
+    EXPECT_EQ(pressed[0].codesHeldBack, 6);
+    EXPECT_EQ(pressed[0].clientAddresses, 11);
+}
+
+// A limit per client address counts every request of its kind in the database, from any number
+// of store objects (server processes): 10 a minute, spread or at once; knocking on stays refused.
+TEST_P(ServerStore, RequestsPerAddressAreCountedInTheDatabase) {
+    auto otherDb = Database().Open(2);
+    EarningsStore other(*otherDb);
+    int allowed = 0;
+    for (int i = 0; i < 20; ++i) {
+        EarningsStore& store = i % 2 ? other : Store();
+        allowed += store.AllowRequest(kRegistrationLimit, "203.0.113.7", 10, At(0) + i);
+    }
+    EXPECT_EQ(allowed, 10);
+    // Another address and another kind count apart.
+    EXPECT_TRUE(other.AllowRequest(kRegistrationLimit, "203.0.113.8", 10, At(1)));
+    EXPECT_TRUE(other.AllowRequest(kLookUpLimit, "203.0.113.7", 10, At(1)));
+    // Knocking every second keeps the address refused; a pause of a few seconds lets one in.
+    for (int second = 2; second < 70; ++second)
+        EXPECT_FALSE(Store().AllowRequest(kRegistrationLimit, "203.0.113.7", 10, At(second))) << second;
+    EXPECT_TRUE(Store().AllowRequest(kRegistrationLimit, "203.0.113.7", 10, At(69 + 12)));
+    const auto refused = Store().RefusedClients(At(82));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].clientAddress, "203.0.113.7");
+    EXPECT_EQ(refused[0].kind, kRegistrationLimit);
+    EXPECT_EQ(refused[0].refused, 10 + 68);
+}
+
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerStore);
 
 TEST(ServerStorageUrl, RefusesUnknownEnginesWithoutEchoingTheUrl) {

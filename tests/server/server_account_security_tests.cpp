@@ -1,11 +1,16 @@
 // Who may act for an account, against the real server: the device token on every request that
 // names one, the mailed code that proves an address and binds a device, the limits per client
 // address and per account, and the ways in that worked while an id or an address was enough.
+#include <cstdlib>
+#include <map>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "client_reader.h"
+#include "raw_connection.h"
 #include "server/credit_policy.h"
 #include "server_test_support.h"
 
@@ -143,7 +148,14 @@ TEST_P(ServerAccountSecurity, AnAddressAloneNeitherRevealsNorBindsTheAccount) {
               403);
     ExpectVictimUntouched();
 
-    // A fresh code, typed back in time, binds the device that typed it.
+    // No look-up buys fresh tries while the account is in its back-off: the code stays ended.
+    ASSERT_EQ(Server().Get("/public/api/display_email/victim@example.com").body, "\"codesent\"");
+    EXPECT_EQ(LatestCode(MailFolder(), "victim@example.com"), code);
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status,
+              403);
+
+    // After it, a fresh code, typed back in time, binds the device that typed it.
+    EndCodeBackOff(Database(), victim.id);
     ASSERT_EQ(Server().Get("/public/api/display_email/VICTIM@example.com").body, "\"codesent\"");
     const std::string fresh = LatestCode(MailFolder(), "victim@example.com");
     const auto confirmed =
@@ -218,14 +230,15 @@ TEST_P(ServerLimits, LookUpsAndCodesAreThirtyAMinute) {
     }
     EXPECT_EQ(answered, 30);
     EXPECT_EQ(Server().Get("/public/api/display_email/nobody@example.com").status, 429);
-    // Mail went out for the look-ups that were answered only.
-    EXPECT_EQ(velmora::test::MailsUnder(MailFolder()).size(), 20u);
+    // One mail: the account's back-off held back the codes of the other nineteen look-ups.
+    EXPECT_EQ(velmora::test::MailsUnder(MailFolder()).size(), 1u);
 }
 
 TEST_P(ServerLimits, AnAccountHasAtMostFiveDevices) {
-    AccountRegisteredAgo("ann@example.com", 10);
+    const auto ann = AccountRegisteredAgo("ann@example.com", 10);
     std::vector<int> statuses;
     for (int device = 0; device < 7; ++device) {
+        EndCodeBackOff(Database(), ann.id);
         Server().Get("/public/api/display_email/ann@example.com");
         const auto confirmed =
             Server().Post("/public/api/confirm?",
@@ -234,6 +247,84 @@ TEST_P(ServerLimits, AnAccountHasAtMostFiveDevices) {
     }
     // The registering device was dropped when the address was first proved: five new ones fit.
     EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 200, 200, 403, 403}));
+}
+
+// The status of one request sent from the loopback address `source`, as a client machine with
+// many addresses (or a botnet) sends it.
+int StatusFrom(int port, const std::string& source, const std::string& method, const std::string& path,
+               const std::string& body = {}) {
+    RawConnection connection(port, source);
+    if (!connection.Connected() || !connection.Send(HttpRequest(method, path, body, "Connection: close\r\n")))
+        return -1;
+    return ReplyStatus(connection.ReadReply(std::chrono::milliseconds(5000)));
+}
+
+std::int64_t AuditCount(TestDatabase& database, std::int32_t id, const std::string& event,
+                        const std::string& detail) {
+    auto db = database.Open(1);
+    std::int64_t count = 0;
+    for (const auto& entry : EarningsStore(*db).AuditOf(id))
+        count += entry.event == event && (detail.empty() || entry.detail == detail);
+    return count;
+}
+
+// From 150 client addresses, each far within its own limit, look-ups and guesses at one account:
+// one code is mailed, five guesses are weighed and the rest find no code; even the right code is
+// refused then, and the account keeps its one device.
+TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
+    const auto owner = AccountRegisteredAgo("victim@example.com", 800'000, /*proved=*/true);
+    ASSERT_EQ(Server().Get("/public/api/display_email/victim@example.com").body, "\"codesent\"");
+    const std::string code = LatestCode(MailFolder(), "victim@example.com");
+    ASSERT_EQ(code.size(), 6u);
+    std::map<int, int> statuses;
+    int guess = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::string source = "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(2 + i % 250);
+        ++statuses[StatusFrom(Server().Port(), source, "GET",
+                              "/public/api/display_email/victim@example.com")];
+        for (int j = 0; j < 3; ++j) {
+            std::string wrong = std::to_string(100000 + guess++);
+            if (wrong == code) wrong = std::to_string(100000 + guess++);
+            ++statuses[StatusFrom(Server().Port(), source, "POST", "/public/api/confirm?",
+                                  ConfirmationBody("victim@example.com", wrong))];
+        }
+    }
+    // Every look-up answered "codesent", every guess 403; no address reached its own limit.
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 150}, {403, 450}}));
+    EXPECT_EQ(velmora::test::MailsUnder(MailFolder()).size(), 1u);
+    EXPECT_EQ(AuditCount(Database(), owner.id, "confirmation", "refused: wrong code"), kCodeTries);
+    EXPECT_EQ(AuditCount(Database(), owner.id, "code held back", ""), 150);
+    EXPECT_EQ(Server().Post("/public/api/confirm?", ConfirmationBody("victim@example.com", code)).status,
+              403);
+    auto db = Database().Open(1);
+    EXPECT_EQ(EarningsStore(*db).SignalsOf(owner.id, WallMs()).devices, 1);
+    EXPECT_EQ(Server().Get(Path("display/", owner.id), owner.token).status, 200);
+
+    // The operator's view names the account, its refused guesses and the addresses behind them.
+    const auto report = Operator({"attacks"});
+    ASSERT_EQ(report.exitCode, 0) << report.output;
+    const auto at = report.output.find(std::to_string(owner.id) + " ");
+    ASSERT_NE(at, std::string::npos) << report.output;
+    const auto line = report.output.substr(at, report.output.find('\n', at) - at);
+    EXPECT_NE(line.find("victim@example.com"), std::string::npos) << report.output;
+    EXPECT_NE(line.find(" 5 "), std::string::npos) << report.output;
+}
+
+// Two server processes on one database count one client address together.
+TEST_P(ServerLimits, TwoProcessesShareTheLimitsOfAnAddress) {
+    ServerProcess second(Database().Url(), Database().Folder() / "second.log",
+                         {"--mail-dir", MailFolder().string()});
+    int created = 0, refused = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int port = i % 2 ? second.Port() : Server().Port();
+        const int status = StatusFrom(port, "127.0.0.77", "POST", "/public/api/store?",
+                                      PersonBody("shared" + std::to_string(i) + "@example.com"));
+        created += status == 200;
+        refused += status == 429;
+    }
+    EXPECT_EQ(created, 10);
+    EXPECT_EQ(refused, 20);
+    EXPECT_EQ(second.Stop(), 0);
 }
 
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerLimits);
@@ -343,6 +434,36 @@ TEST_P(ServerLedger, TheCashOutListingShowsWhatAReviewerNeeds) {
     EXPECT_NE(line.find("%"), std::string::npos) << line;
     auto db = Database().Open(1);
     EXPECT_GE(EarningsStore(*db).SignalsOf(farmed.id, WallMs()).playPercentOfAge, 100);
+}
+
+// Two server processes whose machines' clocks are a day apart (the second one's a day less 5 s
+// behind, through libfaketime) on one PostgreSQL: both read the database's clock, so the credit of
+// one cannot drop out of the other's 24-hour window early and the daily cap is not credited twice.
+TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
+    if (GetParam() == Engine::Sqlite) GTEST_SKIP() << "a SQLite file is on one machine, with one clock";
+    const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+    const auto account = AccountRegisteredAgo("ann@example.com", 3 * 86'400, /*proved=*/true);
+    setenv("LD_PRELOAD", kFakeTime, 1);
+    setenv("FAKETIME", "-86395", 1);
+    setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    ServerProcess behind(Database().Url(), Database().Folder() / "behind.log",
+                         {"--mail-dir", MailFolder().string(), "--daily-cap-hours", "1"});
+    unsetenv("LD_PRELOAD");
+    unsetenv("FAKETIME");
+    unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+    const auto credited = [&](const ServerProcess& server, std::int64_t total) {
+        const auto reply =
+            server.Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);
+        EXPECT_EQ(reply.status, 200) << reply.body << server.Log();
+        return IntegerEntry(Cleaned(ReplyEntries(reply.body).at(1), {Clean::Trim}));
+    };
+    EXPECT_EQ(credited(behind, 3600), 3600);
+    // By the clock of the process behind, its credit leaves the window within 5 s.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_EQ(credited(Server(), 7200), 0) << "an hour in any 24 hours, whichever process credits it";
+    EXPECT_EQ(credited(behind, 7200), 0);
+    EXPECT_EQ(behind.Stop(), 0);
 }
 
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerLedger);

@@ -40,7 +40,9 @@ TEST(ServerMail, CodesGoThroughAnSmtpRelayAndBindTheDeviceThatTypesThem) {
     EXPECT_NE(mails[0].find("From: <codes@velmora.example>"), std::string::npos) << mails[0];
     EXPECT_NE(mails[0].find("Subject: Your Velmora code"), std::string::npos) << mails[0];
 
-    // A second device looks the address up; the relay brings it a new code.
+    // A second device looks the address up once the account's back-off is over; the relay brings
+    // it a new code.
+    EndCodeBackOff(database, *ReadRegistration(created.body)->id);
     ASSERT_EQ(server.Get("/public/api/display_email/ann@example.com").body, "\"codesent\"");
     const std::string second = CodeArriving(sink.MailFolder(), "ann@example.com", first);
     ASSERT_EQ(second.size(), 6u);
@@ -58,6 +60,7 @@ TEST(ServerMail, ARelayThatIsGoneFailsTheLookUpButNotTheRegistration) {
     const auto created = server.Post("/public/api/store?", PersonBody("ann@example.com"));
     ASSERT_EQ(created.status, 200);
     EXPECT_EQ(created.deviceToken.size(), 64u);
+    EndCodeBackOff(database, *ReadRegistration(created.body)->id);
     const auto looked = server.Get("/public/api/display_email/ann@example.com");
     EXPECT_EQ(looked.status, 503) << looked.body;
     EXPECT_EQ(server.Stop(), 0);

@@ -56,6 +56,17 @@ inline std::string ProveAddress(EarningsStore& store, std::int32_t id, std::int6
     return token;
 }
 
+// As if the codes mailed to the account so far had gone two hours ago: its back-off is over and
+// the next look-up mails a fresh code.
+inline void EndCodeBackOff(const TestDatabase& database, std::int32_t accountId) {
+    auto db = database.Open(1);
+    sql::Transact(*db, sql::Access::Write, [&](sql::Session& session) {
+        return session.Execute(
+            "UPDATE audit SET at_ms = at_ms - 7200000 WHERE account_id = $1 AND event = 'code mailed'",
+            {accountId});
+    });
+}
+
 // The code of the newest mail to `to` in a mail folder or maildir; empty when none went there.
 inline std::string LatestCode(const std::filesystem::path& folder, const std::string& to) {
     return velmora::test::LatestCodeUnder(folder, to);

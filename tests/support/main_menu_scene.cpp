@@ -1,5 +1,6 @@
 // The game's own main-menu scene for the account tests, and the fixture's engine and frame loop.
 #include "support/main_menu_scene.h"
+#include "platform/storage/settings_file.h"
 
 #include <functional>
 #include <thread>
@@ -144,7 +145,7 @@ void MainMenuFixture::StartEngine(const std::string& serverAddress,
     for (const auto& [key, value] : extra) config->Set(key, value);
 
     EngineOptions options;
-    options.settings = SettingsStore::Open(*dataDir / "settings.db");
+    options.settings = OpenSettingsFile(*dataDir / "settings.db");
     engine = std::make_unique<Engine>(std::move(options));
     engine->Provide<Config>(config);
     http = HttpClient::Install(*engine);

@@ -22,17 +22,6 @@
 
 namespace velmora::app {
 
-BotOptions BotOptionsFrom(const Options& options) {
-    BotOptions bot;
-    bot.mission = options.mission;
-    bot.allMissions = options.allMissions;
-    bot.idle = options.idle;
-    bot.holdFire = options.holdFire;
-    bot.thirdPerson = options.thirdPerson;
-    bot.retries = options.retries;
-    bot.seed = options.seed;
-    return bot;
-}
 namespace {
 
 constexpr int kReactionFrames = 12;  // a fifth of a second between two presses

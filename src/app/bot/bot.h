@@ -21,19 +21,6 @@
 
 namespace velmora::app {
 
-struct BotOptions {
-    std::optional<int> mission;  // the mission to play; the highest open one when empty
-    bool allMissions = false;    // missions 1 to 20 in order
-    bool idle = false;           // stands still in missions (to see the time-out)
-    bool holdFire = false;       // aims and moves but never presses fire (auto-fire shoots alone)
-    bool thirdPerson = false;    // presses the camera toggle once as each fight starts
-    uint64_t seed = 1;
-    int retries = 2;  // tries again after a failed mission, this many times
-};
-
-// The bot's part of the command line, as both the headless and the windowed runner take it.
-BotOptions BotOptionsFrom(const Options& options);
-
 // One finished mission, as the runner prints it.
 struct MissionResult {
     int mission = 0;

@@ -5,11 +5,17 @@
 
 #include "app/bot/bot.h"
 #include "app/runners/game_host.h"
+#include "app/window/options.h"
 
 namespace velmora::app {
 
 // Runs frames of 1/60 s until the bot has finished (or `maxFrames` have run); returns the exit
 // code: 0 when every mission played was reported.
 int RunBot(GameHost& host, const BotOptions& options, int64_t maxFrames, std::ostream& out);
+
+// The command line's bot run (`options.bot` set): once, or with --soak the campaign again and
+// again in this one process, each loop from the loading screen with the next seed on the store
+// the loops before it left. Stops at the first loop that fails.
+int RunBotLoops(GameHost& host, const Options& options, std::ostream& out);
 
 }  // namespace velmora::app

@@ -10,6 +10,7 @@
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
+#include "platform/storage/settings_file.h"
 #include "scenes/scenes.h"
 #include "services/gpgs_ids.h"
 
@@ -24,7 +25,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     EngineOptions engineOptions;
-    engineOptions.settings = SettingsStore::Open(dataDir / "settings.db");
+    engineOptions.settings = OpenSettingsFile(dataDir / "settings.db");
     engineOptions.seed = options.seed;
     engine_ = std::make_unique<Engine>(std::move(engineOptions));
 

@@ -4,31 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/http/http_client.h"
-
 namespace velmora::app {
-
-std::string NotPressableLine(const ScreenAction& action, const std::string& why) {
-    return "not pressable: " + action.name + " (" + why + ")";
-}
-
-bool TransferPending(Engine& engine) {
-    const auto* http = engine.Get<HttpClient>();
-    return http && http->ActiveCount() > 0;
-}
-
-bool BackgroundWorkPending(Engine& engine) {
-    // Both scenes' loading panels are shown for as long as their scene loads.
-    return TransferPending(engine) || engine.Find("LoadingPanel") != nullptr;
-}
-
-std::string TryScreenAction(FrontendUi& ui, const ScreenAction& action) {
-    if (action.backKey) {
-        if (!ui.Back()) ui.controls().HoldKey(KeyCode::Escape, true);
-        return {};
-    }
-    return action.text ? ui.TypeInto(action.name, *action.text) : ui.TapWidget(action.name);
-}
 
 std::unique_ptr<HeadlessScreen> HeadlessScreen::Open(Engine& engine, std::string* error) {
     auto fonts = Fonts::Load(engine.Get<Config>(), error);
@@ -52,25 +28,13 @@ void HeadlessScreen::Frame(float dt) {
 
 std::string HeadlessScreen::Act(const ScreenAction& action) {
     Layout();
-    std::string why = TryScreenAction(*ui_, action);
-    // A scene load or a transfer under way (the mission's first navigation build on a fresh store)
-    // takes real time, however fast the frames run: a player waits it out without losing patience.
-    const auto started = std::chrono::steady_clock::now();
-    for (float waited = 0; !why.empty() && waited < kPressPatienceSeconds &&
-                           !engine_.application.QuitRequested() &&
-                           std::chrono::steady_clock::now() - started < kBackgroundPatience;) {
-        if (BackgroundWorkPending(engine_))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        else
-            waited += kFrame;
+    ScriptedPresses presses(engine_, *ui_, {action}, {.waitForMainMenu = false, .framesAfterPress = 0});
+    for (presses.BeforeFrame(); !presses.Finished(); presses.BeforeFrame()) {
+        if (BackgroundWorkPending(engine_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Frame(kFrame);
-        why = TryScreenAction(*ui_, action);
+        presses.AfterFrame(kFrame);
     }
-    if (action.backKey) {
-        for (int i = 0; i < kBackKeyFrames; ++i) Frame(kFrame);
-        ui_->controls().HoldKey(KeyCode::Escape, false);
-    }
-    return why;
+    return presses.failure() ? presses.failure()->second : std::string();
 }
 
 }  // namespace velmora::app

@@ -56,6 +56,8 @@ std::string Usage() {
 
 std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& args) {
     Options o;
+    BotOptions bot;
+    bool botAsked = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -80,24 +82,24 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
         } else if (a == "--data-dir") {
             if (!value(o.dataDir) || o.dataDir.empty()) return ParseError{"--data-dir needs a folder"};
         } else if (a == "--bot") {
-            o.bot = true;
+            botAsked = true;
         } else if (a == "--idle") {
-            o.idle = true;
+            bot.idle = true;
         } else if (a == "--hold-fire") {
-            o.holdFire = true;
+            bot.holdFire = true;
         } else if (a == "--third-person") {
-            o.thirdPerson = true;
+            bot.thirdPerson = true;
         } else if (a == "--retries") {
-            if (!value(v) || !ParseNumber(v, o.retries) || o.retries < 0 || o.retries > 100)
+            if (!value(v) || !ParseNumber(v, bot.retries) || bot.retries < 0 || bot.retries > 100)
                 return ParseError{"--retries needs a whole number, 0 to 100"};
         } else if (a == "--mission") {
             int n = 0;
             if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 20)
                 return ParseError{"--mission needs a mission number, 1 to 20"};
-            o.mission = n;
+            bot.mission = n;
         } else if (a == "--missions") {
             if (!value(v) || v != "all") return ParseError{"--missions takes 'all'"};
-            o.allMissions = true;
+            bot.allMissions = true;
         } else if (a == "--soak") {
             if (!value(v) || !ParseNumber(v, o.soakLoops) || o.soakLoops < 1 || o.soakLoops > 1000)
                 return ParseError{"--soak needs a number of loops, 1 to 1000"};
@@ -154,7 +156,12 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             return ParseError{"unknown option '" + a + "'"};
         }
     }
-    if (o.soakLoops > 0 && !(o.bot && o.allMissions)) return ParseError{"--soak needs --bot --missions all"};
+    if (botAsked) {
+        bot.seed = o.seed;
+        o.bot = bot;
+    }
+    if (o.soakLoops > 0 && !(o.bot && o.bot->allMissions))
+        return ParseError{"--soak needs --bot --missions all"};
     if (o.headless && o.screenshot)
         return ParseError{"--screenshot needs the window; it cannot be used with --headless"};
     return o;

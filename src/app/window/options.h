@@ -18,6 +18,17 @@ struct ScreenAction {
     bool backKey = false;             // the device's back key instead of a widget
 };
 
+// What the bot is asked to do.
+struct BotOptions {
+    std::optional<int> mission;  // the mission to play; the highest open one when empty
+    bool allMissions = false;    // missions 1 to 20 in order
+    bool idle = false;           // stands still in missions (to see the time-out)
+    bool holdFire = false;       // aims and moves but never presses fire (auto-fire shoots alone)
+    bool thirdPerson = false;    // presses the camera toggle once as each fight starts
+    uint64_t seed = 1;           // the run's seed (it picks the bot's first strafe too)
+    int retries = 2;             // tries again after a failed mission, this many times
+};
+
 struct Options {
     bool headless = false;
     std::optional<int64_t> frames;  // quit after this many frames
@@ -37,14 +48,8 @@ struct Options {
     std::array<int, 4> safeArea{};          // insets left, top, right, bottom in pixels (a notch)
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
-    bool bot = false;                       // the bot plays (in the window unless --headless)
-    std::optional<int> mission;             // the bot's mission; the highest open one when empty
-    bool allMissions = false;               // the bot plays missions 1 to 20 in order
+    std::optional<BotOptions> bot;          // the bot plays (in the window unless --headless)
     int soakLoops = 0;                      // with --missions all: plays them this many times in one run
-    bool idle = false;                      // the bot stands still in missions
-    bool holdFire = false;                  // the bot never presses fire (auto-fire alone shoots)
-    bool thirdPerson = false;               // the bot plays in the third-person view
-    int retries = 2;                        // the bot's tries again at a failed mission
 };
 
 struct ParseError {

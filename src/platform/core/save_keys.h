@@ -26,6 +26,20 @@ inline std::string Gun(int shopIndex) {
     return "Gun" + std::to_string(shopIndex);
 }
 
+// Stars and best times, per mission (1 to 20). Absent reads 0: a store from before stars has none.
+inline std::string Stars(int mission) {  // int: the most stars a win of the mission earned, 0 to 3
+    return "Stars" + std::to_string(mission);
+}
+inline std::string BestTime(int mission) {  // float: the fastest win of the mission, seconds; 0 never won
+    return "BestTime" + std::to_string(mission);
+}
+
+// The daily reward.
+inline constexpr std::string_view kDailyClaimDate =
+    "DailyClaimDate";  // string: the device's local date of the last claim, "YYYY-MM-DD"; empty never
+inline constexpr std::string_view kDailyStreak =
+    "DailyStreak";  // int: the calendar day (1 to 7) the last claim paid
+
 // The earnings account and its ledger.
 inline constexpr std::string_view kUserGameId =
     "UserGameId";                                    // int: account id on the earnings server; 0 when unbound

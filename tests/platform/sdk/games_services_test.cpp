@@ -9,6 +9,7 @@
 
 #include "platform/core/config.h"
 #include "platform/core/log.h"
+#include "platform/storage/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -194,15 +195,16 @@ TEST_F(GamesServicesTest, ScoresSurviveARestart) {
     test::TempDir dir;
     {
         EngineOptions options;
-        options.settings = SettingsStore::Open(dir / "settings.db");
+        options.settings = OpenSettingsFile(dir / "settings.db");
         Restart(std::move(options));
         SignedIn();
         platform->ReportScore("cash", 4000, nullptr);
         platform->ReportScore("cash", 9000, nullptr);
         Frames(1);
+        engine->settings().Flush();  // as the engine's end does, before the next run opens the file
     }
     EngineOptions options;
-    options.settings = SettingsStore::Open(dir / "settings.db");
+    options.settings = OpenSettingsFile(dir / "settings.db");
     Restart(std::move(options));
     EXPECT_FALSE(platform->IsSignedIn());  // signing in is per run
     SignedIn();

@@ -1,5 +1,5 @@
 // Tests of the settings store: kinds and defaults, deletion, reopening, kills mid-write, failed writes.
-#include "platform/core/settings_store.h"
+#include "platform/storage/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,12 +12,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -284,13 +287,13 @@ TEST(SettingsStore, FileStoreFollowsTheKindsTableBeforeAndAfterReopening) {
     test::TempDir dir;
     const auto file = dir / "settings.sqlite";
     {
-        auto store = SettingsStore::Open(file);
+        auto store = OpenSettingsFile(file);
         WriteAll(*store);
         for (const auto& c : KindCases()) ExpectReads(*store, c);
         EXPECT_TRUE(store->Healthy());
         EXPECT_EQ(store->File(), file);
     }
-    auto reopened = SettingsStore::Open(file);
+    auto reopened = OpenSettingsFile(file);
     for (const auto& c : KindCases()) ExpectReads(*reopened, c);
     EXPECT_TRUE(reopened->Healthy());
     EXPECT_EQ(IntegrityCheck(file), "ok");
@@ -300,7 +303,7 @@ TEST(SettingsStore, DeleteAllEmptiesTheStoreForGood) {
     test::TempDir dir;
     const auto file = dir / "settings.sqlite";
     {
-        auto store = SettingsStore::Open(file);
+        auto store = OpenSettingsFile(file);
         store->SetInt("Coin", 100);
         store->SetFloat("gamecash", 0.5f);
         store->SetString("Email", "a@b.cd");
@@ -311,7 +314,7 @@ TEST(SettingsStore, DeleteAllEmptiesTheStoreForGood) {
         EXPECT_FALSE(store->HasKey("Email"));
         store->SetInt("Levels", 2);  // the store goes on working after being emptied
     }
-    auto reopened = SettingsStore::Open(file);
+    auto reopened = OpenSettingsFile(file);
     EXPECT_FALSE(reopened->HasKey("Coin"));
     EXPECT_FALSE(reopened->HasKey("gamecash"));
     EXPECT_FALSE(reopened->HasKey("Email"));
@@ -322,24 +325,26 @@ TEST(SettingsStore, OpenCreatesMissingFolders) {
     test::TempDir dir;
     const auto file = dir / "a" / "b" / "settings.sqlite";
     {
-        auto store = SettingsStore::Open(file);
+        auto store = OpenSettingsFile(file);
         store->SetInt("Coin", 3);
         EXPECT_TRUE(store->Healthy());
     }
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(SettingsStore::Open(file)->GetInt("Coin"), 3);
+    EXPECT_EQ(OpenSettingsFile(file)->GetInt("Coin"), 3);
 }
 
 TEST(SettingsStore, TwoStoresOnOneFileSeeEachOthersWritesAfterReopening) {
     test::TempDir dir;
     const auto file = dir / "settings.sqlite";
-    auto first = SettingsStore::Open(file);
-    auto second = SettingsStore::Open(file);
+    auto first = OpenSettingsFile(file);
+    auto second = OpenSettingsFile(file);
     first->SetInt("Coin", 1);
     second->SetInt("Health", 2);
+    first->Flush();
+    second->Flush();
     EXPECT_TRUE(first->Healthy());
     EXPECT_TRUE(second->Healthy());
-    auto third = SettingsStore::Open(file);
+    auto third = OpenSettingsFile(file);
     EXPECT_EQ(third->GetInt("Coin"), 1);
     EXPECT_EQ(third->GetInt("Health"), 2);
 }
@@ -356,7 +361,7 @@ TEST(SettingsStore, UnusableFileGivesAMemoryStoreAndStaysUntouched) {
     for (const auto& file : {junk, dir / "folder.sqlite"}) {
         SCOPED_TRACE(file.string());
         Debug::LogCapture log;
-        auto store = SettingsStore::Open(file);
+        auto store = OpenSettingsFile(file);
         EXPECT_FALSE(store->Healthy());
         EXPECT_TRUE(store->File().empty());
         store->SetInt("Coin", 10);
@@ -380,8 +385,9 @@ bool ReadAcks(int fd, std::vector<int32_t>& out, int timeoutMs) {
     return true;
 }
 
-// The child writes three keys per step and reports a step only once all three setters have returned;
-// killed at an arbitrary moment, every reported step must be on disk.
+// The child writes three keys per step as one batch and reports a step once its commit has settled,
+// without waiting for it (the commits are made on the store's thread, several at a time when they
+// pile up); killed at an arbitrary moment, every reported step must be on disk.
 TEST(SettingsStore, AcknowledgedWritesSurviveSigkill) {
     test::TempDir dir;
     const auto file = dir / "settings.sqlite";
@@ -392,12 +398,20 @@ TEST(SettingsStore, AcknowledgedWritesSurviveSigkill) {
     if (child == 0) {
         close(fds[0]);
         Debug::SetConsoleEnabled(false);
-        auto store = SettingsStore::Open(file);
+        auto store = OpenSettingsFile(file);
+        std::deque<std::pair<int32_t, uint64_t>> unreported;  // a step and its commit
         for (int32_t i = 0; i < 1'000'000; ++i) {
-            store->SetInt("key" + std::to_string(i), i * 7);
-            store->SetString("text" + std::to_string(i), "value " + std::to_string(i));
-            store->SetFloat("last", static_cast<float>(i) + 0.25f);
-            if (!store->Healthy() || write(fds[1], &i, sizeof i) != sizeof i) _exit(2);
+            {
+                SettingsBatch step(*store);
+                store->SetInt("key" + std::to_string(i), i * 7);
+                store->SetString("text" + std::to_string(i), "value " + std::to_string(i));
+                store->SetFloat("last", static_cast<float>(i) + 0.25f);
+            }
+            unreported.emplace_back(i, store->LastCommit());
+            for (; !unreported.empty() && store->Settled(unreported.front().second); unreported.pop_front()) {
+                const int32_t settled = unreported.front().first;
+                if (!store->Healthy() || write(fds[1], &settled, sizeof settled) != sizeof settled) _exit(2);
+            }
         }
         _exit(0);
     }
@@ -418,7 +432,7 @@ TEST(SettingsStore, AcknowledgedWritesSurviveSigkill) {
     ASSERT_GE(acks.size(), killAfter);
 
     EXPECT_EQ(IntegrityCheck(file), "ok");
-    auto store = SettingsStore::Open(file);
+    auto store = OpenSettingsFile(file);
     ASSERT_TRUE(store->Healthy());
     for (size_t n = 0; n < acks.size(); ++n) {
         const int32_t i = acks[n];
@@ -426,10 +440,13 @@ TEST(SettingsStore, AcknowledgedWritesSurviveSigkill) {
         ASSERT_EQ(store->GetInt("key" + std::to_string(i), -1), i * 7) << "step " << i;
         ASSERT_EQ(store->GetString("text" + std::to_string(i)), "value " + std::to_string(i)) << "step " << i;
     }
-    // The step after the last acknowledged one may have been written in part before the kill.
+    // Steps after the last acknowledged one may be on disk too, each of them whole.
     const float last = store->GetFloat("last", -1);
     const float acked = static_cast<float>(acks.back()) + 0.25f;
-    EXPECT_TRUE(last == acked || last == acked + 1) << last << " after acknowledging " << acked;
+    EXPECT_GE(last, acked);
+    const auto lastStep = static_cast<int32_t>(last);
+    EXPECT_EQ(store->GetInt("key" + std::to_string(lastStep), -1), lastStep * 7) << "a step stored in part";
+    EXPECT_FALSE(store->HasKey("key" + std::to_string(lastStep + 1))) << "a step stored ahead of its float";
 }
 
 // What a child that ran out of file space saw, sent back to the test.
@@ -456,9 +473,10 @@ FailureReport RunOutOfSpace(const std::filesystem::path& file, bool recover) {
         Debug::SetConsoleEnabled(false);
         FailureReport report;
         Debug::LogCapture log;
-        auto store = SettingsStore::Open(file);
+        auto store = OpenSettingsFile(file);
         store->SetInt("Coin", 1);
         store->SetString("Email", "old@example.com");
+        store->Flush();
         report.healthyBefore = store->Healthy();
         signal(SIGXFSZ, SIG_IGN);
         rlimit original{};
@@ -469,11 +487,13 @@ FailureReport RunOutOfSpace(const std::filesystem::path& file, bool recover) {
         store->SetInt("Coin", 99);
         store->SetInt("Coin", 99);
         store->DeleteKey("Email");
+        store->Flush();
         report.healthyAfter = store->Healthy();
         report.coinInMemory = store->GetInt("Coin");
         if (recover) {
             setrlimit(RLIMIT_FSIZE, &original);
             store->SetInt("Levels", 5);
+            store->Flush();
             report.healthyAfterRecovery = store->Healthy();
         }
         report.errorLines = static_cast<int>(log.Lines().size());
@@ -506,7 +526,7 @@ TEST(SettingsStore, FailedWriteKeepsTheValueInMemoryAndTheDiskIntact) {
     EXPECT_EQ(r.linesSayingPlayGoesOn, 1);
 
     EXPECT_EQ(IntegrityCheck(file), "ok");
-    auto store = SettingsStore::Open(file);
+    auto store = OpenSettingsFile(file);
     EXPECT_EQ(store->GetInt("Coin"), 1);
     EXPECT_EQ(store->GetString("Email"), "old@example.com");
 }
@@ -520,7 +540,7 @@ TEST(SettingsStore, WritesThatFailedReachTheDiskOnceWritingWorksAgain) {
     EXPECT_EQ(r.errorLines, 1);
 
     EXPECT_EQ(IntegrityCheck(file), "ok");
-    auto store = SettingsStore::Open(file);
+    auto store = OpenSettingsFile(file);
     EXPECT_EQ(store->GetInt("Coin"), 99);
     EXPECT_FALSE(store->HasKey("Email"));
     EXPECT_EQ(store->GetInt("Levels"), 5);
@@ -529,8 +549,9 @@ TEST(SettingsStore, WritesThatFailedReachTheDiskOnceWritingWorksAgain) {
 TEST(SettingsStore, ABatchReachesTheDiskWholeWhenItsOutermostScopeEnds) {
     test::TempDir dir;
     const auto file = dir / "settings.sqlite";
-    auto store = SettingsStore::Open(file);
+    auto store = OpenSettingsFile(file);
     store->SetInt("Coin", 3000);
+    store->Flush();
     {
         SettingsBatch purchase(*store);
         store->SetInt("Coin", 500);
@@ -541,14 +562,55 @@ TEST(SettingsStore, ABatchReachesTheDiskWholeWhenItsOutermostScopeEnds) {
         }
         EXPECT_EQ(store->GetInt("Coin"), 500) << "reads see a batch's writes at once";
         EXPECT_EQ(store->GetInt("Gun3"), 1);
-        auto disk = SettingsStore::Open(file);
+        auto disk = OpenSettingsFile(file);
         EXPECT_EQ(disk->GetInt("Coin"), 3000) << "nothing of the batch is on disk before it ends";
         EXPECT_FALSE(disk->HasKey("Gun3"));
     }
-    auto disk = SettingsStore::Open(file);
+    store->Flush();
+    auto disk = OpenSettingsFile(file);
     EXPECT_EQ(disk->GetInt("Coin"), 500);
     EXPECT_EQ(disk->GetInt("Gun3"), 1);
     EXPECT_TRUE(store->Healthy());
+}
+
+// Commits are made off the writer's thread, and the hook for a platform that writes its files
+// through to persistent storage hears of each one after it is durable; with no thread of its own
+// the store commits before a write returns, and tells the hook on the writer's thread.
+TEST(SettingsStore, EachCommitIsDurableBeforeTheHookHearsOfItAndItCountsAsSettled) {
+    for (const bool background : {true, false}) {
+        SCOPED_TRACE(background ? "in the background" : "on the writer's thread");
+        test::TempDir dir;
+        const auto file = dir / "settings.sqlite";
+        std::vector<std::pair<std::thread::id, int>> heard;  // the hook's thread and the coins on disk then
+        SettingsFileOptions options;
+        options.commitInBackground = background;
+        options.afterDurable = [&] {
+            heard.emplace_back(std::this_thread::get_id(),
+                               OpenSettingsFile(file, {false, {}})->GetInt("Coin"));
+        };
+        auto store = OpenSettingsFile(file, options);
+        EXPECT_EQ(store->LastCommit(), 0u);
+        store->SetInt("Coin", 10);
+        const uint64_t first = store->LastCommit();
+        {
+            SettingsBatch purchase(*store);
+            store->SetInt("Coin", 4);
+            store->SetInt("Gun2", 1);
+        }
+        const uint64_t second = store->LastCommit();
+        EXPECT_EQ(second, first + 1) << "a batch is one commit";
+        if (!background) {
+            EXPECT_TRUE(store->Settled(second)) << "settled before the write returned";
+        }
+        store->WaitSettled(second);
+        EXPECT_TRUE(store->Settled(first));
+        ASSERT_FALSE(heard.empty());
+        EXPECT_LE(heard.size(), 2u) << "commits that pile up are made together";
+        EXPECT_EQ(heard.back().second, 4) << "the hook runs once the commit is on the disk";
+        for (const auto& [thread, coins] : heard)
+            EXPECT_EQ(thread == std::this_thread::get_id(), !background);
+        EXPECT_EQ(OpenSettingsFile(file, {false, {}})->GetInt("Gun2"), 1);
+    }
 }
 
 // Sets or clears environment variables for one test and puts them back afterwards.

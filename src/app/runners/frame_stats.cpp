@@ -1,0 +1,48 @@
+// Frame times per scene.
+#include "app/runners/frame_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velmora::app {
+
+double Percentile(std::vector<float> samples, double share) {
+    if (samples.empty()) return 0;
+    const size_t at =
+        std::min(samples.size() - 1, static_cast<size_t>(share * static_cast<double>(samples.size())));
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+    return samples[at];
+}
+
+void FrameStats::Add(const std::string& scene, const FrameTimes& t) {
+    const double frameMs = t.gameMs + t.layoutMs + t.renderMs;
+    if (scenes_.empty() || scenes_.back().scene != scene) {
+        scenes_.emplace_back();
+        scenes_.back().scene = scene;
+    }
+    Totals& totals = scenes_.back();
+    ++totals.frames;
+    totals.frameMs += frameMs;
+    totals.layoutMs += t.layoutMs;
+    totals.renderMs += t.renderMs;
+    totals.gameMs += t.gameMs;
+    totals.worstMs = std::max(totals.worstMs, frameMs);
+    totals.samples.push_back(static_cast<float>(frameMs));
+}
+
+void FrameStats::Print(std::ostream& out, int width, int height, int frameRateCap) const {
+    for (const Totals& totals : scenes_) {
+        const double n = static_cast<double>(totals.frames);
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "velmora: %s: %lld frames at %dx%d; mean %.2f ms (game %.2f, layout %.2f, draw %.2f), "
+                      "p95 %.2f ms, worst %.2f ms, %.1f fps uncapped; cap %d fps\n",
+                      totals.scene.c_str(), static_cast<long long>(totals.frames), width, height,
+                      totals.frameMs / n, totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n,
+                      Percentile(totals.samples, 0.95), totals.worstMs,
+                      totals.frameMs > 0 ? 1000.0 * n / totals.frameMs : 0.0, frameRateCap);
+        out << line;
+    }
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,34 @@
+// How long the window's frames took, kept per scene (in the order the scenes were first seen) for
+// --frame-stats: the mean of each part of a frame, the 95th percentile and the worst.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/window/frontend.h"
+
+namespace velmora::app {
+
+class FrameStats {
+  public:
+    // One frame of `scene` with the times the front end measured for it.
+    void Add(const std::string& scene, const FrameTimes& times);
+    // One line per scene: "velmora: SCENE: N frames at WxH; mean ..., p95 ..., worst ...".
+    void Print(std::ostream& out, int width, int height, int frameRateCap) const;
+
+  private:
+    struct Totals {
+        std::string scene;
+        int64_t frames = 0;
+        double frameMs = 0, layoutMs = 0, renderMs = 0, gameMs = 0, worstMs = 0;
+        std::vector<float> samples;  // each frame's time, for the percentiles
+    };
+    std::vector<Totals> scenes_;
+};
+
+// The frame time that `share` of the frames stay within (0.95: the 95th percentile); 0 for none.
+double Percentile(std::vector<float> samples, double share);
+
+}  // namespace velmora::app
