@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "earnings/account_request.h"
 #include "earnings/api_manager.h"
 #include "earnings/earnings_history.h"
 #include "earnings/reply_entries.h"
@@ -110,16 +111,16 @@ void RecieveDataAPI::LoginMethod(int GameId) {
 
 Routine RecieveDataAPI::WaitForLogin(std::shared_ptr<HttpRequest> request) {
     Ui->infoText->text = "<color=green>Fetching data please wait...</color>";
-    co_await request->Send();
-
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        Ui->infoText->text = request->error().find("508") != std::string::npos
-                                 ? "Internet not TimeOut, Retry!"
-                                 : "Failed to connect to the server.Please Try Again";
-        co_return;
-    }
-    FormatLoginCredentials(request->text());
+    Routine exchange =
+        AwaitReply(std::move(request),
+                   {.failed =
+                        [this](const HttpRequest& failed) {
+                            Ui->infoText->text = failed.error().find("508") != std::string::npos
+                                                     ? "Internet not TimeOut, Retry!"
+                                                     : "Failed to connect to the server.Please Try Again";
+                        },
+                    .read = [this](const HttpRequest& reply) { FormatLoginCredentials(reply.text()); }});
+    co_await exchange;
 }
 
 void RecieveDataAPI::FormatLoginCredentials(std::string_view reply) {
@@ -175,14 +176,11 @@ void RecieveDataAPI::AlreadyEmailVerify(const std::string& address) {
 
 Routine RecieveDataAPI::WaitForverify(std::shared_ptr<HttpRequest> request) {
     Ui->emailVerifyinfoText->text = "Fetching data please wait...";
-    co_await request->Send();
-
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        Ui->emailVerifyinfoText->text = kVerifyFailed;
-        co_return;
-    }
-    FormatverifyCredentials(request->text());
+    Routine exchange =
+        AwaitReply(std::move(request),
+                   {.failed = [this](const HttpRequest&) { Ui->emailVerifyinfoText->text = kVerifyFailed; },
+                    .read = [this](const HttpRequest& reply) { FormatverifyCredentials(reply.text()); }});
+    co_await exchange;
 }
 
 void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
@@ -280,12 +278,10 @@ void RecieveDataAPI::NotifyCheck(int gameId) {
 }
 
 Routine RecieveDataAPI::WaitForNotify(std::shared_ptr<HttpRequest> request) {
-    co_await request->Send();
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        co_return;
-    }
-    FormatNotifyCredentials(request->text());
+    Routine exchange =
+        AwaitReply(std::move(request),
+                   {.read = [this](const HttpRequest& reply) { FormatNotifyCredentials(reply.text()); }});
+    co_await exchange;
 }
 
 void RecieveDataAPI::FormatNotifyCredentials(std::string_view reply) {
@@ -308,11 +304,10 @@ void RecieveDataAPI::UpdateNotifyFlag() {
 }
 
 Routine RecieveDataAPI::WaitForUpdateNotifyFlag(std::shared_ptr<HttpRequest> request) {
-    co_await request->Send();
-    if (!request->error().empty())
-        Debug::Log("WWW Error: " + request->error());
-    else
-        Debug::Log("Success  flag 2" + ReplyForLog(request->text()));
+    Routine exchange = AwaitReply(std::move(request), {.read = [](const HttpRequest& reply) {
+                                      Debug::Log("Success  flag 2" + ReplyForLog(reply.text()));
+                                  }});
+    co_await exchange;
 }
 
 // Confirmation.
@@ -363,29 +358,33 @@ void RecieveDataAPI::ConfirmCode(std::string address, std::string code, bool fro
 
 Routine RecieveDataAPI::WaitForConfirm(std::shared_ptr<HttpRequest> request, bool fromAlreadyPanel) {
     EnsureUi();
-    Ref<Text>& status = fromAlreadyPanel ? Ui->emailVerifyinfoText : Ui->infoText;
+    Ref<Text> status = fromAlreadyPanel ? Ui->emailVerifyinfoText : Ui->infoText;
     status->text = "Fetching data please wait...";
-    co_await request->Send();
+    Routine exchange =
+        AwaitReply(std::move(request),
+                   {.failed =
+                        [status](const HttpRequest& failed) {
+                            status->text = failed.responseCode() == 403   ? kWrongCode
+                                           : failed.responseCode() == 429 ? kTooManyTries
+                                                                          : kVerifyFailed;
+                        },
+                    .read = [this, status](const HttpRequest& reply) { ReadConfirmation(reply, *status); }});
+    co_await exchange;
+}
 
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        status->text = request->responseCode() == 403   ? kWrongCode
-                       : request->responseCode() == 429 ? kTooManyTries
-                                                        : kVerifyFailed;
-        co_return;
-    }
-    const std::string token = request->responseHeader("X-Device-Token");
-    const auto replyEntries = SplitReplyEntries(request->text());
+void RecieveDataAPI::ReadConfirmation(const HttpRequest& reply, Text& status) {
+    const std::string token = reply.responseHeader("X-Device-Token");
+    const auto replyEntries = SplitReplyEntries(reply.text());
     const auto first = CleanedEntry(replyEntries, 0, Steps{kQuotes, kTrim, kOpen, kTrim});
     if (token.empty() || !first || ParseIntEntry(*first) <= 0) {
-        Debug::Log("Confirmation reply not taken: " + ReplyForLog(request->text()));
-        status->text = kVerifyFailed;
-        co_return;
+        Debug::Log("Confirmation reply not taken: " + ReplyForLog(reply.text()));
+        status.text = kVerifyFailed;
+        return;
     }
     ApiManager& ledger = ApiManager::Instance();
     ledger.SetDeviceToken(token);
     ledger.SetEmailConfirmed(true);
-    FormatverifyCredentials(request->text());
+    FormatverifyCredentials(reply.text());
     Ui->ShowCodeEntry(false);
     Ui->ShowAlreadyCodeEntry(false);
     Ui->infoText->text = kConfirmed;
@@ -394,13 +393,17 @@ Routine RecieveDataAPI::WaitForConfirm(std::shared_ptr<HttpRequest> request, boo
 Routine RecieveDataAPI::WaitForNewCode(std::shared_ptr<HttpRequest> request) {
     EnsureUi();
     Ui->infoText->text = "Fetching data please wait...";
-    co_await request->Send();
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        Ui->infoText->text = request->responseCode() == 429 ? kTooManyTries : kVerifyFailed;
-        co_return;
-    }
-    Ui->infoText->text = ReplyWord(request->text()) == "codesent" ? kCodeSent : kVerifyFailed;
+    Routine exchange = AwaitReply(
+        std::move(request),
+        {.failed =
+             [this](const HttpRequest& failed) {
+                 Ui->infoText->text = failed.responseCode() == 429 ? kTooManyTries : kVerifyFailed;
+             },
+         .read =
+             [this](const HttpRequest& reply) {
+                 Ui->infoText->text = ReplyWord(reply.text()) == "codesent" ? kCodeSent : kVerifyFailed;
+             }});
+    co_await exchange;
 }
 
 // History.

@@ -85,6 +85,8 @@ class RecieveDataAPI : public Component {
     static std::string EncodePathSegment(std::string_view segment);
 
   private:
+    // A confirmation reply: the device token and the account taken, or `status` says why not.
+    void ReadConfirmation(const HttpRequest& reply, Text& status);
     void EnsureUi();
     void EnsureLeaderBoard();
     // Posts the earnings score when the player is signed in to the games service.

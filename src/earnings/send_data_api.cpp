@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "earnings/account_request.h"
 #include "earnings/api_manager.h"
 #include "earnings/person.h"
 #include "earnings/reply_entries.h"
@@ -82,22 +83,23 @@ void SendDataAPI::AddNewUser(int _game_id, std::string _email, int _time_played,
 Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::string registeredEmail) {
     EnsureUi();
     Ui->infoText->text = " <color=green>You are Registering...</color>";
-    co_await request->Send();
+    Routine exchange =
+        AwaitReply(std::move(request),
+                   {.failed = [this](const HttpRequest&) { ShowRegistrationFailure(); },
+                    .read = [this, &registeredEmail](
+                                const HttpRequest& reply) { ReadRegistration(reply, registeredEmail); }});
+    co_await exchange;
+}
 
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        ShowRegistrationFailure();
-        co_return;
-    }
-
-    const std::vector<std::string> entries = SplitReplyEntries(request->text());
+void SendDataAPI::ReadRegistration(const HttpRequest& reply, const std::string& registeredEmail) {
+    const std::vector<std::string> entries = SplitReplyEntries(reply.text());
     // The comparison keeps the double quotes: the server writes the word as a JSON string.
     const std::string outcome = entries.empty()
                                     ? std::string()
                                     : CleanEntry(entries[0], {CleanStep::RemoveOpenBracket, CleanStep::Trim});
     if (outcome == "\"UnSuccessfully\"") {
         Ui->infoText->text = "You are Already Registered";
-        co_return;
+        return;
     }
     // Only an account the server says it created, with a usable id, binds the device: binding it
     // to id 0 would report a failed registration as a success.
@@ -106,9 +108,9 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
             ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
             : 0;
     if (outcome != "\"Successfully\"" || id <= 0) {
-        Debug::Log("Registration reply not taken: " + ReplyForLog(request->text()));
+        Debug::Log("Registration reply not taken: " + ReplyForLog(reply.text()));
         ShowRegistrationFailure();
-        co_return;
+        return;
     }
 
     Debug::Log("sign up true");
@@ -118,7 +120,7 @@ Routine SendDataAPI::WaitForRequest(std::shared_ptr<HttpRequest> request, std::s
     ledger.SetEmail(registeredEmail);
     ledger.SetApiPanelCalled(1);
     // Every later request of the account carries the token; the mailed code proves the address.
-    ledger.SetDeviceToken(request->responseHeader("X-Device-Token"));
+    ledger.SetDeviceToken(reply.responseHeader("X-Device-Token"));
     ledger.SetEmailConfirmed(false);
     Ui->setInteractionFalse();
     ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");
@@ -139,13 +141,10 @@ void SendDataAPI::UpdateTimeAndCash(int userId, int _time_played, float _total_c
 
 Routine SendDataAPI::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool isquit) {
     EnsureUi();
-    co_await request->Send();
-
-    if (request->error().empty())
-        Debug::Log(ReplyForLog(request->text()));
-    else
-        Debug::Log("WWW Error: " + request->error());
-    request.reset();
+    Routine exchange =
+        AwaitReply(std::move(request),
+                   {.read = [](const HttpRequest& reply) { Debug::Log(ReplyForLog(reply.text())); }});
+    co_await exchange;
 
     if (isquit) {
         Debug::Log("Exiting on gameplay exit");

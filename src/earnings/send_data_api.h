@@ -56,6 +56,8 @@ class SendDataAPI : public Component {
 
   private:
     void EnsureUi();
+    // The registration reply: the account bound when the server created it.
+    void ReadRegistration(const HttpRequest& reply, const std::string& registeredEmail);
     // The registration could not be completed: the same red line as a failed transfer.
     void ShowRegistrationFailure();
     // The two JSON entries every POST of the account carries, written into the ledger's map.

@@ -4,18 +4,12 @@
 #include <cmath>
 
 #include "earnings/api_manager.h"
-#include "earnings/person.h"
-#include "earnings/sign_in_reply.h"
-#include "platform/audio/audio_system.h"
+#include "earnings/level_earnings_sync.h"
+#include "level/mission_play.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/process_statics.h"
 #include "platform/core/save_keys.h"
-#include "platform/http/http.h"
-#include "platform/http/http_form.h"
-#include "platform/http/http_request.h"
-#include "services/ad_mob.h"
-#include "services/leaderboard_manager.h"
 #include "shooter/player_controller.h"
 
 namespace velmora {
@@ -52,9 +46,6 @@ void Level_Manager::ResetStatics() {
 
 namespace {
 
-constexpr const char* kConnectToInternet = "<color=red>Please connet to internet</color>";
-constexpr const char* kFetching = "<color=green>Fetching data please wait...</color>";
-
 // Each kill the NPC registry reports: the kill count and, for a head shot, its count and flag.
 void CountKill(bool headShot) {
     if (headShot) {
@@ -68,14 +59,13 @@ void CountKill(bool headShot) {
 }  // namespace
 
 std::string Level_Manager::CountdownText(float secondsLeft) {
-    const int minutes = static_cast<int>(secondsLeft) / 60;
-    const long seconds = std::lround(std::fmod(secondsLeft, 60.0f));
-    return std::to_string(minutes) + ":" + std::to_string(seconds);
+    return MissionCountdown::Format(secondsLeft);
 }
 
 void Level_Manager::Awake() {
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    if (callOnStart && !ledger.isCalledAPI) Invoke(&Level_Manager::CallLogin, delay1stCall);
+    BindEarningsSync();
+    if (callOnStart && !Apis::ApiManager::Instance().isCalledAPI)
+        Invoke(&Level_Manager::CallLogin, delay1stCall);
     levelmanager = this;
     deathCount = 0;
     headSots = 0;
@@ -97,7 +87,16 @@ void Level_Manager::Awake() {
         if (row.trace) Debug::Log(row.trace);
     }
     OnDeath();
-    if (AdMob* ads = AdMob::Instance()) ads->RequestBanner();
+    MissionPlay::RequestBanner();
+}
+
+void Level_Manager::BindEarningsSync() {
+    earningsSync_ = gameObject().AddComponent<Apis::LevelEarningsSync>();
+    earningsSync_->infoLines = {completeEarnigInfoText, failEarnigInfoText, pauseEarnigInfoText,
+                                finishEarnigInfoText};
+    earningsSync_->submitButtons = {failEarnigSubmitButton, pauseEarnigSubmitButton,
+                                    completeEarnigSubmitButton, finishEarnigSubmitButton};
+    earningsSync_->onExitNotEnded = [this](const std::string& message) { ExitPanelGiveBack(message); };
 }
 
 void Level_Manager::OnDeath() {
@@ -109,58 +108,42 @@ void Level_Manager::EnableZombie() {
     if (LevelNumber >= 1 && LevelNumber <= 20) L[static_cast<size_t>(LevelNumber - 1)]->SetActive(true);
 }
 
-void Level_Manager::SetGlobalVolume(float volume) {
-    if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(volume);
-}
-
 void Level_Manager::Update() {
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    if (!ledger.isGameStartted) return;
+    if (!MissionPlay::Running()) return;
     const float dt = Clock().deltaTime;
-    ledger.gameRunningTime += dt;
-    if (time >= 0) {
-        time -= dt;
-        Timertext->text = CountdownText(time);
-        // Once the win is recorded the clock runs on to the result panel but fails nothing.
-        if (time <= 0 && !missionWon) Fail(kTimeUpText);
-    }
-    if (Controls().GetKey(KeyCode::Escape)) {
-        ++counter;
-        if (counter >= 2) {
-            counter = 0;
-            Exit();
-        }
-    }
+    Apis::ApiManager::Instance().gameRunningTime += dt;
+    // Once the win is recorded the clock runs on to the result panel but fails nothing.
+    if (time >= 0 && MissionCountdown::Step(time, dt, *Timertext) && !missionWon) Fail(kTimeUpText);
+    if (CountBackKey(counter, Controls().GetKey(KeyCode::Escape))) Exit();
 }
 
 void Level_Manager::Fail(const char* reason) {
-    Apis::ApiManager::Instance().isGameStartted = false;
+    MissionPlay play(GetEngine());
+    play.SetRunning(false);
     if (Text* line = failReasonText.Get()) line->text = reason;
-    SetGlobalVolume(0);
+    play.SetVolume(0);
     failEarnigInfoText->text = Apis::ApiManager::Instance().EarningsLine();
     _cf2Canvas->SetActive(false);
     Cf2_penal->SetActive(false);
     Fail_Penal->SetActive(true);
-    GetEngine().time.timeScale = 0;
-    if (AdMob* ads = AdMob::Instance()) {
-        ads->HideBanner();
-        ads->ShowInterstitial();
-    }
+    play.SetTimeScale(0);
+    MissionPlay::ShowInterstitial();
 }
 
 void Level_Manager::PlayerDied() {
-    if (!Apis::ApiManager::Instance().isGameStartted || missionWon) return;
+    if (!MissionPlay::Running() || missionWon) return;
     Fail(kDiedText);
 }
 
 void Level_Manager::instruction_ok() {
-    Apis::ApiManager::Instance().isGameStartted = true;
+    MissionPlay play(GetEngine());
+    play.SetRunning(true);
     Cf2_penal->SetActive(true);
     _cf2Canvas->SetActive(true);
     _miniMap->SetActive(true);
     _crossHair->SetActive(true);
     instructionPanel->SetActive(false);
-    SetGlobalVolume(1);
+    play.SetVolume(1);
     for (auto& o : instructionfalse) o->SetActive(true);
     EnableZombie();
 }
@@ -190,45 +173,38 @@ Routine Level_Manager::delay() {
 void Level_Manager::useHealthKit() {
     auto* player = Player->GetComponent<PlayerController>();
     if (!player) player = Player->GetComponentInParent<PlayerController>();
-    if (!player) return;
-    const int kits = Settings().GetInt(save::kHealth);
-    if (player->hitPoints <= 75 && kits >= 1) {
-        Settings().SetInt(save::kHealth, kits - 1);
-        player->hitPoints = 100;
-    }
+    if (player) HealthKits::Use(player->hitPoints, Settings());
 }
 
 void Level_Manager::Pause() {
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    ledger.isGameStartted = false;
-    pauseEarnigInfoText->text = ledger.EarningsLine();
+    MissionPlay play(GetEngine());
+    play.SetRunning(false);
+    pauseEarnigInfoText->text = Apis::ApiManager::Instance().EarningsLine();
     pause_Penal->SetActive(true);
-    GetEngine().time.timeScale = 0;
+    play.SetTimeScale(0);
     _cf2Canvas->SetActive(false);
     Cf2_penal->SetActive(false);
-    SetGlobalVolume(0);
-    if (AdMob* ads = AdMob::Instance()) {
-        ads->HideBanner();
-        ads->ShowInterstitial();
-    }
+    play.SetVolume(0);
+    MissionPlay::ShowInterstitial();
 }
 
 void Level_Manager::Resume() {
-    Apis::ApiManager::Instance().isGameStartted = true;
+    MissionPlay play(GetEngine());
+    play.SetRunning(true);
     _cf2Canvas->SetActive(true);
     Cf2_penal->SetActive(true);
     pause_Penal->SetActive(false);
-    GetEngine().time.timeScale = 1;
-    if (AdMob* ads = AdMob::Instance()) ads->RequestBanner();
-    SetGlobalVolume(1);
+    play.SetTimeScale(1);
+    MissionPlay::RequestBanner();
+    play.SetVolume(1);
 }
 
 void Level_Manager::Exit() {
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    ledger.isGameStartted = false;
+    MissionPlay play(GetEngine());
+    play.SetRunning(false);
     ExitPanel->SetActive(true);
-    exitEarnigInfoText->text = ledger.EarningsLine();
-    GetEngine().time.timeScale = 0;
+    exitEarnigInfoText->text = Apis::ApiManager::Instance().EarningsLine();
+    play.SetTimeScale(0);
 }
 
 void Level_Manager::ExitYes() {
@@ -243,13 +219,13 @@ void Level_Manager::ExitYes() {
 }
 
 void Level_Manager::ExitNo() {
-    Apis::ApiManager::Instance().isGameStartted = true;
+    MissionPlay play(GetEngine());
+    play.SetRunning(true);
     ExitPanel->SetActive(false);
-    GetEngine().time.timeScale = 1;
+    play.SetTimeScale(1);
 }
 
 void Level_Manager::ExitPanelGiveBack(const std::string& message) {
-    exitPending_ = false;
     GameObject& panel = *ExitPanel;
     for (int child : {0, 1})
         if (Transform* t = panel.transform.GetChild(child))
@@ -294,104 +270,26 @@ Routine Level_Manager::wait() {
     IsHeadshot = false;
 }
 
-// ---- the earnings sync ----
-
-void Level_Manager::ShowmessageOnInfoText(const std::string& message) {
-    completeEarnigInfoText->text = message;
-    failEarnigInfoText->text = message;
-    pauseEarnigInfoText->text = message;
-    if (finishEarnigInfoText) finishEarnigInfoText->text = message;
-}
-
-void Level_Manager::EarningButtonsOn(bool onOff) {
-    failEarnigSubmitButton->interactable = onOff;
-    pauseEarnigSubmitButton->interactable = onOff;
-    completeEarnigSubmitButton->interactable = onOff;
-    if (finishEarnigSubmitButton) finishEarnigSubmitButton->interactable = onOff;
-}
+// The earnings sync of the panels, through the component that holds it.
 
 void Level_Manager::UpdateCashAndTime(bool exit) {
-    exitPending_ = exit;
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    if (!ledger.isInternetAvailable()) {
-        ShowmessageOnInfoText(kConnectToInternet);
-        if (exit) ExitPanelGiveBack(kConnectToInternet);
-        return;
-    }
-    if (!ledger.isCalledAPI) {
-        CallLogin();
-        return;
-    }
-    EarningButtonsOn(false);
-    UpdateTimeAndCash(ledger.GetUserGameId(), ledger.GetTotalseconds(), ledger.GetCashConverted(), exit);
-    if (auto* board = GetComponent<LeaderboardManager>()) board->postScore(ledger.GetEarningsScore());
+    earningsSync_->UpdateCashAndTime(exit);
 }
 
 void Level_Manager::UpdateTimeAndCash(int userId, int _time_played, float _total_cash, bool exit) {
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    ledger.headers = HttpForm{}.headers();
-    ledger.headers["Content-Type"] = "application/json";
-    ledger.headers["Accept"] = "application/json";
-    const Apis::UpdatingPerson person{userId, _time_played, _total_cash};
-    auto request = Http::Post(ledger.UpdateTimecashbaseUrl + "update?", person.ToJson(),
-                              ledger.WithDeviceToken(ledger.headers));
-    ledger.UploadSent(ledger.RunSeconds());
-    StartCoroutine(WaitForUpdateRequest(std::move(request), exit));
-}
-
-Routine Level_Manager::WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame) {
-    ShowmessageOnInfoText("Updating your earning.Please Wait...");
-    co_await request->Send();
-    if (request->error().empty()) {
-        ShowmessageOnInfoText("Earning saved succesfully");
-        EarningButtonsOn(true);
-        if (exitgame) {
-            App().Quit();
-            Debug::Log("quiting game");
-        }
-    } else {
-        const std::string failed = "<color=red>Something wrong.Try again</color>";
-        ShowmessageOnInfoText(failed);
-        EarningButtonsOn(true);
-        if (exitgame) ExitPanelGiveBack(failed);
-    }
+    earningsSync_->UpdateTimeAndCash(userId, _time_played, _total_cash, exit);
 }
 
 void Level_Manager::CallLogin() {
-    Apis::ApiManager& ledger = Apis::ApiManager::Instance();
-    auto request = Http::Get(ledger.RecieveDatabaseUrl + "display/" + std::to_string(ledger.GetUserGameId()),
-                             ledger.WithDeviceToken());
-    StartCoroutine(WaitForLogin(std::move(request)));
+    earningsSync_->CallLogin();
 }
 
-Routine Level_Manager::WaitForLogin(std::shared_ptr<HttpRequest> request) {
-    ShowmessageOnInfoText(kFetching);
-    co_await request->Send();
-    if (!request->error().empty()) {
-        Debug::Log("WWW Error: " + request->error());
-        const std::string message = request->error().find("508") != std::string::npos
-                                        ? "TimeOut, Retry!"
-                                        : "<color=red>Server no responed.Please Try Again</color>";
-        ShowmessageOnInfoText(message);
-        if (exitPending_) ExitPanelGiveBack(message);
-    } else {
-        const bool taken = FormatLoginCredentials(request->text());
-        // The sign-in that a save asked for is done (the player confirms the exit again to
-        // upload), or its answer could not be read as one.
-        if (exitPending_)
-            ExitPanelGiveBack(taken ? "Signed in. Press yes again to save and leave."
-                                    : "<color=red>The server's answer could not be read. Try again</color>");
-    }
+void Level_Manager::ShowmessageOnInfoText(const std::string& message) {
+    earningsSync_->ShowmessageOnInfoText(message);
 }
 
-bool Level_Manager::FormatLoginCredentials(std::string_view reply) {
-    Apis::SignInReply read;
-    if (!Apis::TakeSignInReply(reply, read)) return false;
-    if (LeaderboardManager::IsSignedIn())
-        if (auto* board = GetEngine().FindObjectOfType<LeaderboardManager>())
-            board->postScore(Apis::ApiManager::Instance().GetEarningsScore());
-    Debug::Log("loged success ");
-    return true;
+void Level_Manager::EarningButtonsOn(bool onOff) {
+    earningsSync_->EarningButtonsOn(onOff);
 }
 
 }  // namespace velmora

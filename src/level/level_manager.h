@@ -1,5 +1,8 @@
-// The spine of a mission: set-up from the level table, the countdown and play-time accounting,
-// the in-level menus, and the earnings sync of the mission's panels.
+// The spine of a mission and its bindings in the scene: set-up from the level table, and the
+// operations the scene's buttons, the completion check and the feedback call. The jobs behind
+// them are classes of their own: the countdown, play stopped and resumed (run flag, time scale,
+// volume, adverts) and the health kit in mission_play.h, the earnings sync of the panels in
+// earnings/level_earnings_sync.h.
 #pragma once
 
 #include <array>
@@ -16,7 +19,9 @@
 
 namespace velmora {
 
-class HttpRequest;
+namespace Apis {
+class LevelEarningsSync;
+}  // namespace Apis
 
 // One mission's row of the level table.
 struct LevelRow {
@@ -113,7 +118,7 @@ class Level_Manager : public Component {
     void restart();
     void Home();
 
-    // The earnings sync of the mission's panels.
+    // The earnings sync of the mission's panels (LevelEarningsSync on the same object).
     void UpdateCashAndTime(bool exit);
     void UpdateTimeAndCash(int userId, int _time_played, float _total_cash, bool exit);
     void CallLogin();
@@ -125,16 +130,13 @@ class Level_Manager : public Component {
 
   private:
     void Fail(const char* reason);
-    void SetGlobalVolume(float volume);
+    // Hands the panels' lines and buttons to the earnings sync, added to this object.
+    void BindEarningsSync();
     Routine delay();
     Routine wait();
-    Routine WaitForUpdateRequest(std::shared_ptr<HttpRequest> request, bool exitgame);
-    Routine WaitForLogin(std::shared_ptr<HttpRequest> request);
-    // True when the reply was taken as a sign-in.
-    bool FormatLoginCredentials(std::string_view reply);
     // The exit panel, when its confirmation did not end the game: the status and its buttons back.
     void ExitPanelGiveBack(const std::string& message);
-    bool exitPending_ = false;
+    Ref<Apis::LevelEarningsSync> earningsSync_;
 };
 
 }  // namespace velmora
