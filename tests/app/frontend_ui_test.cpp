@@ -1,4 +1,5 @@
 // What the player's taps and typing reach, and the settings panel: the front end without a window.
+// ctest labels: frontend
 #include "app/ui/frontend_ui.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The velmora executable run headless, as the README and scripts/play run it.
+// ctest labels: e2e
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

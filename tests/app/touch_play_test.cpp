@@ -1,9 +1,11 @@
 // Touch play in the real mission scene, in a real window, by finger events as SDL sends them:
 // every control a player sees is reached by a finger on it, on phone and tablet screens, in both
 // hands' layouts; the stick, FIRE, AIM and the look behave as two thumbs expect.
+// ctest labels: frontend slow
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "app/ui/touch_overlay.h"
@@ -23,6 +25,11 @@ struct Screen {
     int width, height;
     float dpi;  // 0: taken as a 6.4-inch phone
 };
+// What a failing case and the test's name show of it (not its bytes, which hold a pointer).
+void PrintTo(const Screen& s, std::ostream* out) {
+    *out << s.name << " " << s.width << "x" << s.height;
+    if (s.dpi > 0) *out << " at " << s.dpi << " dpi";
+}
 
 // The heads-up display's pieces the controls must keep clear of.
 constexpr const char* kHudPieces[] = {"HealthKit",   "PauseButton", "EnemyCount",

@@ -9,11 +9,12 @@ check="$root/scripts/check-layers"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A copy of src/ and server/ where FILE also includes HEADER (written as it stands, quoted unless
-# it comes in <>): the check must fail and say EXPECTED.
+# In a copy of src/ and server/, FILE also includes HEADER (written as it stands, quoted unless it
+# comes in <>): the check must fail and say EXPECTED. FILE is put back afterwards.
+mkdir -p "$work/tree" && cp -r "$root/src" "$root/server" "$work/tree/"
 expect_refused() {
   local file="$1" header="$2" expected="$3"
-  rm -rf "$work/tree" && mkdir -p "$work/tree" && cp -r "$root/src" "$root/server" "$work/tree/"
+  cp "$work/tree/$file" "$work/saved"
   case "$header" in
     "<"*) printf '#include %s\n' "$header" >> "$work/tree/$file" ;;
     *) printf '#include "%s"\n' "$header" >> "$work/tree/$file" ;;
@@ -24,6 +25,7 @@ expect_refused() {
   if ! grep -q -- "$expected" "$work/out"; then
     echo "FAIL: expected \"$expected\" in:"; cat "$work/out"; exit 1
   fi
+  cp "$work/saved" "$work/tree/$file"
 }
 
 expect_refused src/platform/core/log.cpp level/level_manager.h \
@@ -36,8 +38,8 @@ expect_refused src/platform/physics/collider.cpp platform/navigation/navmesh.h "
 expect_refused src/platform/core/log.cpp "<level/level_manager.h>" \
   "src/platform/core/log.cpp:[0-9]*: includes level/level_manager.h: platform/core reaches up to level: pass a hook"
 expect_refused src/menus/gun_selection.cpp "<ai/ai.h>" "menus -> ai is a sideways edge not in layers.allow: prefer a hook"
-expect_refused server/rate_limiter.cpp src/platform/core/color.h \
-  "server/rate_limiter.cpp:[0-9]*: includes src/platform/core/color.h: server/ reaches into src/"
-expect_refused server/rate_limiter.cpp ../src/platform/core/color.h "server/ reaches into src/"
+expect_refused server/main.cpp src/platform/core/color.h \
+  "server/main.cpp:[0-9]*: includes src/platform/core/color.h: server/ reaches into src/"
+expect_refused server/main.cpp ../src/platform/core/color.h "server/ reaches into src/"
 expect_refused src/earnings/send_data_api.cpp server/records.h "src/ reaches into server/"
 echo "layer check: refuses every break tried"
