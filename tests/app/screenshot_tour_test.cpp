@@ -22,7 +22,7 @@
 
 #include <stb_image.h>
 
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/gl_renderer.h"
 #include "platform/core/save_keys.h"
 #include "platform/storage/settings_file.h"

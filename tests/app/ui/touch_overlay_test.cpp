@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui_fixture.h"
+#include "app/ui/ui_fixture.h"
 #include "shooter/player_controller.h"
 
 namespace velmora {

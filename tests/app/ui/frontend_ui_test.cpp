@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_fixture.h"
+#include "app/ui/ui_fixture.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"

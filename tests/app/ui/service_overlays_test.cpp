@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_fixture.h"
+#include "app/ui/ui_fixture.h"
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"

@@ -16,11 +16,11 @@
 
 #include <stb_image.h>
 
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
 #include "app/ui/touch_overlay.h"
-#include "app/window_fixture.h"
+#include "app/window/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
 #include "platform/storage/settings_file.h"

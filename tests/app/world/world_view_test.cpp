@@ -15,7 +15,7 @@
 
 #include "ai/ai.h"
 #include "ai/npc_kinds.h"
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
 #include "app/window/frontend.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/ui/touch_overlay.h"
-#include "app/window_fixture.h"
+#include "app/window/window_fixture.h"
 #include "level/level_manager.h"
 #include "platform/ui/ui_rect.h"
 #include "shooter/movement_controller.h"
