@@ -3,6 +3,7 @@
 
 #include "app/audio/sound_setup.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/log.h"
 #include "platform/http/http_client.h"
 #include "platform/navigation/navigation_system.h"
@@ -20,7 +21,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     const std::filesystem::path configFile =
         options.configFile.empty() ? DefaultConfigFile() : std::filesystem::path(options.configFile);
     config_->LoadFile(configFile);
-    if (options.earningsUrl) config_->Set("earnings_url", *options.earningsUrl);
+    if (options.earningsUrl) config_->Set(config::kEarningsUrl, *options.earningsUrl);
 
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
