@@ -3,10 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -31,6 +35,9 @@ std::string MailDate(std::int64_t nowMs) {
     return text;
 }
 
+// Set when the process stops: sends under way give up within about a second.
+std::atomic<bool> abandonSends{false};
+
 class Smtp final : public Mailer {
   public:
     Smtp(std::string url, std::string from) : url_(std::move(url)), from_(std::move(from)) {
@@ -53,7 +60,13 @@ class Smtp final : public Mailer {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 15000L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(
+            curl, CURLOPT_XFERINFOFUNCTION,
+            +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                return abandonSends.load() ? 1 : 0;
+            });
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
         curl_easy_setopt(
             curl, CURLOPT_READFUNCTION,
@@ -118,6 +131,71 @@ class Folder final : public Mailer {
     std::atomic<std::uint64_t> counter_{0};
 };
 
+class Queue final : public Mailer {
+  public:
+    Queue(std::unique_ptr<Mailer> mailer, std::size_t senders, std::size_t capacity)
+        : mailer_(std::move(mailer)), capacity_(capacity) {
+        for (std::size_t i = 0; i < std::max<std::size_t>(1, senders); ++i)
+            senders_.emplace_back([this] { SendAll(); });
+    }
+    ~Queue() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        abandonSends = true;
+        waiting_.notify_all();
+        for (auto& sender : senders_) sender.join();
+    }
+
+    bool Send(const Mail& mail) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.size() >= capacity_) {
+                spdlog::error("mail not sent: {} mails wait for the relay", queue_.size());
+                return false;
+            }
+            queue_.push_back({mail, std::chrono::steady_clock::now()});
+        }
+        waiting_.notify_one();
+        return true;
+    }
+
+  private:
+    struct Waiting {
+        Mail mail;
+        std::chrono::steady_clock::time_point queuedAt;
+    };
+
+    void SendAll() {
+        // A code is worth nothing once it has expired.
+        constexpr auto kStale = std::chrono::minutes(15);
+        while (true) {
+            Waiting next;
+            {
+                std::unique_lock lock(mutex_);
+                waiting_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (std::chrono::steady_clock::now() - next.queuedAt > kStale) {
+                spdlog::error("mail not sent: it waited longer than its code lives");
+                continue;
+            }
+            mailer_->Send(next.mail);
+        }
+    }
+
+    std::unique_ptr<Mailer> mailer_;
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable waiting_;
+    std::deque<Waiting> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> senders_;
+};
+
 class Nowhere final : public Mailer {
   public:
     bool Send(const Mail&) override {
@@ -155,6 +233,10 @@ std::unique_ptr<Mailer> SmtpMailer(std::string url, std::string from) {
 
 std::unique_ptr<Mailer> FolderMailer(std::filesystem::path folder, std::string from) {
     return std::make_unique<Folder>(std::move(folder), std::move(from));
+}
+
+std::unique_ptr<Mailer> MailQueue(std::unique_ptr<Mailer> mailer, std::size_t senders, std::size_t capacity) {
+    return std::make_unique<Queue>(std::move(mailer), senders, capacity);
 }
 
 std::unique_ptr<Mailer> NoMailer() {

@@ -49,7 +49,10 @@ int Serve(const CommandLine& line) {
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
     ProgressStore progress(*database);
-    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()   ? SmtpMailer(line.smtpUrl, line.mailFrom)
+    // A relay is reached through a queue of its own: no request waits for it. A folder is local
+    // disk, written before the reply (tests and development read it at once).
+    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()
+                                         ? MailQueue(SmtpMailer(line.smtpUrl, line.mailFrom))
                                      : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
                                                              : NoMailer();
     if (line.smtpUrl.empty() && line.mailDir.empty()) {

@@ -3,6 +3,7 @@
 
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
+#include "level/mission_stars.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -35,6 +36,7 @@ void Complete_Condition::FixedUpdate() {
         complete();
         Level_Manager::levelmanager->instruction_Complete();
         DisplayTotal();
+        RecordStars();
     }
     winCommit_ = Settings().LastCommit();
     check = false;
@@ -58,6 +60,37 @@ void Complete_Condition::DisplayTotal() {
     const int total = bonus + 10 * kills + 20 * heads + mission_completion_coin;
     grand_totaltext->text = GroupDigits(total);
     Settings().SetInt(save::kCoin, Settings().GetInt(save::kCoin) + total);
+}
+
+std::string Complete_Condition::StarsLine(int stars) {
+    std::string line;
+    for (int i = 0; i < 3; ++i) line += i < stars ? "\u2605" : "\u2606";
+    return line;
+}
+
+void Complete_Condition::RecordStars() {
+    const int mission = Level_Manager::LevelNumber;
+    if (mission < 1 || mission > 20) return;
+    MissionFinish finish;
+    finish.timeLimitSeconds = kLevelTable[static_cast<size_t>(mission - 1)].timeSeconds;
+    finish.kills = Level_Manager::deathCount;
+    finish.headShots = Level_Manager::headSots;
+    if (Level_Manager* level = Level_Manager::levelmanager.Get()) {
+        finish.secondsLeft = level->time;
+        finish.kitsUsed = level->kitsUsed;
+    }
+    starsEarned = StarsFor(finish);
+    const RecordedWin win =
+        RecordWin(ReadMissionRecord(Settings(), mission), starsEarned, WinningSeconds(finish));
+    WriteMissionRecord(Settings(), mission, win.record);
+    bestSeconds = win.record.bestSeconds;
+    newBest = win.newBest;
+    if (starsText) starsText->text = StarsLine(starsEarned);
+    if (starRuleText)
+        starRuleText->text = "\u2605 " + std::string(kStarRuleWin) + "   \u2605 " +
+                             std::string(kStarRuleTime) + "\n\u2605 " + std::string(kStarRuleSkill);
+    if (bestTimeText) bestTimeText->text = "BEST " + BestTimeText(bestSeconds);
+    if (newBestMark) newBestMark->SetActive(newBest);
 }
 
 Routine Complete_Condition::wait() {

@@ -22,14 +22,28 @@ class Complete_Condition : public Component {
     // add up to the total.
     Ref<Text> completionCoinText;
     Ref<Text> bonusText;
+    // The stars of this win, the rule that gives them, the mission's best time and its "NEW BEST"
+    // mark (when set).
+    Ref<Text> starsText;
+    Ref<Text> starRuleText;
+    Ref<Text> bestTimeText;
+    Ref<GameObject> newBestMark;
+    // What the win scored, once won: its stars (0 before) and the mission's best time after it.
+    int starsEarned = 0;
+    float bestSeconds = 0;
+    bool newBest = false;
 
     void Awake() override;
     void FixedUpdate() override;
     void complete();
     void DisplayTotal();
+    // Scores the win by the star rule and keeps the mission's most stars and best time.
+    void RecordStars();
 
     // "1,234": digits grouped by thousands, no decimals.
     static std::string GroupDigits(int value);
+    // "★★☆": the stars earned of three.
+    static std::string StarsLine(int stars);
 
   private:
     Routine wait();

@@ -84,13 +84,15 @@ DailyRewardState DailyRewardOn(int today, const SettingsStore& store) {
                          store.GetInt(save::kDailyStreak));
 }
 
-int ClaimDailyReward(int today, SettingsStore& store) {
+int ClaimDailyReward(int today, SettingsStore& store,
+                     const std::function<void(int coins, int day)>& alsoStore) {
     const DailyRewardState state = DailyRewardOn(today, store);
     if (!state.claimable) return 0;
     SettingsBatch claim(store);
     store.SetInt(save::kCoin, store.GetInt(save::kCoin) + state.coins);
     store.SetString(save::kDailyClaimDate, CalendarDateText(today));
     store.SetInt(save::kDailyStreak, state.day);
+    if (alsoStore) alsoStore(state.coins, state.day);
     return state.coins;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,9 @@ DailyRewardState DailyRewardOn(int today, std::optional<int> lastClaim, int last
 
 // The same, read from the store's "DailyClaimDate" and "DailyStreak".
 DailyRewardState DailyRewardOn(int today, const SettingsStore& store);
-// Pays today's reward into "Coin" with the claim's date and day, all in one commit; the coins paid,
-// 0 when today cannot claim.
-int ClaimDailyReward(int today, SettingsStore& store);
+// Pays today's reward into "Coin" with the claim's date and day, all in one commit (with whatever
+// `alsoStore` writes, given the coins and the calendar day); the coins paid, 0 when today cannot claim.
+int ClaimDailyReward(int today, SettingsStore& store,
+                     const std::function<void(int coins, int day)>& alsoStore = {});
 
 }  // namespace velmora

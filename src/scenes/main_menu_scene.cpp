@@ -5,8 +5,10 @@
 #include "earnings/api_ui.h"
 #include "earnings/recieve_data_api.h"
 #include "earnings/send_data_api.h"
+#include "level/mission_records_view.h"
 #include "level/unlock.h"
 #include "menus/asyn_loading_screen.h"
+#include "menus/daily_reward_panel.h"
 #include "menus/gun_selection.h"
 #include "menus/hornsound.h"
 #include "menus/implementationn_script.h"
@@ -80,7 +82,27 @@ void BuildMainMenuScene(Engine& e) {
     GameObject* page = Panel(e, canvas, "Main_Menu", true);
     menu->Main_Menu = page;
     menu->coinsText = CoinBar(e, page, "CoinBar", "Coins");
+    // The star total, under the coins.
+    GameObject* starBar = UiObject(e, page, "StarBar", {1.0f, 0.0f}, {-150, 100}, {240, 52});
+    AddImage(starBar, Color{0, 0, 0, 0.45f});
+    starBar->AddComponent<MissionRecordsView>()->totalText =
+        AddText(UiObject(e, starBar, "StarTotal", {0.5f, 0.5f}, {0, 0}, {220, 44}), "", 28, kGold);
     AddText(UiObject(e, page, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
+    // The daily reward: a column at the page's left edge, shown on the first menu of a day.
+    GameObject* daily = UiObject(e, page, "DailyReward", {0.0f, 0.5f}, {160, 10}, {260, 460});
+    AddImage(daily, kDialog);
+    AddText(UiObject(e, daily, "Title", {0.5f, 0.0f}, {0, 34}, {240, 40}), "DAILY REWARD", 26, kGold);
+    auto* reward = page->AddComponent<DailyRewardPanel>();  // on the page: the panel starts hidden
+    reward->panel = daily;
+    for (int day = 1; day <= 7; ++day)
+        reward->dayTexts.emplace_back(AddText(UiObject(e, daily, "Day" + std::to_string(day), {0.5f, 0.0f},
+                                                       {0, 38.0f + 42.0f * day}, {230, 36}),
+                                              "", 22, kDim));
+    Ref<DailyRewardPanel> rewardRef = reward;
+    reward->claimButton = AddButton(
+        e, daily, "ClaimReward", "CLAIM", {0.5f, 1.0f}, {0, -44}, {200, 56},
+        [rewardRef] { rewardRef->ClaimReward(); }, kPrimary);
+    daily->SetActive(false);
     AddButton(
         e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
     Button* freeCoins =
@@ -245,7 +267,7 @@ void BuildMainMenuScene(Engine& e) {
              e, store, "Select", "SELECT", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->select(); }, kPrimary)
              ->gameObject();
     GameObject* price = UiObject(e, store, "PriceTag", {0.5f, 0.72f}, {0, 0}, {200, 44});
-    AddText(UiObject(e, price, "Price", {0.5f, 0.5f}, {0, 0}, {200, 44}), "", 30, kGold);
+    AddText(UiObject(e, price, GunSelection::kPriceTextName, {0.5f, 0.5f}, {0, 0}, {200, 44}), "", 30, kGold);
     AddImage(UiObject(e, price, "CoinIcon", {0.0f, 0.5f}, {-10, 0}, {30, 30}), kGold, "coin");
     shop->_priceButton = price;
     AddButton(e, store, "Back", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->back(); });
@@ -262,6 +284,7 @@ void BuildMainMenuScene(Engine& e) {
     shop->levelSelectionPanel = levels;
     shop->Store = store;
     auto* locks = levels->AddComponent<unlock>();
+    auto* records = levels->AddComponent<MissionRecordsView>();
     AddText(UiObject(e, levels, "Heading", {0.5f, 0.2f}, {0, 0}, {600, 50}), "CHOOSE A MISSION", 36, kGold);
     // The menu's second coin count, copied from the menu's every frame.
     menu->StoreCointText = CoinBar(e, levels, "StoreCoinBar", "StoreCoins");
@@ -271,6 +294,11 @@ void BuildMainMenuScene(Engine& e) {
         Button* b = AddButton(e, levels, "Mission" + std::to_string(n), std::to_string(n), {0.5f, 0.5f},
                               {-300.0f + 150.0f * column, -110.0f + 95.0f * row}, {120, 76},
                               [s, n] { s->Level_Select(n); });
+        // A won mission's stars under its number, its best time over it.
+        records->starsTexts.emplace_back(
+            AddText(UiObject(e, &b->gameObject(), "Stars", {0.5f, 0.5f}, {0, 24}, {120, 24}), "", 18, kGold));
+        records->bestTimeTexts.emplace_back(
+            AddText(UiObject(e, &b->gameObject(), "Best", {0.5f, 0.5f}, {0, -25}, {120, 20}), "", 14, kDim));
         GameObject* lock = UiObject(e, &b->gameObject(), "Lock", {0.5f, 0.5f}, {0, 0}, {120, 76});
         AddImage(lock, Color{0, 0, 0, 0.75f}, "lock");
         lock->AddComponent<Button>();  // takes the tap, so a locked mission cannot be started
@@ -281,23 +309,24 @@ void BuildMainMenuScene(Engine& e) {
     // The loading screen for entering a mission.
     shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
 
-    // The exit dialog: its children 0 and 1 are its buttons, 2 the notice while the upload runs,
-    // 3 the earnings line.
-    // Built last, so that it draws (and takes the taps) above every page, the loading screen too:
-    // the back key opens it anywhere. The shade draws the frame around the children itself,
-    // since the children's order is fixed.
+    // The exit dialog, its widgets named as the menu finds them. Built last, so that it draws (and takes the
+    // taps) above every page, the loading screen too: the back key opens it anywhere. The shade draws the
+    // frame around the children itself.
     GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720});
     AddImage(exit, Color{0, 0, 0, 0.6f}, kDialogShadeSprite);
     menu->ExitPanel = exit;
-    Button* yes =
-        AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
+    Button* yes = AddButton(e, exit, MainMenuController::kExitYesName, "YES", {0.5f, 0.5f}, {-110, 80},
+                            {180, 56}, nullptr, kPrimary);
     Ref<Button> yesRef = yes;
     yes->onClick.AddListener([m, yesRef] { m->ExitYes(yesRef); });
-    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->ExitNo(); });
-    GameObject* wait = UiObject(e, exit, "Uploading", {0.5f, 0.5f}, {0, 150}, {520, 40});
+    AddButton(e, exit, MainMenuController::kExitNoName, "NO", {0.5f, 0.5f}, {110, 80}, {180, 56},
+              [m] { m->ExitNo(); });
+    GameObject* wait =
+        UiObject(e, exit, MainMenuController::kExitNoticeName, {0.5f, 0.5f}, {0, 150}, {520, 40});
     AddText(wait, "Saving your earnings...", 22, kDim);
     wait->SetActive(false);
-    AddText(UiObject(e, exit, "ExitEarnings", {0.5f, 0.5f}, {0, -40}, {520, 50}), "", 30, kGold);
+    AddText(UiObject(e, exit, MainMenuController::kExitEarningsName, {0.5f, 0.5f}, {0, -40}, {520, 50}), "",
+            30, kGold);
     AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
 }
 

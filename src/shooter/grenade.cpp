@@ -65,9 +65,13 @@ void Grenade::Explode() {
     PhysicsWorld* world = GetEngine().Get<PhysicsWorld>();
     const Vec3 centre = transform().position();
     if (world) {
-        // Each victim once, at the distance of its nearest collider.
-        std::map<NpcDamage*, float> npcs;
-        std::map<PlayerController*, float> players;
+        // Each victim once, at the distance of its nearest collider, kept in creation order (their
+        // addresses differ from run to run, and so would the order of two at one distance).
+        const auto byCreation = [](const Component* a, const Component* b) {
+            return a->gameObject().serial() < b->gameObject().serial();
+        };
+        std::map<NpcDamage*, float, decltype(byCreation)> npcs(byCreation);
+        std::map<PlayerController*, float, decltype(byCreation)> players(byCreation);
         for (Collider* c : world->OverlapSphere(centre, radius, Masks::kBlastVictims)) {
             const Vec3 at = c->WorldCenter();
             RaycastHit cover;
@@ -86,8 +90,8 @@ void Grenade::Explode() {
         const bool byPlayer = thrower && thrower->GetComponent<PlayerController>();
         // Walk the victims in a stable order: the order of their deaths reaches the kill report.
         std::vector<std::pair<NpcDamage*, float>> ordered(npcs.begin(), npcs.end());
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
         for (auto& [npc, d] : ordered)
             npc->ApplyDamage(share(d), byPlayer ? DamageSource::Player(thrower.Get()) : DamageSource{});
         for (auto& [player, d] : players)

@@ -101,6 +101,16 @@ TEST_F(BotEndToEndTest, FromAFreshStoreTheBotWinsTheFirstMissionsOneAfterTheOthe
         EXPECT_EQ(last.at("mission"), mission);
         EXPECT_EQ(last.at("result"), "won") << last.dump();
         EXPECT_EQ(last.at("unlock"), mission) << "the next mission is open";
+        // A win earns one to three stars and sets the mission's best time, the store keeping both.
+        const int stars = last.at("stars").get<int>();
+        EXPECT_GE(stars, 1);
+        EXPECT_LE(stars, 3);
+        const double best = last.at("best_time").get<double>();
+        EXPECT_GT(best, 0);
+        EXPECT_LE(best, last.at("seconds").get<double>() + 1);
+        auto store = OpenSettingsFile(data / "settings.db");
+        EXPECT_EQ(store->GetInt("Stars" + std::to_string(mission)), stars);
+        EXPECT_NEAR(store->GetFloat("BestTime" + std::to_string(mission)), best, 0.01);
         if (mission == 1) {
             EXPECT_EQ(run.missions.size(), 1u) << "won at the first try";
             EXPECT_GE(last.at("coins").get<int>(), 170);  // the payout, and a bonus for head shots
@@ -133,7 +143,7 @@ TEST_F(BotEndToEndTest, StandingStillRunsTheClockOutAndFailsTheMission) {
     result.erase("wall_ms");
     EXPECT_EQ(
         result.dump(),
-        R"({"coins":0,"kills":0,"mission":5,"reason":"time","result":"failed","seconds":140,"unlock":4})");
+        R"({"best_time":0.0,"coins":0,"kills":0,"mission":5,"reason":"time","result":"failed","seconds":140,"stars":0,"unlock":4})");
     auto store = OpenSettingsFile(data / "settings.db");
     EXPECT_EQ(store->GetInt("Levels"), 5);
     EXPECT_EQ(store->GetInt("EquipeItem"), 4);  // the owned MP5, chosen in the shop

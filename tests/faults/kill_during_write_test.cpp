@@ -1,6 +1,6 @@
 // The game killed in the middle of a purchase or a win: afterwards the settings file holds either
-// everything the step stores or none of it (coins and the weapon together; coins and progress
-// together), and SQLite finds the file sound.
+// everything the step stores or none of it (coins and the weapon together; coins, progress, stars
+// and the best time together), and SQLite finds the file sound.
 //
 // The step runs in a child process whose SQLite file I/O goes through a counting layer. A first
 // run counts the writes, syncs and truncations the step makes; then the step is run again once for
@@ -257,7 +257,7 @@ Step Win() {
              {"UnlockStatus", 3},
              {"Levels", 4},
              {"mission", 200}},
-            {"Coin", "Unlock"},
+            {"Coin", "Unlock", "Stars4", "BestTime4"},
             [](Engine& engine) {
                 engine.LoadScene(scenes::kGameplayScene);
                 if (!FramesUntil(

@@ -53,6 +53,7 @@ class MainMenuSceneTest : public ::testing::Test {
         options.dataDir = data.path().string();
         options.configFile = (data / "no-such.conf").string();
         options.earningsUrl = earningsUrl;
+        options.today = today;
         taps.Reset();
         host = std::make_unique<app::GameHost>(options);
         host->Boot();
@@ -99,6 +100,7 @@ class MainMenuSceneTest : public ::testing::Test {
     void BackKey() { test::PlayerTaps::BackKey(engine()); }
 
     test::TempDir data;
+    std::string today;  // the device's date for the next start; empty: the clock's
     std::unique_ptr<app::GameHost> host;
     test::PlayerTaps taps;  // after the host, so that it ends first
 };
@@ -332,6 +334,62 @@ TEST_F(MainMenuSceneTest, NoCloseTheExitDialogOverTheShopAndTheShopIsPressableAg
     EXPECT_FALSE(Shown("Canvas/ExitPanel"));
     Press("Right");
     EXPECT_EQ(Shop()._current, 1);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(MainMenuSceneTest, TheMenuShowsEachMissionsStarsAndBestTimeAndTheStarTotal) {
+    {
+        auto store = OpenSettingsFile(data / "settings.db");
+        store->SetInt("Unlock", 3);
+        store->SetInt("UnlockStatus", 3);
+        store->SetInt("Stars1", 3);
+        store->SetFloat("BestTime1", 9.25f);
+        store->SetInt("Stars3", 1);
+        store->SetFloat("BestTime3", 130);
+        // Mission 2 was won before stars existed: it keeps no stars and no time.
+    }
+    StartAtMenu();
+    EXPECT_EQ(TextOf("Canvas/Main_Menu/StarBar/StarTotal"), "\u2605 4 / 60");
+    Press("Play");
+    Press("Select");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/Mission1/Stars"), "\u2605\u2605\u2605");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/Mission1/Best"), "9.2 s");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/Mission2/Stars"), "");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/Mission3/Stars"), "\u2605\u2606\u2606");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/Mission3/Best"), "130.0 s");
+    EXPECT_EQ(TextOf("Canvas/LevelSelection/Mission4/Stars"), "") << "open, not won";
+}
+
+TEST_F(MainMenuSceneTest, TheDailyRewardIsOneTapADayAndAChangedClockCannotClaimTwice) {
+    Seed("Coin", 500);
+    today = "2027-01-04";
+    StartAtMenu();
+    ASSERT_TRUE(Shown("Canvas/Main_Menu/DailyReward"));
+    EXPECT_EQ(TextOf("Canvas/Main_Menu/DailyReward/Day1"), "\u25B6 DAY 1   100");
+    Press("ClaimReward");
+    EXPECT_FALSE(Shown("Canvas/Main_Menu/DailyReward"));
+    EXPECT_EQ(settings().GetInt("Coin"), 600);
+    EXPECT_EQ(TextOf("Canvas/Main_Menu/CoinBar/Coins"), "600");
+
+    // The same day again, then the clock set back: no panel, no pay.
+    for (const char* date : {"2027-01-04", "2027-01-01"}) {
+        today = date;
+        StartAtMenu();
+        EXPECT_FALSE(Shown("Canvas/Main_Menu/DailyReward")) << date;
+    }
+    // The next day goes on with the streak.
+    today = "2027-01-05";
+    StartAtMenu();
+    ASSERT_TRUE(Shown("Canvas/Main_Menu/DailyReward"));
+    EXPECT_EQ(TextOf("Canvas/Main_Menu/DailyReward/Day1"), "\u2713 DAY 1   100");
+    Press("ClaimReward");
+    EXPECT_EQ(settings().GetInt("Coin"), 750);
+    EXPECT_EQ(taps.Press(engine(), "ClaimReward").empty(), false) << "one tap: the panel is gone";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "app/render/screen_dump.h"
 #include "app/ui/touch_overlay.h"
+#include "level/complete_condition.h"
 #include "level/level_manager.h"
+#include "level/mission_stars.h"
 #include "platform/core/log.h"
 #include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
@@ -50,7 +53,10 @@ std::string MissionResult::Json() const {
     std::ostringstream out;
     out << "{\"mission\":" << mission << ",\"result\":\"" << (won ? "won" : "failed") << "\"";
     if (!won && !reason.empty()) out << ",\"reason\":\"" << reason << "\"";
+    char best[32];
+    std::snprintf(best, sizeof best, "%.2f", bestTime);
     out << ",\"kills\":" << kills << ",\"coins\":" << coins << ",\"unlock\":" << unlock
+        << ",\"stars\":" << stars << ",\"best_time\":" << best
         << ",\"seconds\":" << static_cast<int>(std::lround(seconds)) << ",\"wall_ms\":" << wallMs << "}";
     return out.str();
 }
@@ -316,6 +322,9 @@ void Bot::Finish(bool won) {
     result.kills = Level_Manager::deathCount;
     result.coins = engine_.settings().GetInt(save::kCoin) - coinsAtStart_;
     result.unlock = engine_.settings().GetInt(save::kUnlock);
+    if (const auto* condition = engine_.FindObjectOfType<Complete_Condition>(); won && condition)
+        result.stars = condition->starsEarned;
+    result.bestTime = ReadMissionRecord(engine_.settings(), mission_).bestSeconds;
     result.seconds = engine_.time.time - startedAt_;
     result.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                           startedAtWall_)

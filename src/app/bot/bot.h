@@ -28,10 +28,12 @@ struct MissionResult {
     int kills = 0;
     int coins = 0;  // what the mission paid
     int unlock = 0;
-    double seconds = 0;  // game time from the briefing's OK to the end panel
-    int64_t wallMs = 0;  // wall-clock milliseconds over the same stretch
-    std::string reason;  // of a failed mission: "time" or "died"
-    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"seconds":S,"wall_ms":W},
+    int stars = 0;        // this win's stars, 0 to 3 (0 when failed)
+    double bestTime = 0;  // the mission's best winning time so far, this one included; 0 none
+    double seconds = 0;   // game time from the briefing's OK to the end panel
+    int64_t wallMs = 0;   // wall-clock milliseconds over the same stretch
+    std::string reason;   // of a failed mission: "time" or "died"
+    // {"mission":N,"result":"won"|"failed","kills":K,"coins":C,"unlock":U,"stars":St,"best_time":B,"seconds":S,"wall_ms":W},
     // with "reason":"time"|"died" after "result" when it failed
     std::string Json() const;
 };
@@ -47,8 +49,8 @@ class Bot {
     // window does around each frame.
     void Think();
     bool Finished() const { return phase_ == Phase::Done; }
-    // True while a mission's scene loads in the background, which takes real time.
-    bool WaitingForLoad() const { return phase_ == Phase::Loading; }
+    // From the briefing's OK to the mission's end: the frames of play.
+    bool Fighting() const { return phase_ == Phase::Fighting; }
     // Each mission the bot finishes is reported here.
     std::function<void(const MissionResult&)> onMissionFinished;
 

@@ -1,6 +1,9 @@
 // Setting up one running game.
 #include "app/runners/game_host.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/audio/sound_setup.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/config_keys.h"
@@ -28,10 +31,13 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     EngineOptions engineOptions;
     engineOptions.settings = OpenSettingsFile(dataDir / "settings.db");
     engineOptions.seed = options.seed;
+    engineOptions.extraLoadTime = std::chrono::milliseconds(
+        static_cast<int64_t>(std::clamp(config_->GetNumber(config::kSceneLoadDelayMs, 0), 0.0, 60'000.0)));
     engine_ = std::make_unique<Engine>(std::move(engineOptions));
 
     Engine& e = *engine_;
     if (options.offline) e.application.internetReachability = NetworkReachability::NotReachable;
+    e.application.localDate = options.today;
     e.Provide<Config>(config_);
     HttpClient::Install(e);
 

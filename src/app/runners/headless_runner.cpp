@@ -32,7 +32,11 @@ int RunHeadless(GameHost& host, const Options& options, std::ostream& out) {
     const int64_t frames = options.frames.value_or(kDefaultFrames);
     auto running = [&] { return engine.time.frameCount < frames && !engine.application.QuitRequested(); };
     if (options.actions.empty()) {
-        while (running()) engine.Frame(kHeadlessFrame);
+        // No frame runs while a background load is prepared: its wall-clock time stays out of the game.
+        while (running()) {
+            engine.AwaitLoads();
+            engine.Frame(kHeadlessFrame);
+        }
     } else {
         std::string error;
         auto screen = HeadlessScreen::Open(engine, &error);
@@ -54,8 +58,7 @@ int RunHeadless(GameHost& host, const Options& options, std::ostream& out) {
             // screen shows after a press can be the server's answer.
             if (TransferPending(engine))
                 std::this_thread::sleep_for(std::chrono::duration<float>(kHeadlessFrame));
-            else if (BackgroundWorkPending(engine))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            engine.AwaitLoads();
             screen->Frame(kHeadlessFrame);
             presses.AfterFrame(kHeadlessFrame);
         }

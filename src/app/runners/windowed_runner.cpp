@@ -108,15 +108,26 @@ void WindowedRun::Mix(float wallDt) {
 bool WindowedRun::Step() {
     if (engine_.application.QuitRequested()) return false;
     if (options_.frames && engine_.time.frameCount >= *options_.frames) return false;
-    const auto start = Clock::now();
     frontend_->PollEvents();
     if (frontend_->CloseRequested()) {
         engine_.application.Quit();
         return false;
     }
+    // While a background load is prepared no frame runs (the window keeps its last picture and
+    // answers its events), and the wait is no game time: the frame in which the game finds the
+    // load ready does not depend on how fast the machine or the disk is.
+    if (engine_.LoadPending()) {
+        const bool ready =
+            engine_.AwaitLoads(std::chrono::duration_cast<std::chrono::nanoseconds>(FrameBudget()));
+        previous_ = Clock::now();
+        if (!ready) return true;
+    }
+    const auto start = Clock::now();
     // A finished bot leaves its last screen (the mission's end panel) as the last frame.
     if (bot_ && bot_->Finished()) return false;
+    const auto thinking = Clock::now();
     if (bot_) bot_->Think();
+    const double botMs = std::chrono::duration<double, std::milli>(Clock::now() - thinking).count();
     presses_->BeforeFrame();
     if (presses_->failure()) return false;
     // A player's game runs on the wall clock. The bot's steps one frame of the frame-rate cap
@@ -126,11 +137,14 @@ bool WindowedRun::Step() {
     previous_ = start;
     float dt = wallDt;
     if (bot_ || engine_.time.frameCount == 0) dt = static_cast<float>(FrameBudget().count());
-    const std::string scene = engine_.activeScene().name;
+    // The bot's frames of play apart from the briefing and the panels around them.
+    const std::string scene = bot_ && bot_->Fighting() ? "fight" : engine_.activeScene().name;
     Mix(wallDt);
     frontend_->Frame(dt, options_.screenshot ? &last_ : nullptr);
     presses_->AfterFrame(dt);
-    stats_.Add(scene, frontend_->times());
+    FrameTimes times = frontend_->times();
+    times.botMs = bot_ ? botMs : 0;
+    stats_.Add(scene, times);
     return true;
 }
 

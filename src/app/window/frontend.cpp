@@ -499,7 +499,9 @@ void Frontend::Draw(FrameImage* capture) {
     if (capture) *capture = renderer_->ReadPixels(size.x, size.y);
     glFinish();
     times_.renderMs = MsSince(start);
+    start = Clock::now();
     SDL_GL_SwapWindow(window_);
+    times_.swapMs = MsSince(start);
     SyncTextInput();
 }
 

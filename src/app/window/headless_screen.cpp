@@ -30,7 +30,10 @@ std::string HeadlessScreen::Act(const ScreenAction& action) {
     Layout();
     ScriptedPresses presses(engine_, *ui_, {action}, {.waitForMainMenu = false, .framesAfterPress = 0});
     for (presses.BeforeFrame(); !presses.Finished(); presses.BeforeFrame()) {
-        if (BackgroundWorkPending(engine_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A transfer's answer takes real time, which a player waits for; a scene load's does
+        // not reach the game: no frame runs until it is ready.
+        if (TransferPending(engine_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine_.AwaitLoads();
         Frame(kFrame);
         presses.AfterFrame(kFrame);
     }

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "menus/daily_reward_calendar.h"
+
 namespace velmora::app {
 namespace {
 
@@ -17,10 +19,11 @@ bool ParseNumber(const std::string& text, T& out) {
 
 std::string Usage() {
     return "usage: velmora [--headless] [--frames N] [--data-dir DIR] [--config FILE]\n"
-           "               [--earnings-url URL] [--offline] [--seed S] [--press BUTTON]...\n"
+           "               [--earnings-url URL] [--offline] [--today YYYY-MM-DD] [--seed S] [--press "
+           "BUTTON]...\n"
            "               [--type FIELD=TEXT]... [--back]...\n"
            "               [--window WxH] [--fullscreen] [--gles] [--dpi N] [--safe-area L,T,R,B]\n"
-           "               [--screenshot FILE] [--frame-stats]\n"
+           "               [--screenshot FILE] [--frame-stats] [--trace FILE]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] "
            "[--third-person]\n"
            "               [--retries N]]\n"
@@ -30,6 +33,7 @@ std::string Usage() {
            "  --config FILE       read settings from FILE (default: ~/.config/velmora/velmora.conf)\n"
            "  --earnings-url URL  the earnings server (default: http://127.0.0.1:8088)\n"
            "  --offline           play as if the network were not reachable\n"
+           "  --today YYYY-MM-DD  the device's local date (the daily reward's day); default: the clock's\n"
            "  --seed S            seed of the game's random source\n"
            "  --press BUTTON      once the main menu is up, press BUTTON (repeatable); headless\n"
            "                      it prints what the screen shows, in the window it is tapped;\n"
@@ -44,7 +48,10 @@ std::string Usage() {
            "                      default: the display's, or a 6.4-inch phone's without a touch screen\n"
            "  --safe-area L,T,R,B pixels kept free at the screen's edges (a notch, rounded corners)\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
-           "  --frame-stats       print how long frames took when the game ends\n"
+           "  --frame-stats       print how long frames took when the game ends, per scene (the bot's\n"
+           "                      fights apart); headless, the engine's frame alone\n"
+           "  --trace FILE        with --bot, headless: write the game's state after every frame to FILE\n"
+           "                      (clock, scene, the player's and each enemy's place and health, kills)\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
            "  --idle              the bot stands still in the missions\n"
            "  --hold-fire         the bot aims and moves but never presses fire\n"
@@ -70,6 +77,9 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.headless = true;
         } else if (a == "--offline") {
             o.offline = true;
+        } else if (a == "--today") {
+            if (!value(o.today) || !ParseCalendarDate(o.today))
+                return ParseError{"--today needs a date, YYYY-MM-DD"};
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frames") {
@@ -118,6 +128,9 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.gles = true;
         } else if (a == "--frame-stats") {
             o.frameStats = true;
+        } else if (a == "--trace") {
+            if (!value(v) || v.empty()) return ParseError{"--trace needs a file"};
+            o.trace = v;
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return ParseError{"--screenshot needs a file"};
             o.screenshot = v;

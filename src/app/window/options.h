@@ -36,6 +36,7 @@ struct Options {
     std::string configFile;         // the settings file; empty: the default one
     std::optional<std::string> earningsUrl;
     bool offline = false;  // the network reads as not reachable
+    std::string today;     // the device's local date, "YYYY-MM-DD"; empty: the clock's
     uint64_t seed = 1;
     std::vector<ScreenAction> actions;  // presses and typing, in order, once the main menu is up
     bool help = false;
@@ -48,6 +49,7 @@ struct Options {
     std::array<int, 4> safeArea{};          // insets left, top, right, bottom in pixels (a notch)
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
+    std::optional<std::string> trace;       // the bot's runs: the game's state after every frame, to FILE
     std::optional<BotOptions> bot;          // the bot plays (in the window unless --headless)
     int soakLoops = 0;                      // with --missions all: plays them this many times in one run
 };

@@ -16,6 +16,8 @@ class Application {
     // The package identifier, from which the store's rate link is made.
     std::string identifier = "com.velmora.missionshooter";
     NetworkReachability internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    // The device's local date as "YYYY-MM-DD" when set (tests, --today); empty: the clock's.
+    std::string localDate;
 
     // Calls every application-quit callback (once) and ends the frame loop.
     void Quit();

@@ -28,6 +28,8 @@ inline constexpr std::string_view kLeaderboardNewHs = "gpgs_leaderboard_newhs";
 inline constexpr std::string_view kAchievementHighscorePosted = "gpgs_achievement_highscoreposted";
 // The page the main menu's developer button opens.
 inline constexpr std::string_view kDeveloperPageUrl = "developer_page_url";
+// Milliseconds every background scene load takes longer (a slow phone's disk, for testers).
+inline constexpr std::string_view kSceneLoadDelayMs = "scene_load_delay_ms";
 // Sound: where the clips are read from; 1 plays sound in headless runs too.
 inline constexpr std::string_view kSoundDir = "sound_dir";
 inline constexpr std::string_view kHeadlessSound = "headless_sound";

@@ -51,7 +51,8 @@ struct Engine::PendingLoad {
 Engine::Engine(EngineOptions options)
     : random(options.seed),
       settings_(options.settings ? std::move(options.settings) : SettingsStore::InMemory()),
-      routines_(std::make_unique<RoutineScheduler>(time)) {
+      routines_(std::make_unique<RoutineScheduler>(time)),
+      extraLoadTime_(options.extraLoadTime) {
     application.onQuit = [this] { CallQuit(); };
     std::lock_guard lock(g_liveMutex);
     LiveEngines().push_back(this);
@@ -516,19 +517,39 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     load->operation = std::make_shared<AsyncOperation>();
     PendingLoad* raw = load.get();
     auto prepare = sceneDefinitions_[buildIndex].prepare;
-    load->worker = std::thread([raw, prepare] {
+    load->worker = std::thread([this, raw, prepare, extra = extraLoadTime_] {
         try {
             if (prepare) raw->result = prepare(raw->progress);
+            std::this_thread::sleep_for(extra);
         } catch (const std::exception& e) {
             raw->error = e.what();
         } catch (...) {
             raw->error = "unknown exception";
         }
-        raw->prepared.store(true);
+        {
+            std::lock_guard lock(loadMutex_);
+            raw->prepared.store(true);
+        }
+        loadPrepared_.notify_all();
     });
     auto op = load->operation;
     loads_.push_back(std::move(load));
     return op;
+}
+
+bool Engine::LoadPending() const {
+    return std::any_of(loads_.begin(), loads_.end(), [](const auto& load) { return !load->prepared.load(); });
+}
+
+bool Engine::AwaitLoads(std::chrono::nanoseconds patience) {
+    if (!LoadPending()) return true;
+    std::unique_lock lock(loadMutex_);
+    const auto ready = [this] { return !LoadPending(); };
+    if (patience == std::chrono::nanoseconds::max()) {
+        loadPrepared_.wait(lock, ready);
+        return true;
+    }
+    return loadPrepared_.wait_for(lock, patience, ready);
 }
 
 void Engine::PollLoads() {

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +46,8 @@ struct EngineOptions {
     // The settings store; a memory-only one when absent.
     std::unique_ptr<SettingsStore> settings;
     uint64_t seed = 1;
+    // Added to the preparation of every background load: a slow phone's disk, for testers.
+    std::chrono::milliseconds extraLoadTime{0};
 };
 
 class Engine {
@@ -126,6 +131,13 @@ class Engine {
     // Prepares the scene on the background loader; see AsyncOperation. Null for an unknown scene.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    // True while a background load is still being prepared. A frame stepped meanwhile would let
+    // the load's wall-clock time decide in which frame the game finds it ready; the runners step
+    // none until it is (AwaitLoads), so that a seed plays the same game on a busy machine or a
+    // slow disk as on a quiet one.
+    bool LoadPending() const;
+    // Waits up to `patience` for every background load to be prepared; true when none is pending.
+    bool AwaitLoads(std::chrono::nanoseconds patience = std::chrono::nanoseconds::max());
     const SceneInfo& activeScene() const { return activeScene_; }
 
     // Systems and services of the layers above the core.
@@ -230,6 +242,9 @@ class Engine {
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<SceneDefinition> sceneDefinitions_;
     std::vector<std::unique_ptr<PendingLoad>> loads_;
+    std::chrono::milliseconds extraLoadTime_;
+    mutable std::mutex loadMutex_;          // a load's prepared flag is set under it
+    std::condition_variable loadPrepared_;  // told when one is
     SceneInfo activeScene_;
     int pendingSwitch_ = -1;
     int buildDepth_ = 0;

@@ -68,6 +68,9 @@ class GameObject final : public Object {
     // switching off stops every routine of those components.
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
+    // Creation order within the engine: an order of objects that is the same in every run, where
+    // their addresses are not.
+    uint64_t serial() const { return serial_; }
 
     // Adds a component. Outside scene building it wakes at once (Awake, then OnEnable when the
     // object is active); while a scene or a prefab is built it wakes when building ends.

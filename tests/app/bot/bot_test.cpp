@@ -226,7 +226,7 @@ TEST_F(BotTest, TheBotFiresOnlyAtEnemiesItCanSee) {
             }
             if (anyAlive && !anySeen) ++hidden;
         }
-        if (bot.WaitingForLoad()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.AwaitLoads();
         engine.Frame(1.0f / 60);
     }
     EXPECT_EQ(won, 1);

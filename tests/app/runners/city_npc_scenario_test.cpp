@@ -104,10 +104,10 @@ class CityNpcScenario : public ::testing::TestWithParam<int> {
     bool Fighting() {
         return Level_Manager::levelmanager && Apis::ApiManager::Instance().isGameStartted && !result;
     }
-    // One frame: the bot thinks, then the game runs (a background load is given real time).
+    // One frame: the bot thinks, then the game runs (once a background load is ready, as the runners do).
     void Step() {
         bot->Think();
-        if (bot->WaitingForLoad()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine().AwaitLoads();
         engine().Frame(kFrame);
     }
     bool StepUntilFighting() {
