@@ -144,6 +144,10 @@ std::vector<std::string> Schema(std::string_view serialKey) {
         " refused BIGINT NOT NULL,"
         " PRIMARY KEY (kind, client_address))",
         "CREATE INDEX IF NOT EXISTS rate_limits_due ON rate_limits (due_at_ms)",
+        // When each device was last used, marked at most every few minutes.
+        "CREATE TABLE IF NOT EXISTS device_seen ("
+        " device_id BIGINT PRIMARY KEY REFERENCES devices (id) ON DELETE CASCADE,"
+        " seen_at_ms BIGINT NOT NULL)",
     };
 }
 
@@ -234,13 +238,21 @@ std::optional<Account> EarningsStore::FindAccountByEmail(std::string_view email)
 
 std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
                                                   std::int64_t dailyCapSeconds,
-                                                  std::string_view clientAddress) {
+                                                  std::string_view clientAddress, int uploadsPerMinute) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<Upload> {
         const std::int64_t nowMs = NowIn(session, now);
         auto row = session.QueryOne(
             Locked("SELECT play_seconds, last_upload_at_ms, registered_at_ms FROM accounts WHERE id = $1"),
             {id});
         if (!row) return std::nullopt;
+        // Counted in the upload's own transaction: no second commit.
+        if (uploadsPerMinute > 0 &&
+            !CountRequest(session, std::string(kUploadLimit), std::to_string(id), uploadsPerMinute, nowMs)) {
+            Upload refused;
+            refused.refused = true;
+            refused.playSeconds = row->Int(0);
+            return refused;
+        }
         const std::int64_t playSeconds = row->Int(0);
         const std::int64_t anchorMs = row->Int(1);
         const std::int64_t registeredAtMs = row->Int(2);
@@ -452,6 +464,72 @@ std::optional<std::int32_t> EarningsStore::AccountOfDevice(std::string_view toke
     });
 }
 
+namespace {
+
+constexpr std::string_view kDeviceColumns =
+    "SELECT d.id, d.account_id, d.token_digest, d.bound_at_ms, COALESCE(s.seen_at_ms, d.bound_at_ms)"
+    " FROM devices d LEFT JOIN device_seen s ON s.device_id = d.id";
+
+BoundDevice ReadDevice(const Row& row) {
+    return BoundDevice{row.Int(0), static_cast<std::int32_t>(row.Int(1)), row.Text(2), row.Int(3),
+                       row.Int(4)};
+}
+
+}  // namespace
+
+std::optional<BoundDevice> EarningsStore::DeviceOfToken(std::string_view tokenDigest) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) -> std::optional<BoundDevice> {
+        auto row = session.QueryOne(std::string(kDeviceColumns) + " WHERE d.token_digest = $1",
+                                    {std::string(tokenDigest)});
+        if (!row) return std::nullopt;
+        return ReadDevice(*row);
+    });
+}
+
+std::vector<BoundDevice> EarningsStore::DevicesOf(std::int32_t accountId) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        std::vector<BoundDevice> devices;
+        for (const auto& row : session.Query(
+                 std::string(kDeviceColumns) + " WHERE d.account_id = $1 ORDER BY d.bound_at_ms, d.id",
+                 {accountId})) {
+            devices.push_back(ReadDevice(row));
+        }
+        return devices;
+    });
+}
+
+void EarningsStore::MarkSeen(std::int64_t deviceId, When now) {
+    sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
+        // A device unbound meanwhile has no row to mark: nothing is inserted for it.
+        return session.Execute(
+            "INSERT INTO device_seen (device_id, seen_at_ms) SELECT id, $2 FROM devices WHERE id = $1"
+            " ON CONFLICT (device_id) DO UPDATE SET seen_at_ms = excluded.seen_at_ms",
+            {deviceId, nowMs});
+    });
+}
+
+std::int64_t EarningsStore::SignOutOtherDevices(std::int32_t accountId, std::string_view keepDigest,
+                                                std::string_view clientAddress, When now) {
+    return sql::Transact(database_, Access::Write, [&](Session& session) {
+        session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId});
+        const std::int64_t nowMs = NowIn(session, now);
+        // Their marks go with them (ON DELETE CASCADE).
+        const std::int64_t gone =
+            session.Execute("DELETE FROM devices WHERE account_id = $1 AND token_digest <> $2",
+                            {accountId, std::string(keepDigest)});
+        Audit(session, {0,
+                        accountId,
+                        nowMs,
+                        "devices signed out",
+                        {},
+                        {},
+                        std::to_string(gone) + " other devices",
+                        std::string(clientAddress)});
+        return gone;
+    });
+}
+
 bool EarningsStore::StoreCode(std::int32_t accountId, std::string_view codeDigest,
                               std::string_view clientAddress, When now) {
     return sql::Transact(database_, Access::Write, [&](Session& session) {
@@ -616,38 +694,41 @@ std::int64_t EarningsStore::NowMs(When now) {
 
 bool EarningsStore::AllowRequest(std::string_view kind, std::string_view clientAddress, int perMinute,
                                  When now) {
-    constexpr std::int64_t kWindowMs = 60'000;
-    if (perMinute <= 0) return false;
-    const std::int64_t spacingMs = std::max<std::int64_t>(1, kWindowMs / perMinute);
     const std::string kindText(kind);
     const std::string address(clientAddress);
     return sql::Transact(database_, Access::Write, [&](Session& session) {
-        const std::int64_t nowMs = NowIn(session, now);
-        // Once a minute per process, rows whose moment has passed go.
-        std::int64_t last = lastSweepMs_.load();
-        if (nowMs - last >= kWindowMs && lastSweepMs_.compare_exchange_strong(last, nowMs)) {
-            session.Execute("DELETE FROM rate_limits WHERE due_at_ms < $1", {nowMs - kWindowMs});
-        }
-        // The row exists before it is locked, so that two processes counting the same address at
-        // once take turns on it.
-        session.Execute(
-            "INSERT INTO rate_limits (kind, client_address, due_at_ms, refused) VALUES ($1, $2, 0, 0)"
-            " ON CONFLICT DO NOTHING",
-            {kindText, address});
-        const auto row = session.QueryOne(
-            Locked("SELECT due_at_ms FROM rate_limits WHERE kind = $1 AND client_address = $2"),
-            {kindText, address});
-        // Each request moves the moment on by one spacing from now or from where it stood; within
-        // the limit while it stays within a window of now. A refused request moves it too (up to
-        // a window and a spacing ahead), so that knocking on keeps the address refused.
-        const std::int64_t due = std::max(row->Int(0), nowMs) + spacingMs;
-        const bool allowed = due - nowMs <= kWindowMs;
-        session.Execute(
-            "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND "
-            "client_address = $2",
-            {kindText, address, std::min(due, nowMs + kWindowMs + spacingMs), std::int64_t{allowed ? 0 : 1}});
-        return allowed;
+        return CountRequest(session, kindText, address, perMinute, NowIn(session, now));
     });
+}
+
+bool EarningsStore::CountRequest(Session& session, const std::string& kind, const std::string& client,
+                                 int perMinute, std::int64_t nowMs) {
+    constexpr std::int64_t kWindowMs = 60'000;
+    if (perMinute <= 0) return false;
+    const std::int64_t spacingMs = std::max<std::int64_t>(1, kWindowMs / perMinute);
+    // Once a minute per process, rows whose moment has passed go.
+    std::int64_t last = lastSweepMs_.load();
+    if (nowMs - last >= kWindowMs && lastSweepMs_.compare_exchange_strong(last, nowMs)) {
+        session.Execute("DELETE FROM rate_limits WHERE due_at_ms < $1", {nowMs - kWindowMs});
+    }
+    // The row exists before it is locked, so that two processes counting the same client at once
+    // take turns on it.
+    session.Execute(
+        "INSERT INTO rate_limits (kind, client_address, due_at_ms, refused) VALUES ($1, $2, 0, 0)"
+        " ON CONFLICT DO NOTHING",
+        {kind, client});
+    const auto row = session.QueryOne(
+        Locked("SELECT due_at_ms FROM rate_limits WHERE kind = $1 AND client_address = $2"), {kind, client});
+    // Each request moves the moment on by one spacing from now or from where it stood; within the
+    // limit while it stays within a window of now. A refused request moves it too (up to a window
+    // and a spacing ahead), so that knocking on keeps the client refused.
+    const std::int64_t due = std::max(row->Int(0), nowMs) + spacingMs;
+    const bool allowed = due - nowMs <= kWindowMs;
+    session.Execute(
+        "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND client_address = "
+        "$2",
+        {kind, client, std::min(due, nowMs + kWindowMs + spacingMs), std::int64_t{allowed ? 0 : 1}});
+    return allowed;
 }
 
 std::vector<RefusedClient> EarningsStore::RefusedClients(When now) {

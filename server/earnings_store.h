@@ -57,11 +57,21 @@ struct NewDevice {
     std::string clientAddress;
 };
 
+// A device bound to an account: when it was bound, and last used (its binding when never since).
+struct BoundDevice {
+    std::int64_t id = 0;
+    std::int32_t accountId = 0;
+    std::string tokenDigest;
+    std::int64_t boundAtMs = 0;
+    std::int64_t seenAtMs = 0;
+};
+
 struct Upload {
     std::int64_t claimedSeconds = 0;  // the growth the upload's total claimed over the server's figure
     std::int64_t creditedSeconds = 0;
     std::int64_t playSeconds = 0;  // after the upload
     std::string reason;            // why less was credited than claimed; empty when all was
+    bool refused = false;          // over the account's limit of uploads: nothing was done
 };
 
 // Why an upload was credited less than it claimed, as the audit and the history name it.
@@ -86,6 +96,7 @@ inline constexpr std::int64_t kCodeBackOffMs = 60 * 1000;
 // What a limit per client address counts, as the table rate_limits names it.
 inline constexpr std::string_view kRegistrationLimit = "registration";
 inline constexpr std::string_view kLookUpLimit = "look-up";
+inline constexpr std::string_view kUploadLimit = "upload";  // counted per account, not per address
 
 // A client address the limits refused lately, for the operator.
 struct RefusedClient {
@@ -169,6 +180,15 @@ class EarningsStore {
 
     // The account the device of this token digest is bound to.
     std::optional<std::int32_t> AccountOfDevice(std::string_view tokenDigest);
+    // The device of this token digest.
+    std::optional<BoundDevice> DeviceOfToken(std::string_view tokenDigest);
+    // The account's devices, the oldest bound first.
+    std::vector<BoundDevice> DevicesOf(std::int32_t accountId);
+    // Records that the device was used now.
+    void MarkSeen(std::int64_t deviceId, When now);
+    // Unbinds every device of the account but the one of `keepDigest`; how many went (audited).
+    std::int64_t SignOutOtherDevices(std::int32_t accountId, std::string_view keepDigest,
+                                     std::string_view clientAddress, When now);
     // Replaces any code the account had; it lives kCodeLifetimeMs and takes kCodeTries. False, and
     // nothing changed but the audit, while the account is in its back-off (kCodesPerHour): the
     // code is then not to be mailed, and the live one keeps its tries.
@@ -188,9 +208,11 @@ class EarningsStore {
     // `dailyCapSeconds` in any 24 hours, and moves the account's anchor by what it credited (see
     // NextAnchorMs); nothing when the account does not exist. Uploads of one account run one after
     // the other, in this process and across processes. Each upload is audited with its reason.
+    // With `uploadsPerMinute`, an account's uploads beyond that rate are refused (`refused` set,
+    // nothing credited or audited), so that the daily cap's sum over a day of uploads stays small.
     std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
                                        std::int64_t dailyCapSeconds = kNoDailyCap,
-                                       std::string_view clientAddress = {});
+                                       std::string_view clientAddress = {}, int uploadsPerMinute = 0);
     static constexpr std::int64_t kNoDailyCap = INT64_MAX;
 
     // Accepted when no request waits and the balance is at least kCashOutMinimumSeconds; the
@@ -240,6 +262,8 @@ class EarningsStore {
 
   private:
     std::int64_t NowIn(sql::Session& session, const When& now) const;
+    bool CountRequest(sql::Session& session, const std::string& kind, const std::string& client,
+                      int perMinute, std::int64_t nowMs);
     static void Audit(sql::Session& session, const AuditEntry& entry);
     std::string Locked(std::string_view select) const;
 

@@ -96,6 +96,9 @@ std::optional<std::string> ForwardedClient(std::string_view header) {
     return AddressText(address);
 }
 
+// The header in which a trusted proxy sends the key that proves it is the proxy.
+constexpr std::string_view kProxyKeyHeader = "X-Proxy-Key";
+
 ApiResponse PlainReply(int status, std::string_view text) {
     return ApiResponse{status, std::string(text) + "\n", "text/plain; charset=utf-8", {}, {}};
 }
@@ -220,6 +223,16 @@ class HttpServer::Impl {
     const HttpOptions& Options() const { return options_; }
     asio::thread_pool& Workers() { return workers_; }
     bool Trusted(const std::string& peer) const { return trusted_.contains(peer); }
+    // With a key set, a trusted proxy proves itself by it: any local process can connect from the
+    // proxy's address, but only the proxy knows the key. Compared in constant time.
+    bool ProxyKeyMatches(std::string_view given) const {
+        const std::string& key = options_.trustedProxyKey;
+        if (key.empty()) return true;
+        unsigned char differs = given.size() == key.size() ? 0 : 1;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            differs |= static_cast<unsigned char>(key[i] ^ (i < given.size() ? given[i] : 0));
+        return differs == 0;
+    }
 
     // Called by a closing connection from its own thread.
     void Release(Connection* connection, const std::string& peer, bool counted) {
@@ -481,10 +494,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
             const auto& request = self->parser_->get();
             const std::string_view authorization = request[http::field::authorization];
             std::string client = self->peer_;
-            if (self->trustedPeer_) {
+            if (self->trustedPeer_ && self->server_.ProxyKeyMatches(request[kProxyKeyHeader])) {
                 if (auto forwarded = ForwardedClient(request["X-Forwarded-For"]))
                     client = std::move(*forwarded);
             }
+            self->client_ = client;
             ApiResponse reply;
             try {
                 reply = self->server_.Protocol().Handle(
@@ -520,8 +534,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (method_ == "HEAD") response->body().clear();
 
         const double ms = std::chrono::duration<double, std::milli>(Steady::now() - started_).count();
-        spdlog::info("{} {} {} {:.2f} ms", method_.empty() ? "-" : LogSafe(method_),
-                     path_.empty() ? "-" : LoggedPath(path_), reply.status, ms);
+        // The client as the limits count it, and the account the request named.
+        spdlog::info("{} {} {} {:.2f} ms client {} account {}", method_.empty() ? "-" : LogSafe(method_),
+                     path_.empty() ? "-" : LoggedPath(path_), reply.status, ms,
+                     LogSafe(client_.empty() ? peer_ : client_), reply.account);
 
         stream_.expires_after(kWriteTimeout);
         http::async_write(
@@ -583,6 +599,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool keepAlive_ = false;
     std::string method_;
     std::string path_;
+    std::string client_;  // as the protocol saw it: the forwarded address behind a trusted proxy
     Steady::time_point started_;
 };
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <curl/curl.h>
@@ -100,6 +100,8 @@ class Folder final : public Mailer {
     Folder(std::filesystem::path folder, std::string from)
         : folder_(std::move(folder)), from_(std::move(from)) {
         std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
     }
 
     bool Send(const Mail& mail) override {
@@ -109,9 +111,13 @@ class Folder final : public Mailer {
             std::to_string(nowMs) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_);
         const auto partial = folder_ / ("." + name + ".part");
         {
-            std::ofstream out(partial, std::ios::binary);
-            out << MailMessage(mail, from_, nowMs);
-            if (!out.flush()) {
+            // Readable by its owner only: a mail holds a code that binds a device.
+            const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const std::string text = MailMessage(mail, from_, nowMs);
+            const bool written =
+                fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            if (!written) {
                 spdlog::error("mail not written to the mail folder");
                 return false;
             }

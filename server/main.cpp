@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -60,13 +62,26 @@ int Serve(const CommandLine& line) {
     }
     const Api api(store, progress, *mailer,
                   ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
-                            line.dailyCapSeconds});
+                            line.dailyCapSeconds, ApiLimits{}.progressPerMinute, line.uploadsPerMinute});
     HttpOptions options;
     options.host = line.host;
     options.port = line.port;
     options.threads = line.threads;
     options.maxConnectionsPerAddress = line.maxConnectionsPerAddress;
     options.trustedProxies = line.trustedProxies;
+    if (!line.trustedProxyKeyFile.empty()) {
+        // In a file, not on the command line, which every local user can read.
+        std::ifstream keyFile(line.trustedProxyKeyFile);
+        std::getline(keyFile, options.trustedProxyKey);
+        while (!options.trustedProxyKey.empty() &&
+               std::isspace(static_cast<unsigned char>(options.trustedProxyKey.back())))
+            options.trustedProxyKey.pop_back();
+        if (options.trustedProxyKey.size() < 16) {
+            std::cerr << "velmora-earnings-server: --trusted-proxy-key-file names no key of 16 characters or "
+                         "more\n";
+            return 2;
+        }
+    }
     HttpServer server(api, options);
 
     const int port = server.Bind();
@@ -109,6 +124,9 @@ int RunOperatorCommand(const CommandLine& line) {
     }
     auto database = sql::OpenDatabase(line.database, 1);
     EarningsStore store(*database);
+    // Every table exists after any command, so that an administrator can make the schema for a
+    // server role that may not (scripts/earnings-stack).
+    const ProgressStore progress(*database);
     const When now = When::DatabaseClock();
     switch (line.command) {
         case Command::Accounts:

@@ -200,6 +200,43 @@ TEST_P(ServerAccountSecurity, TheRegisteringDeviceConfirmsWithItsOwnTokenAndStay
     EXPECT_EQ(EarningsStore(*db).SignalsOf(account.id, WallMs()).devices, 1);
 }
 
+// A device bound by whoever read the owner's mail once (a stolen phone, a shared mailbox) keeps
+// signing in after the owner proves the address again; the owner sees every device, when it was
+// bound and last used, and signs out all but the one in hand.
+TEST_P(ServerAccountSecurity, TheOwnerSeesTheDevicesAndSignsOutTheOthers) {
+    EndCodeBackOff(Database(), victim.id);
+    ASSERT_EQ(Server().Get("/public/api/display_email/victim@example.com").body, "\"codesent\"");
+    const auto stolen =
+        Server().Post("/public/api/confirm?",
+                      ConfirmationBody("victim@example.com", LatestCode(MailFolder(), "victim@example.com")));
+    ASSERT_EQ(stolen.status, 200) << stolen.body;
+    ASSERT_EQ(Server().Get(Path("display/", victim.id), stolen.deviceToken).status, 200);
+
+    const auto listed = Server().Get(Path("devices/", victim.id), victim.token);
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const auto devices = nlohmann::json::parse(listed.body)["devices"];
+    ASSERT_EQ(devices.size(), 2u) << listed.body;
+    // The owner's device was bound 800,000 s ago and is seen now; the other one was bound now.
+    const std::int64_t now = WallMs();
+    EXPECT_TRUE(devices[0]["this_device"]);
+    EXPECT_LT(devices[0]["bound_at_ms"].get<std::int64_t>(), now - 700'000'000);
+    EXPECT_GT(devices[0]["last_seen_ms"].get<std::int64_t>(), now - 60'000);
+    EXPECT_FALSE(devices[1]["this_device"]);
+    EXPECT_GT(devices[1]["bound_at_ms"].get<std::int64_t>(), now - 60'000);
+    // Nobody else sees them.
+    EXPECT_EQ(Server().Get(Path("devices/", victim.id), attacker.token).status, 401);
+    EXPECT_EQ(Server().Post(Path("sign_out_others/", victim.id), "", attacker.token).status, 401);
+
+    const auto signedOut = Server().Post(Path("sign_out_others/", victim.id), "", victim.token);
+    ASSERT_EQ(signedOut.status, 200) << signedOut.body;
+    EXPECT_EQ(signedOut.body, "1");
+    EXPECT_EQ(Server().Get(Path("display/", victim.id), stolen.deviceToken).status, 401);
+    EXPECT_EQ(Server().Get(Path("display/", victim.id), victim.token).status, 200);
+    EXPECT_EQ(
+        nlohmann::json::parse(Server().Get(Path("devices/", victim.id), victim.token).body)["devices"].size(),
+        1u);
+}
+
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerAccountSecurity);
 
 // The limits of one client address, at their defaults.
@@ -309,6 +346,22 @@ TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
     const auto line = report.output.substr(at, report.output.find('\n', at) - at);
     EXPECT_NE(line.find("victim@example.com"), std::string::npos) << report.output;
     EXPECT_NE(line.find(" 5 "), std::string::npos) << report.output;
+}
+
+// Uploads of one account, from any device and address: ten a minute, then 429 with nothing
+// credited, so that the daily cap's sum over a day of uploads stays small.
+TEST_P(ServerLimits, AnAccountUploadsTenTimesAMinute) {
+    const auto account = AccountRegisteredAgo("ann@example.com", 86'400, /*proved=*/true);
+    std::map<int, int> statuses;
+    for (int i = 0; i < 15; ++i) {
+        ++statuses[Server()
+                       .Post("/public/api/update?", UpdatingPersonBody(account.id, 10 * (i + 1)),
+                             account.token)
+                       .status];
+    }
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 10}, {429, 5}}));
+    EXPECT_EQ(AuditCount(Database(), account.id, "upload", ""), 10);
+    EXPECT_EQ(Accounts().front().playSeconds, 100);
 }
 
 // Two server processes on one database count one client address together.
@@ -446,6 +499,11 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
     if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
     const auto account = AccountRegisteredAgo("ann@example.com", 3 * 86'400, /*proved=*/true);
+    // In the sanitizer build the preloaded library comes before the sanitizer's runtime, which
+    // the runtime refuses unless told that the order is meant.
+    const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string keptSanitizerOptions = sanitizerOptions ? sanitizerOptions : "";
+    setenv("ASAN_OPTIONS", (keptSanitizerOptions + ":verify_asan_link_order=0").c_str(), 1);
     setenv("LD_PRELOAD", kFakeTime, 1);
     setenv("FAKETIME", "-86395", 1);
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
@@ -454,6 +512,11 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     unsetenv("LD_PRELOAD");
     unsetenv("FAKETIME");
     unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+    if (sanitizerOptions) {
+        setenv("ASAN_OPTIONS", keptSanitizerOptions.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
     const auto credited = [&](const ServerProcess& server, std::int64_t total) {
         const auto reply =
             server.Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "app/audio/sdl_mixer_backend.h"
 #include "app/bot/bot.h"
 #include "app/render/screen_dump.h"
+#include "app/runners/frame_loop.h"
 #include "app/window/frontend.h"
 #include "app/window/scripted_presses.h"
 #include "app/world/view.h"
@@ -178,12 +178,7 @@ int WindowedRun::End() {
 std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     std::unique_ptr<WindowedRun> run = WindowedRun::Open(host, options);
     if (!run) return std::nullopt;
-    for (auto start = Clock::now(); run->Step(); start = Clock::now()) {
-        // The cap: what is left of the frame's share of a second is slept away.
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(run->FrameBudget());
-        if (Clock::now() < due) std::this_thread::sleep_until(due);
-    }
-    return run->End();
+    return RunFrames(std::move(run));
 }
 
 }  // namespace velmora::app

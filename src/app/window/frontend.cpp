@@ -480,6 +480,7 @@ float Frontend::PixelsPerMm() const {
 void Frontend::Draw(FrameImage* capture) {
     const glm::ivec2 size = DrawableSize();
     ui_->SetScreen(PixelsPerMm(), options_.safeArea);
+    ui_->SetTouchScreen(SDL_GetNumTouchDevices() > 0);
     auto start = Clock::now();
     GlyphAtlas& atlas = ui_->fonts().atlas;
     list_.Clear();

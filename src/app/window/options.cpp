@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "menus/daily_reward_calendar.h"
+#include "platform/core/std_compat.h"
 
 namespace velmora::app {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = compat::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
 
