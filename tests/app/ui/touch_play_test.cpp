@@ -117,9 +117,11 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
                           b.radius + layout.buttons[j].radius)
                     << "overlaps " << layout.buttons[j].control;
             }
-            for (const char* piece : kHudPieces)
-                if (b.sceneButton != piece)
+            for (const char* piece : kHudPieces) {
+                if (b.sceneButton != piece) {
                     EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
+                }
+            }
             // Apart from the others: a costly control (pause, the kit, a grenade) by 9 mm.
             EXPECT_EQ(layout.Crowding(b.control), "");
             // Its label reads at a glance: its letters at least 1.8 mm, inside the button.
