@@ -27,6 +27,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
         options.configFile.empty() ? DefaultConfigFile() : std::filesystem::path(options.configFile);
     config_->LoadFile(configFile);
     if (options.earningsUrl) config_->Set(config::kEarningsUrl, *options.earningsUrl);
+    if (options.hunters) config_->Set(config::kBenchHunters, std::to_string(*options.hunters));
 
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);

@@ -30,6 +30,8 @@ inline constexpr std::string_view kAchievementHighscorePosted = "gpgs_achievemen
 inline constexpr std::string_view kDeveloperPageUrl = "developer_page_url";
 // Milliseconds every background scene load takes longer (a slow phone's disk, for testers).
 inline constexpr std::string_view kSceneLoadDelayMs = "scene_load_delay_ms";
+// A benchmark's mission: this many enemies of its kind, all hunting the player (`--hunters`).
+inline constexpr std::string_view kBenchHunters = "bench_hunters";
 // Sound: where the clips are read from; 1 plays sound in headless runs too.
 inline constexpr std::string_view kSoundDir = "sound_dir";
 inline constexpr std::string_view kHeadlessSound = "headless_sound";
