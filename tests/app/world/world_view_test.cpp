@@ -512,7 +512,9 @@ TEST_F(WorldViewTest, EachWeaponOfTheShopIsHeldInBothHandsAndLooksItsOwn) {
                 sleeve += p[1] > p[2] + 12 && p[1] >= p[0] && p[1] < 140 ? 1 : 0;
             }
         // (The pistol is held low in the corner: its grip and the hands lie below the view's edge.)
-        if (name != "M1911") EXPECT_GT(sleeve, 200) << name << ": no sleeve of the player's arms in view";
+        if (name != "M1911") {
+            EXPECT_GT(sleeve, 200) << name << ": no sleeve of the player's arms in view";
+        }
         held.emplace_back(name, picture);
     }
     ASSERT_GE(held.size(), 4u) << "the shop's guns are not all in the set";
