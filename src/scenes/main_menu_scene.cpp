@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "earnings/api_ui.h"
+#include "earnings/cloud_save.h"
 #include "earnings/recieve_data_api.h"
 #include "earnings/send_data_api.h"
 #include "level/mission_records_view.h"
 #include "level/unlock.h"
 #include "menus/asyn_loading_screen.h"
+#include "menus/daily_reward_calendar.h"
 #include "menus/daily_reward_panel.h"
 #include "menus/gun_selection.h"
 #include "menus/hornsound.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/input_field.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
 
 namespace velmora::scenes {
@@ -75,6 +78,16 @@ void BuildMainMenuScene(Engine& e) {
     Ref<Apis::RecieveDataAPI> receiveRef = receive;
     director->AddComponent<LeaderboardManager>();
     director->AddComponent<ImplementationnScript>()->reciveDataScrpit = receive;
+    // The cloud save: the account's copy kept in step, offered to a device that proves the address.
+    auto* cloud = director->AddComponent<Apis::CloudSave>();
+    Ref<Apis::CloudSave> cloudRef = cloud;
+    receive->onConfirmed = [cloudRef] {
+        if (cloudRef) cloudRef->OfferRestore();
+    };
+    AdMob::onCoinsPaid = [](Engine& engine, int coins) {
+        Apis::RecordCoinEvent(engine.settings(), {.kind = "video", .coins = coins});
+        if (auto* sync = Apis::CloudSave::Find(engine)) sync->Upload();
+    };
     menu->coinstoStart = data.value("coinsToStart", 100);
     menu->AddCoinOnAwake = data.value("addCoinOnAwake", false);
 
@@ -99,6 +112,12 @@ void BuildMainMenuScene(Engine& e) {
                                                        {0, 38.0f + 42.0f * day}, {230, 36}),
                                               "", 22, kDim));
     Ref<DailyRewardPanel> rewardRef = reward;
+    reward->onClaimed = [cloudRef](int coins, int today, int day) {
+        if (!cloudRef) return;
+        Apis::RecordCoinEvent(cloudRef->Settings(),
+                              {.kind = "daily", .coins = coins, .date = CalendarDateText(today), .day = day});
+        cloudRef->Upload();
+    };
     reward->claimButton = AddButton(
         e, daily, "ClaimReward", "CLAIM", {0.5f, 1.0f}, {0, -44}, {200, 56},
         [rewardRef] { rewardRef->ClaimReward(); }, kPrimary);
@@ -308,6 +327,17 @@ void BuildMainMenuScene(Engine& e) {
 
     // The loading screen for entering a mission.
     shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
+
+    // The restore question, over the earnings panels where the code was typed.
+    GameObject* restore = Dialog(e, canvas, "RestorePanel", "YOUR PROGRESS", {640, 320});
+    cloud->restorePanel = restore;
+    cloud->restoreText =
+        AddText(UiObject(e, restore, "Question", {0.5f, 0.5f}, {0, -20}, {600, 50}), "", 28, kGold);
+    AddButton(
+        e, restore, "RestoreYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56},
+        [cloudRef] { cloudRef->RestoreYes(); }, kPrimary);
+    AddButton(e, restore, "RestoreNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56},
+              [cloudRef] { cloudRef->RestoreNo(); });
 
     // The exit dialog: its children 0 and 1 are its buttons, 2 the notice while the upload runs,
     // 3 the earnings line.
