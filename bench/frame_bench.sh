@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Frame time of mission 20 in the window: 1280x720 under Xvfb with Mesa's software renderer
-# (llvmpipe), the bot playing. Mean and 95th-percentile frame time (the game's frame, the UI's
-# layout and the drawing of the world and the UI until the pixels are ready) and the frames a
+# (llvmpipe), the bot playing. Mean and 95th-percentile frame time of the fight (the game's frame,
+# the UI's layout, the drawing of the world and the UI until the pixels are ready, the swap) and the frames a
 # second that makes. A benchmark: it reports, it asserts nothing. Writes bench/results/frame.md.
 #   FRAME_BENCH_RUNS   runs (default 3)
 #   VELMORA_GAME       the executable (default: the release build's, built first)
@@ -44,7 +44,7 @@ for run in $(seq "$runs"); do
   DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     "$game" --bot --mission 20 --retries 0 --seed "$run" --offline --data-dir "$data" --config "$data/none.conf" \
     --window 1280x720 --frame-stats --frames 10800 >"$data/out.txt" 2>&1 || true
-  stats=$(grep -E '^velmora: gameplay: ' "$data/out.txt" | tail -n 1 || true)
+  stats=$(grep -E '^velmora: fight: ' "$data/out.txt" | tail -n 1 || true)
   if [ -z "$stats" ]; then
     echo "frame_bench: run $run printed no frame statistics for the mission (is the bot played in the window?):" >&2
     tail -n 20 "$data/out.txt" >&2
@@ -52,9 +52,9 @@ for run in $(seq "$runs"); do
   fi
   [ -z "$renderer" ] && renderer=$(grep -o 'Front end: .*' "$data/out.txt" | head -n 1 | sed 's/^Front end: //')
   result=$(sed -n 's/.*"result":"\([a-z]*\)".*/\1/p' "$data/out.txt" | tail -n 1)
-  frames=$(echo "$stats" | sed -n 's/.*gameplay: \([0-9]*\) frames.*/\1/p')
+  frames=$(echo "$stats" | sed -n 's/.*fight: \([0-9]*\) frames.*/\1/p')
   mean=$(echo "$stats" | sed -n 's/.*; mean \([0-9.]*\) ms.*/\1/p')
-  parts=$(echo "$stats" | sed -n 's/.* ms (\(game [0-9.]*, layout [0-9.]*, draw [0-9.]*\)).*/\1/p')
+  parts=$(echo "$stats" | sed -n 's/.* ms (\(game [0-9.]*, layout [0-9.]*, draw [0-9.]*, swap [0-9.]*\)).*/\1/p')
   p95=$(echo "$stats" | sed -n 's/.*p95 \([0-9.]*\) ms.*/\1/p')
   worst=$(echo "$stats" | sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p')
   fps=$(echo "$stats" | sed -n 's/.* \([0-9.]*\) fps uncapped.*/\1/p')
@@ -69,8 +69,9 @@ done
   echo "renderer: ${renderer:-unknown}."
   echo
   echo "Frame time is the game's frame plus the layout of the UI plus the drawing of the world and"
-  echo "the UI until the pixels are ready (glFinish), over the gameplay scene's frames (briefing,"
-  echo "fight, end panel); frames a second are 1000 / mean, without the 60 fps cap."
+  echo "the UI until the pixels are ready (glFinish) plus the buffer swap, over the fight's frames"
+  echo "(from the briefing's OK to the mission's end); frames a second are 1000 / mean, without the"
+  echo "60 fps cap."
   echo
   echo "| run | result | frames | mean (ms) | of which (ms) | p95 (ms) | worst (ms) | fps |"
   echo "|---|---|---|---|---|---|---|---|"

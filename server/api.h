@@ -4,8 +4,11 @@
 // one of its devices gets a 401.
 #pragma once
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,7 +36,12 @@ struct ApiResponse {
     std::string_view contentType = "application/json";
     std::string_view allow;                                    // the method the path takes, for a 405
     std::vector<std::pair<std::string, std::string>> headers;  // further response headers
+    std::int32_t account = 0;  // the account the request named, for the log; 0 when none
 };
+
+// Outside the protocol: whether the server reaches its database ("ok"), for an operator's
+// health check through the proxy.
+inline constexpr std::string_view kHealthPath = "/health";
 
 // The header that hands a device its token, on registration and confirmation replies.
 inline constexpr std::string_view kDeviceTokenHeader = "X-Device-Token";
@@ -45,6 +53,17 @@ struct ApiLimits {
     int devicesPerAccount = 5;
     std::int64_t dailyCapSeconds = kDefaultDailyCapSeconds;
     int progressPerMinute = 30;  // reads and uploads of the cloud save, per client address
+};
+
+// When this process last marked each device seen: a device is marked again (one write) at most
+// every 10 minutes, so that sign-ins stay reads.
+class SeenMarks {
+  public:
+    bool Due(std::int64_t deviceId);
+
+  private:
+    std::mutex mutex_;
+    std::unordered_map<std::int64_t, std::chrono::steady_clock::time_point> marked_;
 };
 
 class Api {
@@ -63,6 +82,8 @@ class Api {
     ApiResponse Handle(const ApiRequest& request) const;
 
   private:
+    ApiResponse Dispatch(const ApiRequest& request) const;
+    ApiResponse Health() const;
     ApiResponse Register(const ApiRequest& request) const;
     ApiResponse Upload(const ApiRequest& request) const;
     ApiResponse CashOut(const ApiRequest& request, std::string_view idText) const;
@@ -72,6 +93,8 @@ class Api {
     ApiResponse Notices(const ApiRequest& request, std::string_view idText) const;
     ApiResponse Acknowledge(const ApiRequest& request, std::string_view idText) const;
     ApiResponse History(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse Devices(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse SignOutOthers(const ApiRequest& request, std::string_view idText) const;
     ApiResponse GetProgress(const ApiRequest& request, std::string_view idText) const;
     ApiResponse PutProgress(const ApiRequest& request, std::string_view idText) const;
 
@@ -85,6 +108,7 @@ class Api {
     EarningsStore& store_;
     ProgressStore* progress_ = nullptr;
     const Clock* clock_;
+    mutable SeenMarks seen_;
     Mailer& mailer_;
     ApiLimits limits_;
 };

@@ -13,6 +13,7 @@ const char* const kUsage =
     "usage:\n"
     "  velmora-earnings-server [--listen HOST:PORT] [--db URL] [--threads N]\n"
     "                          [--max-connections-per-address N] [--trusted-proxy ADDRESS]...\n"
+    "                          [--trusted-proxy-key-file FILE]\n"
     "                          [--smtp smtp://HOST:PORT | --mail-dir DIR] [--mail-from ADDRESS]\n"
     "                          [--registrations-per-minute N] [--lookups-per-minute N]\n"
     "                          [--devices-per-account N] [--daily-cap-hours H]\n"
@@ -123,6 +124,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             if (!ParseNumber(value, number) || number < 1 || number > 1'000'000)
                 return fail("--max-connections-per-address takes 1 to 1000000");
             line.maxConnectionsPerAddress = static_cast<std::size_t>(number);
+        } else if (option == "--trusted-proxy-key-file" && serving) {
+            line.trustedProxyKeyFile = std::string(value);
         } else if (option == "--trusted-proxy" && serving) {
             if (!IsIpAddress(value)) return fail("--trusted-proxy takes an IP address");
             line.trustedProxies.emplace_back(value);

@@ -20,6 +20,7 @@ struct CommandLine {
     std::size_t threads = 16;
     std::size_t maxConnectionsPerAddress = 256;
     std::vector<std::string> trustedProxies;  // --trusted-proxy, once per address
+    std::string trustedProxyKeyFile;          // the key a trusted proxy proves itself with, or empty
     std::string smtpUrl;                      // "smtp://HOST:PORT", or empty
     std::string mailDir;                      // a folder for each mail as a file, or empty
     std::string mailFrom = "velmora-earnings@localhost";

@@ -3,6 +3,8 @@
 // waits for a client or idles between requests costs a socket and a small buffer, never a thread.
 #include "server/http_server.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -94,8 +96,51 @@ std::optional<std::string> ForwardedClient(std::string_view header) {
     return AddressText(address);
 }
 
+// The header in which a trusted proxy sends the key that proves it is the proxy.
+constexpr std::string_view kProxyKeyHeader = "X-Proxy-Key";
+
 ApiResponse PlainReply(int status, std::string_view text) {
     return ApiResponse{status, std::string(text) + "\n", "text/plain; charset=utf-8", {}, {}};
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
+}
+
+// Descriptors the process needs besides its connections: the listening socket, the logs, the
+// mail, and the database connections (a SQLite connection holds its file, its log and its index).
+std::size_t ReservedDescriptors(std::size_t threads) {
+    return 3 * threads + 64;
+}
+
+// The connection limits cut down to the descriptors the process may open, so that the limits, not
+// the system, decide who is refused: a quarter of them at most from one address.
+struct ConnectionLimits {
+    std::size_t descriptors = 0;
+    std::size_t total = 0;
+    std::size_t perAddress = 0;
+};
+
+ConnectionLimits FitToDescriptors(const HttpOptions& options) {
+    rlimit files{};
+    std::size_t descriptors = 1 << 20;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        descriptors = static_cast<std::size_t>(files.rlim_cur);
+    const std::size_t reserved = ReservedDescriptors(options.threads);
+    const std::size_t room = descriptors > reserved + 16 ? descriptors - reserved : 16;
+    ConnectionLimits limits;
+    limits.descriptors = descriptors;
+    limits.total = std::min(options.maxConnections, room);
+    limits.perAddress =
+        std::min(options.maxConnectionsPerAddress, std::max<std::size_t>(1, limits.total / 4));
+    return limits;
+}
+
+// The only transfer coding a request may use; any other (or a list of them) is not understood.
+bool IsChunkedOnly(std::string_view coding) {
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) coding.remove_prefix(1);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+    return beast::iequals(coding, "chunked");
 }
 
 }  // namespace
@@ -108,9 +153,13 @@ class HttpServer::Impl {
         : api_(api),
           options_(std::move(options)),
           trusted_(options_.trustedProxies.begin(), options_.trustedProxies.end()),
+          limits_(FitToDescriptors(options_)),
           workers_(options_.threads ? options_.threads : 1),
           acceptor_(asio::make_strand(io_)),
-          graceTimer_(acceptor_.get_executor()) {}
+          graceTimer_(acceptor_.get_executor()) {
+        spdlog::info("{} file descriptors: at most {} connections at once, {} from one address",
+                     limits_.descriptors, limits_.total, limits_.perAddress);
+    }
 
     ~Impl() { workers_.join(); }
 
@@ -166,10 +215,24 @@ class HttpServer::Impl {
     }
 
     bool Stopping() const { return stopping_; }
+    std::size_t Open() {
+        std::lock_guard lock(mutex_);
+        return open_.size();
+    }
     const Api& Protocol() const { return api_; }
     const HttpOptions& Options() const { return options_; }
     asio::thread_pool& Workers() { return workers_; }
     bool Trusted(const std::string& peer) const { return trusted_.contains(peer); }
+    // With a key set, a trusted proxy proves itself by it: any local process can connect from the
+    // proxy's address, but only the proxy knows the key. Compared in constant time.
+    bool ProxyKeyMatches(std::string_view given) const {
+        const std::string& key = options_.trustedProxyKey;
+        if (key.empty()) return true;
+        unsigned char differs = given.size() == key.size() ? 0 : 1;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            differs |= static_cast<unsigned char>(key[i] ^ (i < given.size() ? given[i] : 0));
+        return differs == 0;
+    }
 
     // Called by a closing connection from its own thread.
     void Release(Connection* connection, const std::string& peer, bool counted) {
@@ -187,6 +250,10 @@ class HttpServer::Impl {
   private:
     void Accept();
     void ShutDown(const std::shared_ptr<Connection>& connection);
+    // When descriptors run low: the connections idle the longest (waiting for a first request or
+    // between two) are closed, so that a crowd that sends nothing cannot keep others out.
+    // True when room is coming: connections are being closed.
+    bool ShedIdle(bool urgent = false);
 
     std::vector<std::weak_ptr<Connection>> Connections() {
         std::lock_guard lock(mutex_);
@@ -213,6 +280,7 @@ class HttpServer::Impl {
     const Api& api_;
     const HttpOptions options_;
     const std::unordered_set<std::string> trusted_;
+    const ConnectionLimits limits_;
     asio::thread_pool workers_;
 
     std::mutex mutex_;
@@ -221,6 +289,9 @@ class HttpServer::Impl {
     std::atomic<std::int64_t> lastAddressRefusalMs_{0};
     std::atomic<std::int64_t> lastTotalRefusalMs_{0};
     std::atomic<std::int64_t> lastAcceptFailureMs_{0};
+    std::atomic<std::int64_t> lastShedMs_{0};
+    std::atomic<std::int64_t> lastShedLogMs_{0};
+    std::atomic<std::size_t> shedPending_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> loopEnded_{false};
 
@@ -238,6 +309,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Connection(HttpServer::Impl& server, tcp::socket socket, std::string peer, bool counted)
         : server_(server),
           stream_(std::move(socket)),
+          deadline_(stream_.get_executor()),
           buffer_(kMaxBufferedBytes),
           peer_(std::move(peer)),
           counted_(counted),
@@ -253,6 +325,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void ShutDown() {
         if (state_ == State::Idle || state_ == State::Reading) Close();
     }
+    // On the connection's strand: closes it if it still waits for a request.
+    void ShedIfIdle() {
+        if (state_ == State::Idle) Close();
+    }
+    // Since when the connection has waited for a request (steady milliseconds), 0 while it does
+    // not; read from other threads.
+    std::int64_t IdleSinceMs() const { return idleSinceMs_.load(std::memory_order_relaxed); }
 
   private:
     enum class State { Idle, Reading, Handling, Writing, Closed };
@@ -264,24 +343,57 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_->body_limit(kMaxBodyBytes);
         if (buffer_.size() > 0) return ReadHeader();
         state_ = State::Idle;
+        idleSinceMs_ = SteadyMs();
         // A keep-alive connection between requests holds its socket and a small buffer only.
         buffer_.shrink_to_fit();
-        stream_.expires_after(server_.Options().idleTimeout);
+        // A connection that has sent nothing yet gets no longer than a header would: the idle
+        // time is for clients that have been served.
+        ArmDeadline(served_ ? server_.Options().idleTimeout : server_.Options().headerTimeout);
         stream_.async_read_some(buffer_.prepare(1024),
                                 [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                    self->idleSinceMs_ = 0;
+                                    self->DisarmDeadline();
                                     self->buffer_.commit(bytes);
                                     if (error || self->state_ == State::Closed) return self->Close();
                                     self->ReadHeader();
                                 });
     }
 
+    // A deadline for the read under way. When it passes, the read is cancelled but the socket
+    // stays open, so that the 408 that says why can still be written.
+    void ArmDeadline(std::chrono::milliseconds after) {
+        stream_.expires_never();
+        timedOut_ = false;
+        const std::uint64_t generation = ++deadlineGeneration_;
+        deadline_.expires_after(after);
+        deadline_.async_wait([weak = weak_from_this(), generation](const boost::system::error_code& error) {
+            const auto self = weak.lock();
+            if (error || !self || self->deadlineGeneration_ != generation || self->state_ == State::Closed)
+                return;
+            self->timedOut_ = true;
+            beast::error_code ignored;
+            self->stream_.socket().cancel(ignored);
+        });
+    }
+    void DisarmDeadline() {
+        ++deadlineGeneration_;
+        deadline_.cancel();
+    }
+    // A read cancelled by its deadline reads as a time-out.
+    beast::error_code Classified(beast::error_code error) const {
+        if (timedOut_ && error) return beast::error::timeout;
+        return error;
+    }
+
     void ReadHeader() {
         state_ = State::Reading;
         // One deadline for the whole header block, however the bytes trickle in.
-        stream_.expires_after(server_.Options().headerTimeout);
-        http::async_read_header(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+        ArmDeadline(server_.Options().headerTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    self->DisarmDeadline();
+                                    self->OnHeader(self->Classified(error));
+                                });
     }
 
     void OnHeader(beast::error_code error) {
@@ -294,6 +406,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
         path_ = DecodePath(target.substr(0, target.find('?')));
         if (request.version() != 10 && request.version() != 11) {
             return Refuse(PlainReply(400, "HTTP/1.0 or HTTP/1.1 only"));
+        }
+        // A body framed in a way not understood here cannot be told from the next request.
+        const std::string_view coding = request[http::field::transfer_encoding];
+        if (request.count(http::field::transfer_encoding) > 0 && !IsChunkedOnly(coding)) {
+            return Refuse(PlainReply(501, "this transfer coding is not understood"));
         }
         const bool hasBody = parser_->chunked() || parser_->content_length().value_or(0) > 0;
         if (hasBody && ReadOnlyMethod()) return Refuse(PlainReply(413, "a GET takes no body"));
@@ -314,9 +431,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void ReadBody() {
         // One deadline for the whole body.
-        stream_.expires_after(server_.Options().bodyTimeout);
+        ArmDeadline(server_.Options().bodyTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             self->DisarmDeadline();
+                             error = self->Classified(error);
                              if (self->state_ == State::Closed) return;
                              if (error == http::error::body_limit)
                                  return self->Refuse(PlainReply(413, "the body is larger than 4 KiB"));
@@ -345,6 +464,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
             return Close();
         }
         if (error == beast::error::timeout) return Refuse(PlainReply(408, "the request took too long"));
+        if (error == http::error::bad_transfer_encoding)
+            return Refuse(PlainReply(501, "this transfer coding is not understood"));
         // A Content-Length over the limit is refused as soon as the header names it.
         if (error == http::error::body_limit) {
             return Refuse(
@@ -364,7 +485,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void Dispatch() {
         state_ = State::Handling;
-        stream_.expires_never();
+        served_ = true;
         keepAlive_ = parser_->get().keep_alive();
         asio::post(server_.Workers(), [self = shared_from_this(), answerBy = Steady::now() + kAnswerWithin] {
             // Behind a stuck database the queue grows while each request waits out its time limit:
@@ -373,10 +494,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
             const auto& request = self->parser_->get();
             const std::string_view authorization = request[http::field::authorization];
             std::string client = self->peer_;
-            if (self->trustedPeer_) {
+            if (self->trustedPeer_ && self->server_.ProxyKeyMatches(request[kProxyKeyHeader])) {
                 if (auto forwarded = ForwardedClient(request["X-Forwarded-For"]))
                     client = std::move(*forwarded);
             }
+            self->client_ = client;
             ApiResponse reply;
             try {
                 reply = self->server_.Protocol().Handle(
@@ -412,8 +534,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (method_ == "HEAD") response->body().clear();
 
         const double ms = std::chrono::duration<double, std::milli>(Steady::now() - started_).count();
-        spdlog::info("{} {} {} {:.2f} ms", method_.empty() ? "-" : LogSafe(method_),
-                     path_.empty() ? "-" : LoggedPath(path_), reply.status, ms);
+        // The client as the limits count it, and the account the request named.
+        spdlog::info("{} {} {} {:.2f} ms client {} account {}", method_.empty() ? "-" : LogSafe(method_),
+                     path_.empty() ? "-" : LoggedPath(path_), reply.status, ms,
+                     LogSafe(client_.empty() ? peer_ : client_), reply.account);
 
         stream_.expires_after(kWriteTimeout);
         http::async_write(
@@ -461,6 +585,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     HttpServer::Impl& server_;
     beast::tcp_stream stream_;
+    asio::steady_timer deadline_;
+    std::uint64_t deadlineGeneration_ = 0;
+    bool timedOut_ = false;
+    bool served_ = false;  // a request has been read whole on this connection
+    std::atomic<std::int64_t> idleSinceMs_{0};
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     const std::string peer_;
@@ -470,6 +599,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool keepAlive_ = false;
     std::string method_;
     std::string path_;
+    std::string client_;  // as the protocol saw it: the forwarded address behind a trusted proxy
     Steady::time_point started_;
 };
 
@@ -477,32 +607,42 @@ void HttpServer::Impl::Accept() {
     acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
         if (stopping_) return;
         if (error) {
-            // Out of file descriptors, most likely: the pending connections wait in the queue
-            // until some close, rather than the loop spinning on the same failure.
+            // Out of file descriptors, most likely: the idle ones make room, and the pending
+            // connections wait in the queue meanwhile, rather than the loop spinning on the same
+            // failure.
             LogRefusal(lastAcceptFailureMs_, "accepting a connection failed: " + error.message());
+            ShedIdle(true);
             retryTimer_.emplace(acceptor_.get_executor(), std::chrono::milliseconds(50));
             retryTimer_->async_wait([this](const boost::system::error_code& waited) {
                 if (!waited && !stopping_) Accept();
             });
             return;
         }
+        // Room is made before it runs out: past fifteen sixteenths of the connections allowed, and
+        // at once, batch after batch, past all of them.
+        bool roomComing = false;
+        if (const std::size_t open = Open(); open >= limits_.total - limits_.total / 16)
+            roomComing = ShedIdle(open >= limits_.total);
         beast::error_code ignored;
         const auto remote = socket.remote_endpoint(ignored);
         const std::string peer = ignored ? std::string("-") : AddressText(remote.address());
         const bool counted = !Trusted(peer);
         std::string refusal;
-        bool full = false;
+        bool overTotal = false;
         {
             std::lock_guard lock(mutex_);
-            if (open_.size() >= options_.maxConnections) {
-                full = true;
-                refusal = "connection refused: " + std::to_string(options_.maxConnections) +
-                          " connections are open";
+            // Past the limit, idle connections are being shed to make room; a newcomer is still
+            // taken in on the descriptors kept in reserve (and when they too run out, it waits in
+            // the listening queue until the shed ones have gone). Only when nothing can be shed
+            // is it refused.
+            if (open_.size() >= limits_.total + limits_.total / 8 && !roomComing) {
+                overTotal = true;
+                refusal = "connection refused: " + std::to_string(open_.size()) + " connections are open";
             } else if (counted) {
                 std::size_t& fromPeer = perAddress_[peer];
-                if (fromPeer >= options_.maxConnectionsPerAddress) {
+                if (fromPeer >= limits_.perAddress) {
                     refusal = "connection from " + LogSafe(peer) +
-                              " refused: " + std::to_string(options_.maxConnectionsPerAddress) +
+                              " refused: " + std::to_string(limits_.perAddress) +
                               " connections from one address are open";
                 } else {
                     ++fromPeer;
@@ -510,7 +650,7 @@ void HttpServer::Impl::Accept() {
             }
         }
         if (!refusal.empty()) {
-            LogRefusal(full ? lastTotalRefusalMs_ : lastAddressRefusalMs_, refusal);
+            LogRefusal(overTotal ? lastTotalRefusalMs_ : lastAddressRefusalMs_, refusal);
             socket.close(ignored);
         } else {
             socket.set_option(tcp::no_delay(true), ignored);
@@ -523,6 +663,41 @@ void HttpServer::Impl::Accept() {
         }
         Accept();
     });
+}
+
+bool HttpServer::Impl::ShedIdle(bool urgent) {
+    // A sixteenth of the connections allowed each time: every 50 ms at most, or, when urgent, as
+    // soon as the previous batch has gone.
+    const std::int64_t now = SteadyMs();
+    std::int64_t last = lastShedMs_.load();
+    const bool due = urgent ? shedPending_.load() == 0 : now - last >= 50;
+    if (!due || !lastShedMs_.compare_exchange_strong(last, now)) return shedPending_.load() > 0;
+    std::vector<std::pair<std::int64_t, std::shared_ptr<Connection>>> idle;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [pointer, weak] : open_) {
+            auto connection = weak.lock();
+            if (!connection) continue;
+            if (const std::int64_t since = connection->IdleSinceMs())
+                idle.emplace_back(since, std::move(connection));
+        }
+    }
+    const std::size_t batch = std::min(idle.size(), std::max<std::size_t>(1, limits_.total / 16));
+    std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(batch), idle.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    shedPending_ += batch;
+    for (std::size_t i = 0; i < batch; ++i) {
+        auto connection = idle[i].second;
+        asio::dispatch(connection->Executor(), [this, connection] {
+            connection->ShedIfIdle();
+            --shedPending_;
+        });
+    }
+    if (batch > 0) {
+        LogRefusal(lastShedLogMs_, "file descriptors running low: closed the " + std::to_string(batch) +
+                                       " connections idle the longest");
+    }
+    return batch > 0;
 }
 
 void HttpServer::Impl::ShutDown(const std::shared_ptr<Connection>& connection) {

@@ -26,6 +26,9 @@ struct HttpOptions {
     // Peers (addresses as text) whose X-Forwarded-For header names the client; from any other
     // peer the header is ignored, so a client cannot choose the address it is counted under.
     std::vector<std::string> trustedProxies;
+    // When not empty, the forwarded client is taken only from a request of a trusted proxy that
+    // carries this key in X-Proxy-Key.
+    std::string trustedProxyKey;
     // From the first byte of a request to the end of its header block, and for the whole body.
     std::chrono::milliseconds headerTimeout{5000};
     std::chrono::milliseconds bodyTimeout{5000};

@@ -3,11 +3,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
-#include <fstream>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <curl/curl.h>
@@ -31,6 +35,9 @@ std::string MailDate(std::int64_t nowMs) {
     return text;
 }
 
+// Set when the process stops: sends under way give up within about a second.
+std::atomic<bool> abandonSends{false};
+
 class Smtp final : public Mailer {
   public:
     Smtp(std::string url, std::string from) : url_(std::move(url)), from_(std::move(from)) {
@@ -53,7 +60,13 @@ class Smtp final : public Mailer {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 15000L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(
+            curl, CURLOPT_XFERINFOFUNCTION,
+            +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                return abandonSends.load() ? 1 : 0;
+            });
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
         curl_easy_setopt(
             curl, CURLOPT_READFUNCTION,
@@ -87,6 +100,8 @@ class Folder final : public Mailer {
     Folder(std::filesystem::path folder, std::string from)
         : folder_(std::move(folder)), from_(std::move(from)) {
         std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
     }
 
     bool Send(const Mail& mail) override {
@@ -96,9 +111,13 @@ class Folder final : public Mailer {
             std::to_string(nowMs) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_);
         const auto partial = folder_ / ("." + name + ".part");
         {
-            std::ofstream out(partial, std::ios::binary);
-            out << MailMessage(mail, from_, nowMs);
-            if (!out.flush()) {
+            // Readable by its owner only: a mail holds a code that binds a device.
+            const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const std::string text = MailMessage(mail, from_, nowMs);
+            const bool written =
+                fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            if (!written) {
                 spdlog::error("mail not written to the mail folder");
                 return false;
             }
@@ -116,6 +135,71 @@ class Folder final : public Mailer {
     std::filesystem::path folder_;
     std::string from_;
     std::atomic<std::uint64_t> counter_{0};
+};
+
+class Queue final : public Mailer {
+  public:
+    Queue(std::unique_ptr<Mailer> mailer, std::size_t senders, std::size_t capacity)
+        : mailer_(std::move(mailer)), capacity_(capacity) {
+        for (std::size_t i = 0; i < std::max<std::size_t>(1, senders); ++i)
+            senders_.emplace_back([this] { SendAll(); });
+    }
+    ~Queue() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        abandonSends = true;
+        waiting_.notify_all();
+        for (auto& sender : senders_) sender.join();
+    }
+
+    bool Send(const Mail& mail) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.size() >= capacity_) {
+                spdlog::error("mail not sent: {} mails wait for the relay", queue_.size());
+                return false;
+            }
+            queue_.push_back({mail, std::chrono::steady_clock::now()});
+        }
+        waiting_.notify_one();
+        return true;
+    }
+
+  private:
+    struct Waiting {
+        Mail mail;
+        std::chrono::steady_clock::time_point queuedAt;
+    };
+
+    void SendAll() {
+        // A code is worth nothing once it has expired.
+        constexpr auto kStale = std::chrono::minutes(15);
+        while (true) {
+            Waiting next;
+            {
+                std::unique_lock lock(mutex_);
+                waiting_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (std::chrono::steady_clock::now() - next.queuedAt > kStale) {
+                spdlog::error("mail not sent: it waited longer than its code lives");
+                continue;
+            }
+            mailer_->Send(next.mail);
+        }
+    }
+
+    std::unique_ptr<Mailer> mailer_;
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable waiting_;
+    std::deque<Waiting> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> senders_;
 };
 
 class Nowhere final : public Mailer {
@@ -155,6 +239,10 @@ std::unique_ptr<Mailer> SmtpMailer(std::string url, std::string from) {
 
 std::unique_ptr<Mailer> FolderMailer(std::filesystem::path folder, std::string from) {
     return std::make_unique<Folder>(std::move(folder), std::move(from));
+}
+
+std::unique_ptr<Mailer> MailQueue(std::unique_ptr<Mailer> mailer, std::size_t senders, std::size_t capacity) {
+    return std::make_unique<Queue>(std::move(mailer), senders, capacity);
 }
 
 std::unique_ptr<Mailer> NoMailer() {

@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -49,7 +51,10 @@ int Serve(const CommandLine& line) {
     auto database = sql::OpenDatabase(line.database, line.threads);
     EarningsStore store(*database);
     ProgressStore progress(*database);
-    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()   ? SmtpMailer(line.smtpUrl, line.mailFrom)
+    // A relay is reached through a queue of its own: no request waits for it. A folder is local
+    // disk, written before the reply (tests and development read it at once).
+    std::unique_ptr<Mailer> mailer = !line.smtpUrl.empty()
+                                         ? MailQueue(SmtpMailer(line.smtpUrl, line.mailFrom))
                                      : !line.mailDir.empty() ? FolderMailer(line.mailDir, line.mailFrom)
                                                              : NoMailer();
     if (line.smtpUrl.empty() && line.mailDir.empty()) {
@@ -64,6 +69,19 @@ int Serve(const CommandLine& line) {
     options.threads = line.threads;
     options.maxConnectionsPerAddress = line.maxConnectionsPerAddress;
     options.trustedProxies = line.trustedProxies;
+    if (!line.trustedProxyKeyFile.empty()) {
+        // In a file, not on the command line, which every local user can read.
+        std::ifstream keyFile(line.trustedProxyKeyFile);
+        std::getline(keyFile, options.trustedProxyKey);
+        while (!options.trustedProxyKey.empty() &&
+               std::isspace(static_cast<unsigned char>(options.trustedProxyKey.back())))
+            options.trustedProxyKey.pop_back();
+        if (options.trustedProxyKey.size() < 16) {
+            std::cerr << "velmora-earnings-server: --trusted-proxy-key-file names no key of 16 characters or "
+                         "more\n";
+            return 2;
+        }
+    }
     HttpServer server(api, options);
 
     const int port = server.Bind();
@@ -106,6 +124,9 @@ int RunOperatorCommand(const CommandLine& line) {
     }
     auto database = sql::OpenDatabase(line.database, 1);
     EarningsStore store(*database);
+    // Every table exists after any command, so that an administrator can make the schema for a
+    // server role that may not (scripts/earnings-stack).
+    const ProgressStore progress(*database);
     const When now = When::DatabaseClock();
     switch (line.command) {
         case Command::Accounts:

@@ -31,6 +31,12 @@ std::string ResultError(const PGresult* result, PGconn* connection) {
     return "postgresql: " + message;
 }
 
+// A statement the connection's role may not run: insufficient_privilege.
+class PrivilegeError final : public Error {
+  public:
+    using Error::Error;
+};
+
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -131,8 +137,12 @@ class PostgresConnection {
             }
         }
         const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+            if (state && std::string_view(state) == "42501")
+                throw PrivilegeError(ResultError(result.get(), connection_));
             throw Error(ResultError(result.get(), connection_));
+        }
         return result;
     }
 
@@ -219,7 +229,18 @@ class PostgresDatabase final : public Database {
             [&](Session& session) {
                 session.Execute("SET LOCAL statement_timeout = 0");
                 session.Query("SELECT pg_advisory_xact_lock($1)", {kSchemaLockKey});
-                for (const auto& statement : statements) session.Execute(statement);
+                // A role that owns no table (a deployment's least-privileged server role) may not
+                // even ask "IF NOT EXISTS" of the tables an administrator made for it: such a step
+                // is passed over, and a table that is really missing fails the first request.
+                for (const auto& statement : statements) {
+                    session.Execute("SAVEPOINT schema_step");
+                    try {
+                        session.Execute(statement);
+                        session.Execute("RELEASE SAVEPOINT schema_step");
+                    } catch (const PrivilegeError&) {
+                        session.Execute("ROLLBACK TO SAVEPOINT schema_step");
+                    }
+                }
             },
             std::chrono::steady_clock::now() + kStartTimeLimit);
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "server/connection_pool.h"
 #include "server/sql.h"
@@ -168,14 +169,26 @@ class SqliteSession final : public Session {
     SqliteConnection& connection_;
 };
 
+constexpr const char* kGone =
+    " is no longer the database file the server opened (removed or replaced); writes are refused until the "
+    "server is restarted";
+
 class SqliteDatabase final : public Database {
   public:
     SqliteDatabase(std::string path, std::size_t poolSize)
-        : path_(std::move(path)),
-          pool_(poolSize, [this](Deadline) { return std::make_unique<SqliteConnection>(path_); }) {
-        // Open one connection now, so a bad path fails at start and not at the first request.
-        auto lease = pool_.Acquire(std::chrono::steady_clock::now() + kTransactionTimeLimit);
+        : path_(std::move(path)), pool_(poolSize, [this](Deadline) {
+              // Only ever the file opened at start: a file put in its place is another database
+              // (opening it would answer reads from it, and map its shared index beside the old).
+              if (identity_ && FileIdentity(path_) != identity_) throw Error("sqlite: " + path_ + kGone);
+              return std::make_unique<SqliteConnection>(path_);
+          }) {
+        // Every connection opened now, on the one file: a bad path fails at start and not at the
+        // first request, and no request opens the path again later, when it may name another file.
+        const auto deadline = std::chrono::steady_clock::now() + kTransactionTimeLimit;
+        std::vector<ConnectionPool<SqliteConnection>::Lease> leases;
+        leases.push_back(pool_.Acquire(deadline));
         identity_ = FileIdentity(path_);
+        while (leases.size() < std::max<std::size_t>(1, poolSize)) leases.push_back(pool_.Acquire(deadline));
     }
 
     void Transact(Access access, const std::function<void(Session&)>& work) override {
@@ -196,11 +209,8 @@ class SqliteDatabase final : public Database {
             work(session);
             // A file removed or replaced under the server would take every later commit with it,
             // while each is answered as done: checked with the write lock held, before the commit.
-            if (access == Access::Write && FileIdentity(path_) != identity_) {
-                throw Error("sqlite: " + path_ +
-                            " is no longer the database file the server opened (removed or replaced); "
-                            "writes are refused until the server is restarted");
-            }
+            if (access == Access::Write && FileIdentity(path_) != identity_)
+                throw Error("sqlite: " + path_ + kGone);
             lease->Run("COMMIT");
         } catch (...) {
             try {

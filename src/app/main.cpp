@@ -1,5 +1,6 @@
 // The velmora executable: parses the command line and runs the game.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
         std::cout << velmora::app::Usage();
         return 0;
     }
-    velmora::app::GameHost host(options);
+    // On the heap: in the browser the frames run after main has handed control back to the page.
+    auto owned = std::make_unique<velmora::app::GameHost>(options);
+    velmora::app::GameHost& host = *owned;
     // The window plays the bot too; without a display the run goes on headless.
     if (!options.headless) {
         if (auto code = velmora::app::RunWindowed(host, options)) return *code;

@@ -183,32 +183,32 @@ Routine RecieveDataAPI::WaitForverify(std::shared_ptr<HttpRequest> request) {
     co_await exchange;
 }
 
-void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
+bool RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     entries = SplitReplyEntries(reply);
     if (!entries.empty() && CleanEntry(entries[0], {kQuotes, kTrim}) == "invalidemail") {
         Ui->emailVerifyinfoText->text = "Email does not exsit";
-        return;
+        return false;
     }
     // A registered address: the account comes with the code the server mailed to it.
     if (ReplyWord(reply) == "codesent") {
         Ui->emailVerifyinfoText->text = kCodeSent;
         Ui->ShowAlreadyCodeEntry(true);
-        return;
+        return false;
     }
     auto e0 = CleanedEntry(entries, 0, Steps{kQuotes, kTrim, kOpen, kTrim});
-    if (!e0) return;
+    if (!e0) return false;
     game_id = *e0;
     auto e2 = CleanedEntry(entries, 2, Steps{kQuotes, kTrim});
-    if (!e2) return;
+    if (!e2) return false;
     email = *e2;
     auto e3 = CleanedEntry(entries, 3, Steps{kQuotes, kTrim});
-    if (!e3) return;
+    if (!e3) return false;
     time_played = *e3;
     auto e4 = CleanedEntry(entries, 4, Steps{kQuotes, kTrim});
-    if (!e4) return;
+    if (!e4) return false;
     total_cash = *e4;
     auto e5 = CleanedEntry(entries, 5, Steps{kQuotes, kTrim, kClose, kTrim});
-    if (!e5) return;
+    if (!e5) return false;
     cash_out = *e5;
 
     // Binding the device to an id the server never gave would report a failure as a sign-in.
@@ -216,7 +216,7 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     if (id <= 0) {
         Debug::Log("Verification reply without a usable account id: " + game_id);
         Ui->emailVerifyinfoText->text = kVerifyFailed;
-        return;
+        return false;
     }
 
     ApiManager& ledger = ApiManager::Instance();
@@ -226,7 +226,7 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     const auto cash = ParseCashEntry(total_cash);
     if (!cash) {
         Debug::Log("Verification reply with a cash entry that is not a number: " + total_cash);
-        return;
+        return false;
     }
     ledger.total_cash = *cash;
     ledger.cash_out = ParseIntEntry(cash_out);
@@ -244,6 +244,7 @@ void RecieveDataAPI::FormatverifyCredentials(std::string_view reply) {
     Ui->setInteractionFalse();
     Ui->SetCash();
     Ui->SetTimePlayed();
+    return true;
 }
 
 // Sign-out.
@@ -381,10 +382,16 @@ void RecieveDataAPI::ReadConfirmation(const HttpRequest& reply, Text& status) {
         status.text = kVerifyFailed;
         return;
     }
+    // The token and the confirmation are taken only with an account the reader accepted: a
+    // reply it refuses must not leave the device holding a token and saying it is confirmed.
+    if (!FormatverifyCredentials(reply.text())) {
+        Debug::Log("Confirmation reply not taken: " + ReplyForLog(reply.text()));
+        status.text = kVerifyFailed;
+        return;
+    }
     ApiManager& ledger = ApiManager::Instance();
     ledger.SetDeviceToken(token);
     ledger.SetEmailConfirmed(true);
-    FormatverifyCredentials(reply.text());
     Ui->ShowCodeEntry(false);
     Ui->ShowAlreadyCodeEntry(false);
     Ui->infoText->text = kConfirmed;

@@ -80,7 +80,8 @@ class RecieveDataAPI : public Component {
     Routine WaitForHistory(std::shared_ptr<HttpRequest> request);
 
     void FormatLoginCredentials(std::string_view reply);
-    void FormatverifyCredentials(std::string_view reply);
+    // True when the reply bound the device to its account.
+    bool FormatverifyCredentials(std::string_view reply);
     void FormatNotifyCredentials(std::string_view reply);
 
     // `segment` with every byte other than letters, digits, "-._~" and "@" percent-encoded, so that

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+
 #include <cmath>
 #include <system_error>
+#include "platform/core/std_compat.h"
 
 namespace velmora::Apis {
 
@@ -159,7 +161,7 @@ std::optional<float> ParseCashEntry(std::string_view text) {
         return std::nullopt;
 
     float value = 0;
-    auto [end, error] = std::from_chars(first, last, value);
+    auto [end, error] = compat::from_chars(first, last, value);
     if (end != last) return std::nullopt;
     if (error == std::errc::result_out_of_range) {
         // Too small for a float reads as zero; too large is not a cash figure.

@@ -107,7 +107,11 @@ void SendDataAPI::ReadRegistration(const HttpRequest& reply, const std::string& 
         entries.size() > 1
             ? ParseIntEntry(CleanEntry(entries[1], {CleanStep::RemoveCloseBracket, CleanStep::Trim}))
             : 0;
-    if (outcome != "\"Successfully\"" || id <= 0) {
+    // Without the device token every later request of the account would go out unsigned and be
+    // refused, while the menu showed the device signed in: a created account without one is a
+    // failed registration too.
+    const std::string token = reply.responseHeader("X-Device-Token");
+    if (outcome != "\"Successfully\"" || id <= 0 || token.empty()) {
         Debug::Log("Registration reply not taken: " + ReplyForLog(reply.text()));
         ShowRegistrationFailure();
         return;
@@ -120,7 +124,7 @@ void SendDataAPI::ReadRegistration(const HttpRequest& reply, const std::string& 
     ledger.SetEmail(registeredEmail);
     ledger.SetApiPanelCalled(1);
     // Every later request of the account carries the token; the mailed code proves the address.
-    ledger.SetDeviceToken(reply.responseHeader("X-Device-Token"));
+    ledger.SetDeviceToken(token);
     ledger.SetEmailConfirmed(false);
     Ui->setInteractionFalse();
     ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");

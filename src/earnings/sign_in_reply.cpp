@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/core/std_compat.h"
+
 #include "earnings/api_manager.h"
 #include "earnings/reply_entries.h"
 #include "platform/core/log.h"
@@ -12,7 +14,7 @@ namespace {
 
 std::string FloatText(float value) {
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = compat::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 

@@ -6,6 +6,7 @@
 #include "earnings/api_manager.h"
 #include "earnings/level_earnings_sync.h"
 #include "level/mission_play.h"
+#include "platform/core/data_fault.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/process_statics.h"
@@ -71,7 +72,7 @@ void Level_Manager::Awake() {
     headSots = 0;
     if (NpcRegistry* registry = npcCount.Get())
         registry->onEnemyUnregistered.AddListener([](NpcState&, bool headShot) { CountKill(headShot); });
-    _enemyCountTxt = _enemyCount->transform.ChildAt(0).gameObject().GetComponent<Text>();
+    _enemyCountTxt = ChildComponent<Text>(*_enemyCount, kEnemyCountTextName);
     LevelNumber = Settings().GetInt(save::kLevels);
     if (LevelNumber >= 1 && LevelNumber <= 20) {
         const LevelRow& row = kLevelTable[static_cast<size_t>(LevelNumber - 1)];
@@ -208,14 +209,21 @@ void Level_Manager::Exit() {
 }
 
 void Level_Manager::ExitYes() {
-    for (int child : {0, 1})
-        if (Transform* t = ExitPanel->transform.GetChild(child))
-            if (auto* b = t->gameObject().GetComponent<Button>()) b->interactable = false;
+    ExitButtonsOn(false);
     // The notice reads as saving again: an earlier attempt may have left its answer there.
-    GameObject& notice = ExitPanel->transform.ChildAt(2).gameObject();
-    if (auto* text = notice.GetComponentInChildren<Text>(true)) text->text = kSavingEarnings;
-    notice.SetActive(true);
+    if (Text* text = ExitNoticeText()) text->text = kSavingEarnings;
+    if (GameObject* notice = ChildObject(*ExitPanel, kExitNoticeName)) notice->SetActive(true);
     UpdateCashAndTime(true);
+}
+
+void Level_Manager::ExitButtonsOn(bool onOff) {
+    for (const char* name : {kExitYesName, kExitNoName})
+        if (auto* button = ChildComponent<Button>(*ExitPanel, name)) button->interactable = onOff;
+}
+
+Text* Level_Manager::ExitNoticeText() {
+    GameObject* notice = ChildObject(*ExitPanel, kExitNoticeName);
+    return notice ? notice->GetComponentInChildren<Text>(true) : nullptr;
 }
 
 void Level_Manager::ExitNo() {
@@ -226,12 +234,8 @@ void Level_Manager::ExitNo() {
 }
 
 void Level_Manager::ExitPanelGiveBack(const std::string& message) {
-    GameObject& panel = *ExitPanel;
-    for (int child : {0, 1})
-        if (Transform* t = panel.transform.GetChild(child))
-            if (auto* b = t->gameObject().GetComponent<Button>()) b->interactable = true;
-    if (Transform* notice = panel.transform.GetChild(2))
-        if (auto* text = notice->gameObject().GetComponentInChildren<Text>(true)) text->text = message;
+    ExitButtonsOn(true);
+    if (Text* text = ExitNoticeText()) text->text = message;
 }
 
 void Level_Manager::next() {

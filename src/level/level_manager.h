@@ -95,6 +95,12 @@ class Level_Manager : public Component {
     // The fail panel's line that says why the mission failed.
     Ref<Text> failReasonText;
     static constexpr const char* kTimeUpText = "TIME UP";
+    // The widgets found by name under the scene's objects: the kill counter's text under
+    // `_enemyCount`; the exit panel's two buttons and the notice shown while it saves.
+    static constexpr const char* kEnemyCountTextName = "Count";
+    static constexpr const char* kExitYesName = "ExitYes";
+    static constexpr const char* kExitNoName = "ExitNo";
+    static constexpr const char* kExitNoticeName = "Saving";
     static constexpr const char* kDiedText = "YOU DIED";
 
     void Awake() override;
@@ -137,6 +143,10 @@ class Level_Manager : public Component {
     Routine wait();
     // The exit panel, when its confirmation did not end the game: the status and its buttons back.
     void ExitPanelGiveBack(const std::string& message);
+    // The exit panel's two buttons made usable or not.
+    void ExitButtonsOn(bool onOff);
+    // The exit panel's notice line (under its notice object); a missing one is logged.
+    Text* ExitNoticeText();
     Ref<Apis::LevelEarningsSync> earningsSync_;
 };
 

@@ -4,6 +4,7 @@
 #include "earnings/cloud_save.h"
 
 #include "platform/audio/audio_source.h"
+#include "platform/core/data_fault.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/save_keys.h"
@@ -39,10 +40,8 @@ void GunSelection::ApplyBuyOrSelect(int index) {
     Debug::Log("GetIntGun_current" + std::to_string(owned));
     if (owned <= 0) {
         _priceButton->SetActive(true);
-        Transform* priceText = _priceButton->transform.GetChild(0);
-        if (priceText)
-            if (auto* text = priceText->gameObject().GetComponent<Text>())
-                text->text = std::to_string(PriceAt(index));
+        if (auto* text = ChildComponent<Text>(*_priceButton, kPriceTextName))
+            text->text = std::to_string(PriceAt(index));
         _select->SetActive(false);
         _buy->SetActive(true);
     } else {

@@ -17,6 +17,8 @@ namespace velmora {
 // mission and then picks a mission, which loads through the loading screen.
 class GunSelection : public Component {
   public:
+    // The price tag's text, found by name under `_priceButton`.
+    static constexpr const char* kPriceTextName = "Price";
     Ref<GameObject> Store;
     Ref<AsynLoadingScreen> LoadingScreen;
     Ref<GameObject> mainMenu;

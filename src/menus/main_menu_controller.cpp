@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/config.h"
+#include "platform/core/data_fault.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/save_keys.h"
@@ -85,9 +86,8 @@ void MainMenuController::SetGlobalVolume(float volume) {
     if (auto* audio = GetEngine().Get<AudioSystem>()) audio->SetGlobalVolume(volume);
 }
 
-Ref<GameObject> MainMenuController::ExitPanelChild(int index) const {
-    Transform* child = ExitPanel->transform.GetChild(index);
-    return child ? Ref<GameObject>(&child->gameObject()) : Ref<GameObject>();
+Ref<GameObject> MainMenuController::ExitPanelChild(std::string_view name) const {
+    return ChildObject(*ExitPanel, name);
 }
 
 // Buttons of the menu page.
@@ -153,7 +153,7 @@ Routine MainMenuController::UnlockAfterFreeCoin(Ref<Button> videobutton) {
 
 void MainMenuController::Exit() {
     ExitPanel->SetActive(true);
-    Ref<Text> earnings = ExitPanelChild(3)->GetComponent<Text>();
+    Ref<Text> earnings = ExitPanelChild(kExitEarningsName)->GetComponent<Text>();
     earnings->text = Apis::ApiManager::Instance().EarningsLine();
 }
 
@@ -163,17 +163,17 @@ void MainMenuController::ExitNo() {
 
 void MainMenuController::ExitYes(const Ref<Button>& btn) {
     // Neither answer can be given again while the earnings are saved: the dialog's own two
-    // buttons (children 0 and 1, as ExitpanelButtonTru gives them back) and the pressed one.
-    Ref<Button>(ExitPanelChild(0)->GetComponent<Button>())->interactable = false;
-    Ref<Button>(ExitPanelChild(1)->GetComponent<Button>())->interactable = false;
+    // buttons (as ExitpanelButtonTru gives them back) and the pressed one.
+    Ref<Button>(ExitPanelChild(kExitYesName)->GetComponent<Button>())->interactable = false;
+    Ref<Button>(ExitPanelChild(kExitNoName)->GetComponent<Button>())->interactable = false;
     btn->interactable = false;
-    ExitPanelChild(2)->SetActive(true);
+    ExitPanelChild(kExitNoticeName)->SetActive(true);
     UpdateCashAndTime();
 }
 
 void MainMenuController::ExitpanelButtonTru() {
-    Ref<Button>(ExitPanelChild(0)->GetComponent<Button>())->interactable = true;
-    Ref<Button>(ExitPanelChild(1)->GetComponent<Button>())->interactable = true;
+    Ref<Button>(ExitPanelChild(kExitYesName)->GetComponent<Button>())->interactable = true;
+    Ref<Button>(ExitPanelChild(kExitNoName)->GetComponent<Button>())->interactable = true;
 }
 
 void MainMenuController::UpdateCashAndTime() {

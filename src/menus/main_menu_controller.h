@@ -25,6 +25,12 @@ class MainMenuController : public Component {
     static constexpr std::string_view kDefaultDeveloperPageUrl =
         "https://play.google.com/store/apps/developer?id=Velmora+Games";
     static constexpr float kFreeCoinLockSeconds = 3.0f;  // game time the free-coin button stays locked
+    // The exit dialog's widgets, found by name under `ExitPanel`: its two buttons, the notice shown
+    // while the exit is under way, and the earnings line.
+    static constexpr const char* kExitYesName = "ExitYes";
+    static constexpr const char* kExitNoName = "ExitNo";
+    static constexpr const char* kExitNoticeName = "Uploading";
+    static constexpr const char* kExitEarningsName = "ExitEarnings";
 
     Ref<Apis::APIui> Ui;
     Ref<Apis::RecieveDataAPI> _recieveApi;  // looked up when the menu wakes, or on first use, when empty
@@ -91,8 +97,8 @@ class MainMenuController : public Component {
     Routine UnlockAfterFreeCoin(Ref<Button> videobutton);
     void SetGlobalVolume(float volume);
     void ShowCoins();
-    // Child `index` of the exit dialog, empty when it has none.
-    Ref<GameObject> ExitPanelChild(int index) const;
+    // A widget of the exit dialog by its name; an empty reference (and a log line) when missing.
+    Ref<GameObject> ExitPanelChild(std::string_view name) const;
 };
 
 }  // namespace velmora

@@ -286,7 +286,7 @@ void BuildMainMenuScene(Engine& e) {
              e, store, "Select", "SELECT", {0.5f, 0.82f}, {0, 0}, {260, 70}, [s] { s->select(); }, kPrimary)
              ->gameObject();
     GameObject* price = UiObject(e, store, "PriceTag", {0.5f, 0.72f}, {0, 0}, {200, 44});
-    AddText(UiObject(e, price, "Price", {0.5f, 0.5f}, {0, 0}, {200, 44}), "", 30, kGold);
+    AddText(UiObject(e, price, GunSelection::kPriceTextName, {0.5f, 0.5f}, {0, 0}, {200, 44}), "", 30, kGold);
     AddImage(UiObject(e, price, "CoinIcon", {0.0f, 0.5f}, {-10, 0}, {30, 30}), kGold, "coin");
     shop->_priceButton = price;
     AddButton(e, store, "Back", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->back(); });
@@ -339,23 +339,24 @@ void BuildMainMenuScene(Engine& e) {
     AddButton(e, restore, "RestoreNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56},
               [cloudRef] { cloudRef->RestoreNo(); });
 
-    // The exit dialog: its children 0 and 1 are its buttons, 2 the notice while the upload runs,
-    // 3 the earnings line.
-    // Built last, so that it draws (and takes the taps) above every page, the loading screen too:
-    // the back key opens it anywhere. The shade draws the frame around the children itself,
-    // since the children's order is fixed.
+    // The exit dialog, its widgets named as the menu finds them. Built last, so that it draws (and takes the
+    // taps) above every page, the loading screen too: the back key opens it anywhere. The shade draws the
+    // frame around the children itself.
     GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720});
     AddImage(exit, Color{0, 0, 0, 0.6f}, kDialogShadeSprite);
     menu->ExitPanel = exit;
-    Button* yes =
-        AddButton(e, exit, "ExitYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, nullptr, kPrimary);
+    Button* yes = AddButton(e, exit, MainMenuController::kExitYesName, "YES", {0.5f, 0.5f}, {-110, 80},
+                            {180, 56}, nullptr, kPrimary);
     Ref<Button> yesRef = yes;
     yes->onClick.AddListener([m, yesRef] { m->ExitYes(yesRef); });
-    AddButton(e, exit, "ExitNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->ExitNo(); });
-    GameObject* wait = UiObject(e, exit, "Uploading", {0.5f, 0.5f}, {0, 150}, {520, 40});
+    AddButton(e, exit, MainMenuController::kExitNoName, "NO", {0.5f, 0.5f}, {110, 80}, {180, 56},
+              [m] { m->ExitNo(); });
+    GameObject* wait =
+        UiObject(e, exit, MainMenuController::kExitNoticeName, {0.5f, 0.5f}, {0, 150}, {520, 40});
     AddText(wait, "Saving your earnings...", 22, kDim);
     wait->SetActive(false);
-    AddText(UiObject(e, exit, "ExitEarnings", {0.5f, 0.5f}, {0, -40}, {520, 50}), "", 30, kGold);
+    AddText(UiObject(e, exit, MainMenuController::kExitEarningsName, {0.5f, 0.5f}, {0, -40}, {520, 50}), "",
+            30, kGold);
     AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
 }
 

@@ -2,7 +2,9 @@
 #include "services/ad_mob.h"
 
 #include <charconv>
+
 #include <limits>
+#include "platform/core/std_compat.h"
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -23,7 +25,7 @@ bool Offline() {
 // The shortest text that reads back as the same double ("500", "0.5").
 std::string AmountText(double amount) {
     char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, amount);
+    const auto [end, error] = compat::to_chars(buffer, buffer + sizeof buffer, amount);
     return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 

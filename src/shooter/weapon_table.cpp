@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 
 namespace velmora {
 namespace {
@@ -190,6 +191,33 @@ WeaponTable ParseWeaponTable(std::string_view text) {
         return {};
     }
     return ParseWeaponTable(data);
+}
+
+float HitShare(float spreadDegrees, float distanceMetres, float bodyWidth, float bodyHeight) {
+    const float radius = distanceMetres * std::tan(std::max(spreadDegrees, 0.0f) * Mathf::Deg2Rad);
+    if (radius <= 0) return 1;
+    // The disc on a fine polar grid of equal areas, as SpreadDirection draws its points.
+    constexpr int kRings = 64, kSpokes = 128;
+    int inside = 0;
+    for (int ring = 0; ring < kRings; ++ring) {
+        const float r = radius * std::sqrt((static_cast<float>(ring) + 0.5f) / kRings);
+        for (int spoke = 0; spoke < kSpokes; ++spoke) {
+            const float a = (static_cast<float>(spoke) + 0.5f) * 2 * 3.14159265f / kSpokes;
+            if (std::fabs(r * std::cos(a)) <= bodyWidth / 2 && std::fabs(r * std::sin(a)) <= bodyHeight / 2)
+                ++inside;
+        }
+    }
+    return static_cast<float>(inside) / (kRings * kSpokes);
+}
+
+float DamagePerShotAt(const WeaponStats& w, float distanceMetres) {
+    if (distanceMetres > w.range) return 0;
+    return w.damage * static_cast<float>(w.pellets) *
+           HitShare(w.canZoom ? w.zoomSpread : w.spread, distanceMetres);
+}
+
+float DamagePerSecondAt(const WeaponStats& w, float distanceMetres) {
+    return w.fireInterval > 0 ? DamagePerShotAt(w, distanceMetres) / w.fireInterval : 0;
 }
 
 }  // namespace velmora

@@ -72,6 +72,15 @@ struct WeaponTable {
 // number of one before it, is left out. Each such fault is logged with the weapon's name, so that
 // the data can be fixed, and play goes on.
 WeaponTable ParseWeaponTable(const nlohmann::json& data);
+
+// What a weapon does to a body `distanceMetres` away, aimed at its middle through the sights (or
+// from the hip for a weapon that cannot zoom): the share of a shot's rays that meet a body
+// `bodyWidth` x `bodyHeight` metres, as the spread cone scatters them (evenly over its disc), and
+// from it the hit points a shot and a second of fire take off it (reloads not counted).
+inline constexpr float kShopRangeMetres = 15;  // about the range the missions are fought at
+float HitShare(float spreadDegrees, float distanceMetres, float bodyWidth = 0.7f, float bodyHeight = 1.8f);
+float DamagePerShotAt(const WeaponStats& w, float distanceMetres);
+float DamagePerSecondAt(const WeaponStats& w, float distanceMetres);
 // The same from text; text that is not JSON gives an empty table and a log line.
 WeaponTable ParseWeaponTable(std::string_view text);
 

@@ -67,7 +67,7 @@ TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
 
     Click("Play");
     const app::FrameImage shop = Shot("shop");
-    ExpectPicture(shop, {"MP5", "SELECT", "DAMAGE", "FIRE RATE", "BACK"});
+    ExpectPicture(shop, {"MP5", "SELECT", "HIT AT 15 M", "PER SECOND AT 15 M", "BACK"});
     // The turning weapon model is drawn inside its display.
     EXPECT_GT(test::BrightnessSpread(shop), 12.0);
     const GameObject* model = engine().Find("Canvas/Store/Guns/Weapon4");

@@ -141,7 +141,7 @@ TEST_F(TouchOverlayTest, SensitivityAimingAndInvertShapeTheLook) {
     GameObject* body = engine.CreateObject("Player");
     auto* player = body->AddComponent<PlayerController>();
     player->SetEnabled(false);
-    const Vec2 at = Vec2{760, 300};  // the open middle of the screen
+    const Vec2 at = Vec2{640, 250};  // the open middle of the screen
     for (const Case& c : {Case{1, 0.5f, false, false, {1, 1}}, Case{2, 0.5f, false, false, {2, 2}},
                           Case{1, 0.5f, false, true, {0.5f, 0.5f}}, Case{1, 0.5f, true, false, {1, -1}}}) {
         ui->settings().lookSensitivity = c.look;

@@ -10,6 +10,7 @@
 #include "app/window_fixture.h"
 #include "level/level_manager.h"
 #include "platform/ui/ui_rect.h"
+#include "shooter/mouse_look.h"
 #include "shooter/movement_controller.h"
 #include "shooter/player_controller.h"
 
@@ -98,19 +99,22 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
         const PixelRect whole = ui().view().Whole();
         for (size_t i = 0; i < layout.buttons.size(); ++i) {
             const app::TouchButton& b = layout.buttons[i];
-            if (b.control == "Pause") continue;  // the heads-up display shows its own
+            if (!b.sceneButton.empty()) continue;  // the heads-up display shows its own
             SCOPED_TRACE(b.control);
             EXPECT_GE(2 * b.radius / mm, app::kMinControlMm - 0.01f);
             EXPECT_TRUE(whole.Contains(b.centre - Vec2{b.radius, b.radius}) &&
                         whole.Contains(b.centre + Vec2{b.radius, b.radius}));
             for (size_t j = i + 1; j < layout.buttons.size(); ++j) {
-                if (layout.buttons[j].control == "Pause") continue;
+                if (!layout.buttons[j].sceneButton.empty()) continue;
                 EXPECT_GE(glm::distance(b.centre, layout.buttons[j].centre),
                           b.radius + layout.buttons[j].radius)
                     << "overlaps " << layout.buttons[j].control;
             }
             for (const char* piece : kHudPieces)
-                EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
+                if (b.sceneButton != piece)
+                    EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
+            // Apart from the others: a costly control (pause, the kit, a grenade) by 9 mm.
+            EXPECT_EQ(layout.Crowding(b.control), "");
             // Its label reads at a glance: its letters at least 1.8 mm, inside the button.
             const app::DrawnText* label = nullptr;
             for (const app::DrawnText& t : ui().texts())
@@ -290,17 +294,17 @@ TEST_F(TouchPlayTest, TheLayoutEditorFromThePausedMissionMovesPinchesAndFadesACo
     // A drag moves FIRE; a second finger pinching out sizes it; each is in the store when let go.
     const Vec2 at = RectOf("EditFire").center();
     Finger(SDL_FINGERDOWN, 1, at);
-    Finger(SDL_FINGERMOTION, 1, at + Vec2{-10, -5} * mm);
-    Finger(SDL_FINGERUP, 1, at + Vec2{-10, -5} * mm);
+    Finger(SDL_FINGERMOTION, 1, at + Vec2{4, 4} * mm);
+    Finger(SDL_FINGERUP, 1, at + Vec2{4, 4} * mm);
     Frames(1);
     ASSERT_TRUE(stored().count("Fire"));
-    EXPECT_NEAR(stored().at("Fire").moveMm.x, -10, 0.01);
-    EXPECT_NEAR(stored().at("Fire").moveMm.y, -5, 0.01);
+    EXPECT_NEAR(stored().at("Fire").moveMm.x, 4, 0.01);
+    EXPECT_NEAR(stored().at("Fire").moveMm.y, 4, 0.01);
     const Vec2 moved = RectOf("EditFire").center();
     Finger(SDL_FINGERDOWN, 1, moved);
-    Finger(SDL_FINGERDOWN, 2, moved + Vec2{20, 0} * mm);
-    Finger(SDL_FINGERMOTION, 2, moved + Vec2{26, 0} * mm);
-    Finger(SDL_FINGERUP, 2, moved + Vec2{26, 0} * mm);
+    Finger(SDL_FINGERDOWN, 2, moved + Vec2{-20, 0} * mm);
+    Finger(SDL_FINGERMOTION, 2, moved + Vec2{-26, 0} * mm);
+    Finger(SDL_FINGERUP, 2, moved + Vec2{-26, 0} * mm);
     Finger(SDL_FINGERUP, 1, moved);
     Frames(1);
     EXPECT_NEAR(stored().at("Fire").scale, 1.3f, 0.01);
@@ -317,8 +321,8 @@ TEST_F(TouchPlayTest, TheLayoutEditorFromThePausedMissionMovesPinchesAndFadesACo
     }
     ASSERT_TRUE(ui().TouchControlsShown());
     const app::TouchButton fire = *Layout().Find("Fire");
-    EXPECT_NEAR(fire.centre.x, fireBefore.centre.x - 10 * mm, 0.5f);
-    EXPECT_NEAR(fire.centre.y, fireBefore.centre.y - 5 * mm, 0.5f);
+    EXPECT_NEAR(fire.centre.x, fireBefore.centre.x + 4 * mm, 0.5f);
+    EXPECT_NEAR(fire.centre.y, fireBefore.centre.y + 4 * mm, 0.5f);
     EXPECT_NEAR(fire.radius, fireBefore.radius * 1.3f, 0.5f);
     EXPECT_NEAR(fire.opacity, app::PlayerSettings::kMinOpacity, 0.01);
     Finger(SDL_FINGERDOWN, 3, fire.centre);
@@ -340,6 +344,229 @@ TEST_F(TouchPlayTest, TheLayoutEditorFromThePausedMissionMovesPinchesAndFadesACo
     Frames(1);
     EXPECT_EQ(engine().settings().GetInt(app::PlayerSettings::kLeftHandedKey), 0);
     EXPECT_NEAR(RectOf("EditFire").center().x, fireBefore.centre.x, 0.5f);
+}
+
+// A 6.4-inch phone at 400 dpi: 2340 x 1080 pixels.
+constexpr int kPhoneWidth = 2340, kPhoneHeight = 1080;
+constexpr float kPhoneDpi = 400;
+
+TEST_F(TouchPlayTest, ANearMissOnTheKitNeverPausesTheFight) {
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    const float mm = ui().view().unitsPerMm;
+    const Vec2 kit = Seen("HealthKit").center();
+    // Taps all round the kit, out to 9 mm from its centre, with one and two fingers at once.
+    for (int step = 0; step < 16; ++step) {
+        const float angle = static_cast<float>(step) * 3.14159265f / 8;
+        for (float reach : {4.0f, 6.5f, 9.0f}) {
+            const Vec2 at = kit + Vec2{std::cos(angle), std::sin(angle)} * reach * mm;
+            SCOPED_TRACE("tap " + std::to_string(reach) + " mm at " + std::to_string(step * 22.5f) + " deg");
+            Finger(SDL_FINGERDOWN, 7, ui().view().Whole().center());  // the other thumb looks meanwhile
+            FingerTap(at);
+            Finger(SDL_FINGERUP, 7, ui().view().Whole().center());
+            Frames(1);
+            ASSERT_FALSE(engine().Find("PausePanel")) << "paused by a tap near the kit";
+        }
+    }
+    // Pause is small, at the top, away from every thumb's control.
+    const PixelRect pause = Seen("PauseButton");
+    EXPECT_LT(pause.center().y, ui().view().size.y * 0.2f);
+    EXPECT_GT(glm::distance(pause.center(), kit), 40 * mm);
+}
+
+TEST_F(TouchPlayTest, AThumbLandingAnywhereInTheStickZoneMovesNothingUntilItSlides) {
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    const app::TouchLayout layout = Layout();
+    const PixelRect zone = layout.stickZone;
+    const float mm = layout.unitsPerMm;
+    // Clear of the side edge, where the phone's back gesture starts.
+    EXPECT_GE(zone.min.x / mm, app::kStickEdgeMarginMm - 0.01f);
+    auto* body = engine().FindWithTag("Player");
+    ASSERT_TRUE(body);
+    for (Vec2 at : {Vec2{0.02f, 0.02f}, Vec2{0.02f, 0.98f}, Vec2{0.5f, 0.5f}, Vec2{0.98f, 0.98f},
+                    Vec2{0.98f, 0.02f}, Vec2{0.1f, 0.9f}}) {
+        const Vec2 thumb = zone.min + at * zone.size;
+        SCOPED_TRACE("thumb at " + std::to_string(at.x) + ", " + std::to_string(at.y) + " of the zone");
+        ASSERT_EQ(ui().router().TopmostAt(thumb)->name, "TouchStick");
+        const Vec3 before = body->transform.position();
+        Finger(SDL_FINGERDOWN, 2, thumb);
+        for (int i = 0; i < 40; ++i) {
+            FeedFrame();
+            ASSERT_EQ(engine().input.GetAxis("Horizontal"), 0);
+            ASSERT_EQ(engine().input.GetAxis("Vertical"), 0);
+            FinishFrame();
+        }
+        const Vec3 after = body->transform.position();
+        EXPECT_LT(glm::length(Vec2{after.x - before.x, after.z - before.z}), 0.01f) << "the player walked";
+        EXPECT_NEAR(glm::distance(ui().touch().StickCentre(), thumb), 0, 0.01f)
+            << "the stick is not under the thumb";
+        // The thumb slides forward: the player walks.
+        Finger(SDL_FINGERMOTION, 2, thumb + Vec2{0, -layout.stickRadius * 0.6f});
+        Frames(1);
+        EXPECT_GT(engine().input.GetAxis("Vertical"), 0.3f);
+        Finger(SDL_FINGERUP, 2, thumb + Vec2{0, -layout.stickRadius * 0.6f});
+        Frames(1);
+        EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+    }
+
+    // Pushed past the rim and let go, it keeps sprinting ahead until a thumb lands on it again.
+    const Vec2 thumb = zone.center();
+    Finger(SDL_FINGERDOWN, 3, thumb);
+    Finger(SDL_FINGERMOTION, 3, thumb + Vec2{0, -layout.stickRadius * 1.3f});
+    Frames(2);
+    Finger(SDL_FINGERUP, 3, thumb + Vec2{0, -layout.stickRadius * 1.3f});
+    Frames(30);
+    EXPECT_TRUE(ui().touch().SprintLocked());
+    EXPECT_TRUE(engine().input.GetButton("Sprint"));
+    EXPECT_FLOAT_EQ(engine().input.GetAxis("Vertical"), 1);
+    FingerTap(thumb);
+    EXPECT_FALSE(ui().touch().SprintLocked());
+    EXPECT_FALSE(engine().input.GetButton("Sprint"));
+    EXPECT_EQ(engine().input.GetAxis("Vertical"), 0);
+}
+
+TEST_F(TouchPlayTest, ADragOf45MillimetresTurnsThePlayerRound) {
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    const float mm = ui().view().unitsPerMm;
+    auto* look = engine().FindObjectOfType<MouseLook>();
+    ASSERT_TRUE(look);
+    // The turn, unwrapped: the sum of each frame's change.
+    float turned = 0;
+    const Vec2 start = ui().view().Whole().center() + Vec2{-4 * mm, -12 * mm};
+    ASSERT_EQ(ui().router().TopmostAt(start)->name, "TouchLook");
+    Finger(SDL_FINGERDOWN, 5, start);
+    Frames(1);
+    for (int i = 1; i <= 45; ++i) {
+        const float before = look->yaw;
+        Finger(SDL_FINGERMOTION, 5, start + Vec2{static_cast<float>(i) * mm, 0});
+        Frames(1);
+        turned += std::remainder(look->yaw - before, 360.0f);
+    }
+    Finger(SDL_FINGERUP, 5, start + Vec2{45 * mm, 0});
+    Frames(1);
+    EXPECT_GE(std::fabs(turned), 179.0f);
+    EXPECT_LE(std::fabs(turned), 200.0f);
+}
+
+TEST_F(TouchPlayTest, WithANotchEveryPieceOfTheHeadsUpDisplayKeepsToTheSafeArea) {
+    safeArea = {90, 0, 90, 40};
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    Frames(2);
+    const PixelRect safe = ui().view().Safe();
+    ASSERT_GT(safe.min.x, 1);
+    auto inside = [&](const PixelRect& r) {
+        return r.min.x >= safe.min.x - 0.5f && r.min.y >= safe.min.y - 0.5f &&
+               r.max().x <= safe.max().x + 0.5f && r.max().y <= safe.max().y + 0.5f;
+    };
+    for (const char* piece : {"Timer", "MiniMap", "Health", "Ammo", "EnemyCount", "HealthKit", "PauseButton"})
+        EXPECT_TRUE(inside(Seen(piece))) << piece << " reaches under the notch";
+    for (const app::TouchButton& b : Layout().buttons)
+        EXPECT_TRUE(inside({b.centre - Vec2{b.radius, b.radius}, Vec2{2 * b.radius, 2 * b.radius}}))
+            << b.control;
+    Shot("fight_notch_safe_area");
+}
+
+TEST_F(TouchPlayTest, AFingerOnlySessionShowsNoKeyOrClickHints) {
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    const Vec2 open = ui().view().Whole().center() + Vec2{0, -ui().view().size.y * 0.2f};
+    FingerTap(open);
+    Frames(30);
+    for (const app::DrawnText& t : ui().texts())
+        EXPECT_EQ(t.text.find("Click"), std::string::npos) << "'" << t.text << "' shown to a finger";
+    FingerTap(Seen("PauseButton").center());
+    ASSERT_TRUE(engine().Find("PausePanel"));
+    EXPECT_FALSE(Drawn("ESC / P"));
+    EXPECT_FALSE(Drawn("KEYS"));
+    // The keys come back to the list once the keyboard plays.
+    Key(SDL_SCANCODE_LCTRL, true);
+    Key(SDL_SCANCODE_LCTRL, false);
+    Frames(2);
+    EXPECT_TRUE(Drawn("ESC / P"));
+}
+
+TEST_F(TouchPlayTest, AStoredLayoutWithControlsOnTopOfEachOtherIsMendedOnLoad) {
+    // FIRE dragged onto RELOAD and CROUCH onto the kit by an earlier version, and JUMP far off the
+    // screen: stored like that.
+    {
+        auto store = OpenSettingsFile(data / "settings.db");
+        std::map<std::string, app::PlayerSettings::ControlTweak, std::less<>> tweaks;
+        tweaks["Fire"].moveMm = {-22, -4};
+        tweaks["Crouch"].moveMm = {36, 0};
+        tweaks["Jump"].moveMm = {120, 0};
+        store->SetString(app::PlayerSettings::kTouchLayoutKey, app::PlayerSettings::FormatTweaks(tweaks));
+    }
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    const app::TouchLayout layout = Layout();
+    for (const app::TouchButton& b : layout.buttons) EXPECT_EQ(layout.Crowding(b.control), "") << b.control;
+    EXPECT_EQ(layout.Find("Fire")->centre, layout.Find("Fire")->home);
+    EXPECT_EQ(layout.Find("Crouch")->centre, layout.Find("Crouch")->home);
+    // What a finger on RELOAD and on the kit reaches is RELOAD and the kit.
+    EXPECT_EQ(ui().router().TopmostAt(layout.Find("Reload")->centre)->name, "TouchReload");
+    EXPECT_EQ(ui().router().TopmostAt(Seen("HealthKit").center())->name, "HealthKit");
+}
+
+TEST_F(TouchPlayTest, TheEditorRefusesAnOverlapKeepsWhatIsShownMirrorsAndCancels) {
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    const float mm = ui().view().unitsPerMm;
+    auto stored = [&] {
+        return app::PlayerSettings::ParseTweaks(
+            engine().settings().GetString(app::PlayerSettings::kTouchLayoutKey));
+    };
+    FingerTap(Seen("PauseButton").center());
+    for (const char* widget : {"SettingsGear", "TouchControls", "EditLayout"}) {
+        ASSERT_EQ(ui().TapWidget(widget), "") << widget;
+        Frames(1);
+    }
+    ASSERT_TRUE(ui().layoutEditor().isOpen());
+    // The whole heads-up display is shown while editing, the kit among the controls.
+    EXPECT_TRUE(ui().router().Find("EditHealthKit"));
+    for (const char* piece : {"EditHudMiniMap", "EditHudHealth", "EditHudAmmo"}) {
+        bool shown = false;
+        for (const app::DrawnText& t : ui().texts()) shown = shown || t.object == piece;
+        EXPECT_TRUE(shown) << piece;
+    }
+    ExpectPicture(Shot("layout_editor_phone"), {"TOUCH LAYOUT", "FIRE", "MOVE", "+", "CANCEL"});
+
+    // FIRE let go on RELOAD: refused, nothing stored, FIRE where it was.
+    const Vec2 fire = RectOf("EditFire").center();
+    const Vec2 reload = RectOf("EditReload").center();
+    Finger(SDL_FINGERDOWN, 1, fire);
+    Finger(SDL_FINGERMOTION, 1, reload);
+    Finger(SDL_FINGERUP, 1, reload);
+    Frames(1);
+    EXPECT_FALSE(stored().count("Fire"));
+    EXPECT_EQ(ui().layoutEditor().refusal(), "TOO CLOSE TO ANOTHER CONTROL");
+    EXPECT_NEAR(glm::distance(RectOf("EditFire").center(), fire), 0, 0.5f);
+
+    // The stick pushed 200 mm off the screen's edge comes to rest at the edge, and so is stored.
+    const Vec2 stick = RectOf("EditStick").center();
+    Finger(SDL_FINGERDOWN, 2, stick);
+    Finger(SDL_FINGERMOTION, 2, stick + Vec2{-200, 0} * mm);
+    Finger(SDL_FINGERUP, 2, stick + Vec2{-200, 0} * mm);
+    Frames(1);
+    ASSERT_TRUE(stored().count("Stick"));
+    const float shownMove = (RectOf("EditStick").center().x - stick.x) / mm;
+    EXPECT_NEAR(stored().at("Stick").moveMm.x, shownMove, 0.05f);
+    EXPECT_GT(stored().at("Stick").moveMm.x, -20);
+
+    // Left-handed mirrors the player's own move with the layout.
+    ui().settings().leftHanded = true;
+    Frames(1);
+    const float w = ui().view().size.x;
+    EXPECT_NEAR(RectOf("EditStick").center().x, w - (stick.x + shownMove * mm), 0.5f);
+
+    // CANCEL: the layout as it was when the editor opened.
+    ASSERT_EQ(ui().TapWidget("LayoutCancel"), "");
+    Frames(1);
+    EXPECT_FALSE(ui().layoutEditor().isOpen());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(engine().settings().GetInt(app::PlayerSettings::kLeftHandedKey), 0);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ class WindowFixture : public ::testing::Test {
         window.width = width;
         window.height = height;
         window.dpi = dpi;
+        window.safeArea = safeArea;
         std::string error;
         frontend = app::Frontend::Open(engine(), window, &error);
         ASSERT_TRUE(frontend) << "no window: " << error;
@@ -228,6 +229,7 @@ class WindowFixture : public ::testing::Test {
     std::unique_ptr<app::GameHost> host;
     std::unique_ptr<app::Frontend> frontend;
     bool drawWorld = false;  // the world view under the UI, as the game draws it
+    SafeArea safeArea;       // the screen's insets in pixels (a notch), as --safe-area gives them
     std::unique_ptr<app::WorldView> world;
 };
 

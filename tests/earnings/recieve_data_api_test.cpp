@@ -346,6 +346,37 @@ TEST_F(RecieveDataAPITest, VerificationReplies) {
     }
 }
 
+// A confirmation reply is taken whole or not at all: one the reader refuses leaves no token, no
+// confirmed address and no "confirmed" line, even with a token in its header.
+TEST_F(RecieveDataAPITest, AConfirmationReplyTheReaderRefusesConfirmsNothing) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"cash not a number", R"([42,2,"a@b.co",3600,none,0])", false},
+        {"five entries", R"([42,2,"a@b.co",3600,0.06])", false},
+        {"the word codesent", "\"codesent\"", false},
+        {"an account", R"([42,2,"a@b.co",3600,0.06,0])", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Answer("confirm", {c.body, 200, 0, {{"X-Device-Token", "renewed-token"}}});
+        Start();
+        Bind(42, "a@b.co");
+        scene.codeInput->text = "123456";
+        scene.confirmButton->onClick.Invoke();
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(server.RequestsTo("confirm").size(), 1u);
+        EXPECT_EQ(settings().GetInt("emailConfirmed"), c.confirmed ? 1 : 0);
+        EXPECT_EQ(settings().GetString("deviceToken"), c.confirmed ? "renewed-token" : "");
+        EXPECT_EQ(scene.infoText->text == "<color=green>Your e-mail is confirmed</color>", c.confirmed)
+            << scene.infoText->text;
+        server.Clear();
+    }
+}
+
 TEST_F(RecieveDataAPITest, AnAddressWithABracketedHostStaysOneEncodedPathSegment) {
     server.Answer("display_email/", {"\"invalidemail\""});
     Start();

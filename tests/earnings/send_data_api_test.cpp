@@ -14,6 +14,11 @@ namespace {
 
 using test::ScriptedReply;
 
+// The server's answer to a created account: its id, and the device's token in a header.
+ScriptedReply Created(const char* body, int delayMs = 0) {
+    return {body, 200, delayMs, {{"X-Device-Token", "token-of-the-device"}}};
+}
+
 constexpr const char* kRegistering = " <color=green>You are Registering...</color>";
 constexpr const char* kRegistrationFailed = "Failed to connect to the server. Try Again";
 
@@ -54,7 +59,7 @@ class SendDataAPITest : public test::MainMenuFixture {
 // Registration.
 
 TEST_F(SendDataAPITest, RegistrationSendsTheTrimmedAddressAsAPersonAndBindsTheDevice) {
-    server.Answer("store", {R"(["Successfully",12])"});
+    server.Answer("store", Created(R"(["Successfully",12])"));
     Start();
     Debug::LogCapture log;
     scene.emailInput->text = "  player@example.com \t";
@@ -91,7 +96,7 @@ TEST_F(SendDataAPITest, RegistrationSendsTheTrimmedAddressAsAPersonAndBindsTheDe
 }
 
 TEST_F(SendDataAPITest, TheAddressStoredIsTheOneRegisteredEvenWhenTheFieldChangesMeanwhile) {
-    server.Answer("store", {R"(["Successfully",5])", 200, 150});
+    server.Answer("store", Created(R"(["Successfully",5])", 150));
     Start();
     scene.emailInput->text = "first@example.com";
     ASSERT_EQ(Tap(scene.registerButton), "");
@@ -111,11 +116,14 @@ TEST_F(SendDataAPITest, EveryRegistrationReplyButACreatedAccountWithAnIdLeavesTh
         int storedId;
     };
     const Case cases[] = {
-        {"created", {R"(["Successfully", 12 ])"}, "", false, 12},
+        {"created", Created(R"(["Successfully", 12 ])"), "", false, 12},
+        // Without the token every later request would go out unsigned while the menu showed the
+        // device signed in.
+        {"created without the device token", {R"(["Successfully",12])"}, kRegistrationFailed, true, 0},
         {"already registered", {R"(["UnSuccessfully",0])"}, "You are Already Registered", false, 0},
         {"no id entry", {R"(["Successfully"])"}, kRegistrationFailed, true, 0},
-        {"id not a number", {R"(["Successfully",abc])"}, kRegistrationFailed, true, 0},
-        {"id zero", {R"(["Successfully",0])"}, kRegistrationFailed, true, 0},
+        {"id not a number", Created(R"(["Successfully",abc])"), kRegistrationFailed, true, 0},
+        {"id zero", Created(R"(["Successfully",0])"), kRegistrationFailed, true, 0},
         {"id negative", {R"(["Successfully",-4])"}, kRegistrationFailed, true, 0},
         {"word without quotes", {R"([Successfully,12])"}, kRegistrationFailed, true, 0},
         {"another word", {R"(["Pending",12])"}, kRegistrationFailed, true, 0},

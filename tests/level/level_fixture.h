@@ -76,7 +76,7 @@ class LevelFixture : public ::testing::Test {
 
         GameObject* canvas = e.CreateObject("Canvas");
         GameObject* counter = Ui(e, canvas, "EnemyCount", true);
-        counterText = TextOn(e, counter, "Text");
+        counterText = TextOn(e, counter, Level_Manager::kEnemyCountTextName);
         level->_enemyCount = counter;
         level->Timertext = TextOn(e, canvas, "Timer");
         level->instructionPanel = Ui(e, canvas, "Briefing", true);
@@ -92,9 +92,9 @@ class LevelFixture : public ::testing::Test {
         level->completeEarnigInfoText = TextOn(e, result, "Earning");
         level->completeEarnigSubmitButton = e.CreateObject("Save", result)->AddComponent<Button>();
         GameObject* exit = Ui(e, canvas, "Exit", false);
-        exitYes = e.CreateObject("Yes", exit)->AddComponent<Button>();
-        exitNo = e.CreateObject("No", exit)->AddComponent<Button>();
-        GameObject* waitNotice = Ui(e, exit, "Wait", false);
+        exitYes = e.CreateObject(Level_Manager::kExitYesName, exit)->AddComponent<Button>();
+        exitNo = e.CreateObject(Level_Manager::kExitNoName, exit)->AddComponent<Button>();
+        GameObject* waitNotice = Ui(e, exit, Level_Manager::kExitNoticeName, false);
         exitNotice = TextOn(e, waitNotice, "Notice");
         level->exitEarnigInfoText = TextOn(e, exit, "Earning");
         level->ExitPanel = exit;

@@ -56,7 +56,8 @@ class GunSelectionTest : public ::testing::Test {
         shop->_select = e.CreateObject("Select", shopObject);
         shop->_buy = e.CreateObject("Buy", shopObject);
         shop->_priceButton = e.CreateObject("Price", shopObject);
-        priceText = e.CreateObject("PriceText", shop->_priceButton.Get())->AddComponent<Text>();
+        priceText =
+            e.CreateObject(GunSelection::kPriceTextName, shop->_priceButton.Get())->AddComponent<Text>();
         shop->_coins = e.CreateObject("Coins", shopObject)->AddComponent<Text>();
         shop->_gunNames = e.CreateObject("Name", shopObject)->AddComponent<Text>();
         shop->_gunsAndPropsDescription = e.CreateObject("Description", shopObject)->AddComponent<Text>();

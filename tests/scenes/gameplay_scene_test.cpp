@@ -9,6 +9,7 @@
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_rect.h"
 #include "scenes/scenes.h"
@@ -150,6 +151,35 @@ TEST_F(GameplaySceneTest, PauseShowsTheEarningsAndResumeGoesOn) {
     ASSERT_EQ(taps.Press(engine(), "Resume"), "");
     Frames(60);
     EXPECT_LT(Level().time, left);
+}
+
+// Each mission starts facing down an open street toward its enemies: a body's width of clear way
+// for 30 m along the spawn's facing, through the city and both sets of props, never a wall.
+TEST_F(GameplaySceneTest, EverySpawnFacesAClearLineOfThirtyMetresTowardItsEnemies) {
+    Open(1);
+    for (GameObject* props : {Level().envirnment1.Get(), Level().envirnment2.Get()})
+        if (props) props->SetActive(true);
+    Frames(1);
+    for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE("mission " + std::to_string(n));
+        const GameObject* marker = Level().RL[static_cast<size_t>(n - 1)].Get();
+        const GameObject* group = Level().L[static_cast<size_t>(n - 1)].Get();
+        ASSERT_TRUE(marker && group);
+        Vec3 facing = marker->transform.rotation() * Vec3{0, 0, 1};
+        facing.y = 0;
+        facing = glm::normalize(facing);
+        const Vec3 eye = marker->transform.position() * Vec3{1, 0, 1} + Vec3{0, 1.5f, 0};
+        RaycastHit hit;
+        const bool blocked =
+            Physics::SphereCast(eye, 0.4f, facing, 30, LayerMask::kDefaultRaycastLayers, hit);
+        EXPECT_FALSE(blocked) << "blocked after " << hit.distance << " m by "
+                              << (hit.gameObject() ? hit.gameObject()->name : "?");
+        Vec3 toEnemies = group->transform.position() - marker->transform.position();
+        toEnemies.y = 0;
+        const float off =
+            glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(toEnemies), facing), -1.0f, 1.0f)));
+        EXPECT_LE(off, 40) << "faces away from its enemies";
+    }
 }
 
 TEST_F(GameplaySceneTest, EveryMissionHasItsMarkerAndEnemyGroup) {

@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <future>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,51 @@ TEST_P(ServerSqliteFileGone, RefusesWritesAndSaysWhy) {
               std::string::npos)
         << server.Log();
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// The same under load that grows after the file went (the server's connections to the database
+// were opened lazily once, and a late one opened whatever file the path named then): every sign-in
+// is answered from the file the server has open, every upload refused, and the server stays up.
+TEST_P(ServerSqliteFileGone, UnderGrowingLoadReadsGoOnAndWritesAreRefused) {
+    TestDatabase database(Engine::Sqlite);
+    const std::filesystem::path file = database.Url().substr(std::string("sqlite:").size());
+    ServerProcess server(database.Url(), database.Folder() / "server.log");
+    const auto created = server.Post("/public/api/store?", PersonBody("ann@example.com"));
+    const auto id = *ReadRegistration(created.body)->id;
+    const std::string signIn = "/public/api/display/" + std::to_string(id);
+
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    if (GetParam() == FileFate::Replaced) {
+        // Another database in its place, in WAL mode with an index of its own.
+        TestDatabase other(Engine::Sqlite);
+        { auto db = other.Open(1); }
+        const std::filesystem::path otherFile = other.Url().substr(std::string("sqlite:").size());
+        std::filesystem::copy_file(otherFile, file);
+    }
+    std::atomic<int> signIns{0}, signInsAnswered{0}, uploads{0}, uploadsRefused{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 24; ++t) {
+        clients.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                if ((t + i) % 3 == 0) {
+                    ++uploads;
+                    uploadsRefused +=
+                        server.Post("/public/api/update?", UpdatingPersonBody(id, 5 + i), created.deviceToken)
+                            .status == 503;
+                } else {
+                    ++signIns;
+                    const auto reply = server.Get(signIn, created.deviceToken);
+                    signInsAnswered +=
+                        reply.status == 200 && ReadSignIn(reply.body)->email == "ann@example.com";
+                }
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(signInsAnswered.load(), signIns.load());
+    EXPECT_EQ(uploadsRefused.load(), uploads.load());
+    EXPECT_EQ(server.Get(signIn, created.deviceToken).status, 200);
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fates, ServerSqliteFileGone,

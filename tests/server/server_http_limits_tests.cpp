@@ -133,10 +133,14 @@ TEST_F(ServerHttpLimits, IgnoresRangeOnReplies) {
 // time-out runs out for the whole header, not for each byte.
 TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
     const auto id = Account("ann@example.com");
+    // Each served once, then idle between requests (a connection that never sent anything gets
+    // only the header time-out).
     std::vector<RawConnection> idle;
     for (int i = 0; i < 300; ++i) {
         idle.emplace_back(Server().Port(), "127.0.1." + std::to_string(1 + i % 200));
-        ASSERT_TRUE(idle.back().Connected());
+        ASSERT_TRUE(
+            idle.back().Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
+        ASSERT_EQ(ReplyStatus(idle.back().ReadReply()), 200) << i;
     }
     std::vector<RawConnection> drippers;
     for (int i = 0; i < 40; ++i) drippers.emplace_back(Server().Port(), "127.0.2." + std::to_string(1 + i));
@@ -173,6 +177,85 @@ TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
     }
     EXPECT_EQ(ReplyStatus(idle.front().ReadReply()), 200);
     EXPECT_EQ(ReplyStatus(idle.back().ReadReply()), 200);
+}
+
+// With 512 file descriptors, crowds of connections that never send a byte, from six addresses each
+// within its own cap: the limits fit the descriptors (said at start), the connections idle the
+// longest are shed as descriptors run low, an honest client from another address is answered at
+// once, and the silent ones are closed when the header time-out runs out.
+TEST_F(ServerHttpLimits, SilentCrowdsDoNotStarveTheServerOfDescriptors) {
+    Server().Stop();
+    server_.emplace(database_.Url(), database_.Folder() / "low.log", std::vector<std::string>{},
+                    std::vector<std::string>{"prlimit", "--nofile=512:512", "--"});
+    // 512 less the reserve for 16 database connections, the logs and the mail.
+    EXPECT_NE(
+        Server().Log().find("512 file descriptors: at most 400 connections at once, 100 from one address"),
+        std::string::npos)
+        << Server().Log();
+    const auto id = Account("ann@example.com");
+    std::vector<RawConnection> silent;
+    for (int i = 0; i < 600; ++i)
+        silent.emplace_back(Server().Port(), "127.0.6." + std::to_string(1 + i % 6));
+    const auto start = Steady::now();
+    RawConnection honest(Server().Port(), "127.0.7.1");
+    ASSERT_TRUE(honest.Send(HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth())));
+    EXPECT_EQ(ReplyStatus(honest.ReadReply(2000ms)), 200);
+    EXPECT_LT(Steady::now() - start, 2s);
+    // Five seconds after connecting, no silent connection is left open.
+    const auto closedBy = start + 6500ms;
+    const auto left = [&] {
+        return std::max(1ms, std::chrono::duration_cast<std::chrono::milliseconds>(closedBy - Steady::now()));
+    };
+    int open = 0;
+    for (auto& connection : silent) open += !connection.ClosedByServer(left());
+    EXPECT_EQ(open, 0);
+    EXPECT_NE(Server().Log().find("file descriptors running low"), std::string::npos) << Server().Log();
+    EXPECT_EQ(HonestSignIn(id), 200);
+}
+
+// A header block or a body not received in time is answered 408, and the answer arrives before
+// the connection closes.
+TEST_F(ServerHttpLimits, ATimedOutRequestIsToldSoBeforeTheConnectionCloses) {
+    RawConnection header(Server().Port());
+    ASSERT_TRUE(header.Send("GET /public/api/display/1 HTTP/1.1\r\nHost: x\r\n"));
+    RawConnection body(Server().Port());
+    ASSERT_TRUE(
+        body.Send("POST /public/api/update? HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n{\"id\""));
+    EXPECT_EQ(ReplyStatus(header.ReadReply(7000ms)), 408);
+    EXPECT_EQ(ReplyStatus(body.ReadReply(7000ms)), 408);
+    EXPECT_TRUE(header.ClosedByServer(2000ms));
+    EXPECT_TRUE(body.ClosedByServer(2000ms));
+    EXPECT_NE(Server().Log().find("POST /public/api/update 408"), std::string::npos) << Server().Log();
+}
+
+// A transfer coding the server does not know frames the body in a way it cannot read: refused with
+// 501 and the connection closed, so that what follows is never taken for the next request.
+TEST_F(ServerHttpLimits, AnUnknownTransferCodingIsRefusedAndEndsTheConnection) {
+    const auto id = Account("ann@example.com");
+    const std::string next = HttpRequest("GET", "/public/api/display/" + std::to_string(id), {}, Auth());
+    const std::string body = R"({"id":1,"time_played":1,"total_cash":0})";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    const std::string chunked = "27\r\n" + body + "\r\n0\r\n\r\n";
+    const struct {
+        const char* coding;
+        std::string framing;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"xchunked", length, body, 501},
+        {"identity", length, body, 501},
+        {"gzip, chunked", "", chunked, 501},
+        // Two framings at once: which one holds cannot be known.
+        {"chunked", length, chunked, 400},
+    };
+    for (const auto& c : cases) {
+        RawConnection connection(Server().Port());
+        ASSERT_TRUE(connection.Send("POST /public/api/update? HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " +
+                                    std::string(c.coding) + "\r\n" + c.framing + "\r\n" + c.body + next));
+        EXPECT_EQ(ReplyStatus(connection.ReadReply()), c.status) << c.coding;
+        EXPECT_TRUE(connection.ClosedByServer(2000ms)) << c.coding << ": the next request was read";
+    }
+    EXPECT_EQ(HonestSignIn(id), 200);
 }
 
 TEST_F(ServerHttpLimits, CapsTheConnectionsOfOneAddress) {

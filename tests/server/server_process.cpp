@@ -36,9 +36,12 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// The executable with `arguments`, stdout and stderr into `output`.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-    std::vector<std::string> argv{VELMORA_SERVER_EXE};
+// The executable with `arguments`, stdout and stderr into `output`; run by `wrapper` (a command
+// that runs the rest of its arguments) when one is given.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+            const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::string> argv = wrapper;
+    argv.emplace_back(VELMORA_SERVER_EXE);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (auto& argument : argv) pointers.push_back(argument.data());
@@ -50,7 +53,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::pa
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    const int rc = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
@@ -83,11 +86,12 @@ HttpReply SendRequest(int port, const std::string& method, const std::string& pa
 }
 
 ServerProcess::ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile,
-                             const std::vector<std::string>& extraArguments)
+                             const std::vector<std::string>& extraArguments,
+                             const std::vector<std::string>& wrapper)
     : logFile_(std::move(logFile)) {
     std::vector<std::string> arguments{"--listen", "127.0.0.1:0", "--db", databaseUrl, "--threads", "16"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    pid_ = Spawn(arguments, logFile_);
+    pid_ = Spawn(arguments, logFile_, wrapper);
     const std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -18,9 +18,11 @@ struct HttpReply {
 class ServerProcess {
   public:
     // Starts the server on `databaseUrl` with its output in `logFile` and waits until it answers;
-    // throws std::runtime_error (with the log) when it does not within a few seconds.
+    // throws std::runtime_error (with the log) when it does not within a few seconds. `wrapper`, a
+    // command that runs the rest of its arguments (prlimit ... --), starts it when given.
     ServerProcess(const std::string& databaseUrl, std::filesystem::path logFile,
-                  const std::vector<std::string>& extraArguments = {});
+                  const std::vector<std::string>& extraArguments = {},
+                  const std::vector<std::string>& wrapper = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

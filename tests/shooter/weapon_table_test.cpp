@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -135,6 +137,37 @@ TEST_F(WeaponTableTest, GrenadeNumbersAreReadAndKeptInRange) {
     EXPECT_EQ(table.grenade.count, 0);
     EXPECT_FLOAT_EQ(table.grenade.fuse, 2.5f);
     EXPECT_FLOAT_EQ(table.grenade.radius, 0.1f);
+}
+
+TEST_F(WeaponTableTest, TheShareOfRaysThatMeetABodyFollowsTheCone) {
+    EXPECT_FLOAT_EQ(HitShare(0, 15), 1);
+    EXPECT_FLOAT_EQ(HitShare(0.2f, 15), 1);  // a disc of 5 cm inside the body
+    // A cone far wider than the body: the body's share of the disc's area.
+    const float radius = 15 * std::tan(20 * 3.14159265f / 180);
+    EXPECT_NEAR(HitShare(20, 15), 0.7f * 1.8f / (3.14159265f * radius * radius), 0.01f);
+    EXPECT_GT(HitShare(3, 10), HitShare(3, 20));
+}
+
+// Each weapon of the shop, in the order of its prices, is better than the cheaper ones at what
+// its description promises, as a body 15 m away feels it.
+TEST_F(WeaponTableTest, EachWeaponOfTheShopBeatsTheCheaperOnesWhereItIsMeantTo) {
+    const WeaponTable table = ParseWeaponTable(std::string_view(ReadAssets("weapons.json")));
+    const WeaponStats* mp5 = table.Find(4);
+    const WeaponStats* shotgun = table.Find(3);
+    const WeaponStats* sniper = table.Find(6);
+    const WeaponStats* m4 = table.Find(7);
+    ASSERT_TRUE(mp5 && shotgun && sniper && m4);
+    auto hit = [](const WeaponStats* w) { return DamagePerShotAt(*w, kShopRangeMetres); };
+    auto perSecond = [](const WeaponStats* w) { return DamagePerSecondAt(*w, kShopRangeMetres); };
+    // "High Damge To Opponent Targets": a shell takes more off a body than any round of the MP5.
+    EXPECT_GT(hit(shotgun), 3 * hit(mp5));
+    // "Long Distance Targets and High Damage": more a shot than the shotgun, and the longest reach.
+    EXPECT_GT(hit(sniper), hit(shotgun));
+    EXPECT_GT(sniper->range, std::max({mp5->range, shotgun->range, m4->range}));
+    // "Quick with more Ammo and More Weapon Range": beats the free MP5 on all three.
+    EXPECT_GT(perSecond(m4), perSecond(mp5));
+    EXPECT_GT(m4->magazine, mp5->magazine);
+    EXPECT_GT(m4->range, mp5->range);
 }
 
 }  // namespace

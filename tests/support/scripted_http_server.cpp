@@ -50,6 +50,7 @@ struct ScriptedHttpServer::State {
                                   [this] { return stopRequested; });
         }
         response.status = reply.status;
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
         response.set_content(reply.body, "text/plain");
     }
 };

@@ -15,6 +15,7 @@ struct ScriptedReply {
     std::string body;
     int status = 200;
     int delayMs = 0;  // real time before the answer; cut short when the server stops
+    std::map<std::string, std::string> headers = {};  // sent with the answer
 };
 
 struct RecordedRequest {

@@ -49,6 +49,8 @@ class Bot {
     // window does around each frame.
     void Think();
     bool Finished() const { return phase_ == Phase::Done; }
+    // From the briefing's OK to the mission's end: the frames of play.
+    bool Fighting() const { return phase_ == Phase::Fighting; }
     // Each mission the bot finishes is reported here.
     std::function<void(const MissionResult&)> onMissionFinished;
 

@@ -15,7 +15,7 @@ double Percentile(std::vector<float> samples, double share) {
 }
 
 void FrameStats::Add(const std::string& scene, const FrameTimes& t) {
-    const double frameMs = t.gameMs + t.layoutMs + t.renderMs;
+    const double frameMs = t.gameMs + t.layoutMs + t.renderMs + t.swapMs;
     if (scenes_.empty() || scenes_.back().scene != scene) {
         scenes_.emplace_back();
         scenes_.back().scene = scene;
@@ -26,6 +26,8 @@ void FrameStats::Add(const std::string& scene, const FrameTimes& t) {
     totals.layoutMs += t.layoutMs;
     totals.renderMs += t.renderMs;
     totals.gameMs += t.gameMs;
+    totals.swapMs += t.swapMs;
+    totals.botMs += t.botMs;
     totals.worstMs = std::max(totals.worstMs, frameMs);
     totals.samples.push_back(static_cast<float>(frameMs));
 }
@@ -33,15 +35,23 @@ void FrameStats::Add(const std::string& scene, const FrameTimes& t) {
 void FrameStats::Print(std::ostream& out, int width, int height, int frameRateCap) const {
     for (const Totals& totals : scenes_) {
         const double n = static_cast<double>(totals.frames);
+        char size[64] = "headless";
+        if (width > 0) std::snprintf(size, sizeof size, "at %dx%d", width, height);
         char line[512];
-        std::snprintf(line, sizeof line,
-                      "velmora: %s: %lld frames at %dx%d; mean %.2f ms (game %.2f, layout %.2f, draw %.2f), "
-                      "p95 %.2f ms, worst %.2f ms, %.1f fps uncapped; cap %d fps\n",
-                      totals.scene.c_str(), static_cast<long long>(totals.frames), width, height,
-                      totals.frameMs / n, totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n,
-                      Percentile(totals.samples, 0.95), totals.worstMs,
-                      totals.frameMs > 0 ? 1000.0 * n / totals.frameMs : 0.0, frameRateCap);
+        std::snprintf(
+            line, sizeof line,
+            "velmora: %s: %lld frames %s; mean %.3f ms (game %.3f, layout %.3f, draw %.3f, swap %.3f), "
+            "p95 %.3f ms, worst %.3f ms, %.1f fps uncapped; cap %d fps",
+            totals.scene.c_str(), static_cast<long long>(totals.frames), size, totals.frameMs / n,
+            totals.gameMs / n, totals.layoutMs / n, totals.renderMs / n, totals.swapMs / n,
+            Percentile(totals.samples, 0.95), totals.worstMs,
+            totals.frameMs > 0 ? 1000.0 * n / totals.frameMs : 0.0, frameRateCap);
         out << line;
+        if (totals.botMs > 0) {
+            std::snprintf(line, sizeof line, "; the bot beside it %.3f ms a frame", totals.botMs / n);
+            out << line;
+        }
+        out << "\n";
     }
 }
 

@@ -1,5 +1,7 @@
-// How long the window's frames took, kept per scene (in the order the scenes were first seen) for
-// --frame-stats: the mean of each part of a frame, the 95th percentile and the worst.
+// How long frames took, kept per scene (in the order the scenes were first seen) for --frame-stats:
+// the mean of each part of a frame, the 95th percentile and the worst. A frame is the game's frame,
+// the layout, the drawing and the swap (headless: the game's frame alone); the bot's thinking,
+// when it plays, is measured beside it and left out.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +17,15 @@ class FrameStats {
   public:
     // One frame of `scene` with the times the front end measured for it.
     void Add(const std::string& scene, const FrameTimes& times);
-    // One line per scene: "velmora: SCENE: N frames at WxH; mean ..., p95 ..., worst ...".
+    // One line per scene: "velmora: SCENE: N frames at WxH; mean ..., p95 ..., worst ...";
+    // headless (a size of 0) "N frames headless".
     void Print(std::ostream& out, int width, int height, int frameRateCap) const;
 
   private:
     struct Totals {
         std::string scene;
         int64_t frames = 0;
-        double frameMs = 0, layoutMs = 0, renderMs = 0, gameMs = 0, worstMs = 0;
+        double frameMs = 0, layoutMs = 0, renderMs = 0, gameMs = 0, swapMs = 0, botMs = 0, worstMs = 0;
         std::vector<float> samples;  // each frame's time, for the percentiles
     };
     std::vector<Totals> scenes_;

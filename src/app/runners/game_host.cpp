@@ -7,6 +7,8 @@
 #include "app/audio/sound_setup.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/core/storage_sync.h"
+#include "platform/core/threads.h"
 #include "platform/http/http_client.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics_world.h"
@@ -28,7 +30,12 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     EngineOptions engineOptions;
-    engineOptions.settings = OpenSettingsFile(dataDir / "settings.db");
+    // Where there are no threads (the browser) each commit is made before the write returns, and
+    // the platform writes it through to its persistent storage at once.
+    SettingsFileOptions storeOptions;
+    storeOptions.commitInBackground = ThreadsAvailable();
+    storeOptions.afterDurable = StorageCommitted;
+    engineOptions.settings = OpenSettingsFile(dataDir / "settings.db", std::move(storeOptions));
     engineOptions.seed = options.seed;
     engineOptions.extraLoadTime = std::chrono::milliseconds(
         static_cast<int64_t>(std::clamp(config_->GetNumber("scene_load_delay_ms", 0), 0.0, 60'000.0)));

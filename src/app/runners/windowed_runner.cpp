@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "app/audio/sdl_mixer_backend.h"
 #include "app/bot/bot.h"
 #include "app/render/screen_dump.h"
+#include "app/runners/frame_loop.h"
 #include "app/window/frontend.h"
 #include "app/window/scripted_presses.h"
 #include "app/world/view.h"
@@ -125,7 +125,9 @@ bool WindowedRun::Step() {
     const auto start = Clock::now();
     // A finished bot leaves its last screen (the mission's end panel) as the last frame.
     if (bot_ && bot_->Finished()) return false;
+    const auto thinking = Clock::now();
     if (bot_) bot_->Think();
+    const double botMs = std::chrono::duration<double, std::milli>(Clock::now() - thinking).count();
     presses_->BeforeFrame();
     if (presses_->failure()) return false;
     // A player's game runs on the wall clock. The bot's steps one frame of the frame-rate cap
@@ -135,11 +137,14 @@ bool WindowedRun::Step() {
     previous_ = start;
     float dt = wallDt;
     if (bot_ || engine_.time.frameCount == 0) dt = static_cast<float>(FrameBudget().count());
-    const std::string scene = engine_.activeScene().name;
+    // The bot's frames of play apart from the briefing and the panels around them.
+    const std::string scene = bot_ && bot_->Fighting() ? "fight" : engine_.activeScene().name;
     Mix(wallDt);
     frontend_->Frame(dt, options_.screenshot ? &last_ : nullptr);
     presses_->AfterFrame(dt);
-    stats_.Add(scene, frontend_->times());
+    FrameTimes times = frontend_->times();
+    times.botMs = bot_ ? botMs : 0;
+    stats_.Add(scene, times);
     return true;
 }
 
@@ -173,12 +178,7 @@ int WindowedRun::End() {
 std::optional<int> RunWindowed(GameHost& host, const Options& options) {
     std::unique_ptr<WindowedRun> run = WindowedRun::Open(host, options);
     if (!run) return std::nullopt;
-    for (auto start = Clock::now(); run->Step(); start = Clock::now()) {
-        // The cap: what is left of the frame's share of a second is slept away.
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(run->FrameBudget());
-        if (Clock::now() < due) std::this_thread::sleep_until(due);
-    }
-    return run->End();
+    return RunFrames(std::move(run));
 }
 
 }  // namespace velmora::app

@@ -43,7 +43,7 @@ class WindowedRun {
 
     GameHost& host_;
     Engine& engine_;
-    const Options& options_;
+    const Options options_;  // a copy: in the browser the caller's frame is gone while the run goes on
     std::unique_ptr<Frontend> frontend_;
     std::unique_ptr<WorldView> world_;
     std::unique_ptr<Bot> bot_;

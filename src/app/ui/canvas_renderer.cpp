@@ -211,10 +211,12 @@ class CanvasWalk {
             const char* label;
             float (*value)(const WeaponStats&);
         };
+        // What a weapon does at the range the missions are fought at: what reaches a body there,
+        // not what leaves the barrel (a shotgun's pellets mostly fly past it).
         static constexpr Row kRows[] = {
-            {"DAMAGE", [](const WeaponStats& w) { return w.damage * static_cast<float>(w.pellets); }},
-            {"FIRE RATE",
-             [](const WeaponStats& w) { return w.fireInterval > 0 ? 1.0f / w.fireInterval : 0.0f; }},
+            {"HIT AT 15 M", [](const WeaponStats& w) { return DamagePerShotAt(w, kShopRangeMetres); }},
+            {"PER SECOND AT 15 M",
+             [](const WeaponStats& w) { return DamagePerSecondAt(w, kShopRangeMetres); }},
             {"RANGE", [](const WeaponStats& w) { return w.range; }},
             {"MAGAZINE", [](const WeaponStats& w) { return static_cast<float>(w.magazine); }},
         };

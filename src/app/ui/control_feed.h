@@ -16,8 +16,10 @@
 namespace velmora::app {
 
 // Look-axis units per millimetre a finger drags over the screen, and per window pixel of the
-// captured mouse. The view turns `MouseLook::sensitivity` degrees a unit.
-inline constexpr float kTouchLookPerMm = 1.08f;
+// captured mouse. The view turns `MouseLook::sensitivity` degrees a unit: at the default 2 and
+// the default look sensitivity a finger turns the view 4 degrees a millimetre, round (180
+// degrees) in 45 mm, well within a phone's width.
+inline constexpr float kTouchLookPerMm = 2.0f;
 inline constexpr float kMouseLookPerPixel = 0.1f;
 // The accelerated look curve: a frame's look of this many units or more turns up to
 // (1 + kLookAcceleration) times as far; slow, fine aiming stays as it is.
@@ -29,9 +31,11 @@ inline constexpr float kLookAcceleration = 0.75f;
 inline constexpr uint64_t kKeyboardSource = 1;
 inline constexpr uint64_t kMouseSource = 2;
 inline constexpr uint64_t kTouchSourceTag = 0x5A5Aull << 48;
-inline uint64_t TouchSource(int64_t pointer) {
+inline constexpr uint64_t TouchSource(int64_t pointer) {
     return kTouchSourceTag | (static_cast<uint64_t>(pointer) & 0xFFFFFFFFFFFFull);
 }
+// The stick's sprint lock holds Sprint with no finger on it; it goes with the touch controls.
+inline constexpr uint64_t kSprintLockSource = TouchSource(-16);
 
 class ControlFeed {
   public:

@@ -9,7 +9,9 @@
 #include "platform/ui/canvas.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "shooter/movement_controller.h"
 #include "shooter/player_controller.h"
+#include "shooter/weapon_set.h"
 
 namespace velmora::app {
 namespace {
@@ -17,10 +19,13 @@ namespace {
 // The main menu's button page: the gear sits beside it while it is up.
 constexpr const char* kMenuPage = "Main_Menu";
 constexpr Vec2 kGearCentre{62, 52};
-constexpr int64_t kPadPointer = -3;         // the pointer by which the gamepad presses the focused button
-constexpr float kDesktopTouchFade = 0.25f;  // of the touch controls' opacity while the desktop plays
+constexpr int64_t kPadPointer = -3;       // the pointer by which the gamepad presses the focused button
+constexpr float kTouchFadePerSecond = 4;  // the touch controls fade out while the desktop plays
 constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
 constexpr const char* kPausePanel = "PausePanel";
+constexpr const char* kHud = "Hud";  // the heads-up display's pieces
+constexpr const char* kHudPiecesShownInEditor[] = {"MiniMap", "Health", "Ammo", "Timer", "EnemyCount"};
+constexpr const char* kKeyLegend = "KeyLegend";         // the pause panel's list of keys
 constexpr Vec2 kPauseGearOffset{-320 + 52, -230 + 52};  // from the middle of the screen
 
 std::optional<WeaponTable> LoadWeapons() {
@@ -143,6 +148,52 @@ bool FrontendUi::Zoomed() const {
     return player && player->zoomed;
 }
 
+TouchState FrontendUi::PlayState() const {
+    TouchState state;
+    const PlayerController* player = player_.Get();
+    if (!player) return state;
+    state.zoomed = player->zoomed;
+    if (const auto* movement = player->GetComponent<MovementController>())
+        state.crouched = movement->crouched;
+    if (const WeaponSet* weapons = player->weapons.Get()) state.grenades = weapons->grenades;
+    return state;
+}
+
+void FrontendUi::PlaceSceneControls(const std::vector<const Button*>& sceneButtons) {
+    const TouchLayout layout = TouchOverlay::LayoutFor(view_, settings_);
+    const float mm = view_.unitsPerMm;
+    for (const TouchButton& b : layout.buttons) {
+        if (b.sceneButton.empty()) continue;
+        for (const Button* button : sceneButtons) {
+            if (button->gameObject().name != b.sceneButton) continue;
+            auto* rect = const_cast<GameObject&>(button->gameObject()).GetComponent<UiRect>();
+            if (!rect) continue;
+            rect->millimetres = true;
+            rect->anchor = {0, 0};
+            rect->pivot = {0.5f, 0.5f};
+            rect->offset = (b.centre - view_.Safe().min) / mm;
+            rect->size = Vec2{2 * b.radius, 2 * b.radius} / mm;
+        }
+    }
+}
+
+void FrontendUi::KeepHudInsideSafeArea(const std::vector<Canvas*>& canvases) {
+    // The pieces along the screen's edges (timer, mini-map, health, ammo, counters) move in from a
+    // notch and a banner's strip; those in the middle (the crosshair) stay where the shots go.
+    GameObject* hud = const_cast<GameObject*>(Panel(canvases, kHud));
+    if (!hud) return;
+    for (Transform* child : hud->transform.children())
+        if (auto* rect = child->gameObject().GetComponent<UiRect>(); rect && !rect->stretch)
+            rect->insideSafeArea = rect->anchor.x != 0.5f || rect->anchor.y != 0.5f;
+}
+
+void FrontendUi::FollowInputKind(const std::vector<Canvas*>& canvases) {
+    if (GameObject* pause = const_cast<GameObject*>(Panel(canvases, kPausePanel)))
+        for (Transform* child : pause->transform.children())
+            if (child->gameObject().name == kKeyLegend)
+                child->gameObject().SetActive(lastInput_ == InputKind::Desktop);
+}
+
 void FrontendUi::BeforeFrame() {
     // The game may have ended the edit or switched the field off.
     if (InputField* f = focused_.Get(); f && !f->isFocused()) focused_ = nullptr;
@@ -159,10 +210,16 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     view_ = CanvasView::Fit(width, height, pixelsPerMm_, safePixels_);
     // In a mission a banner takes its strip of the screen like a notch: the heads-up display and
     // the controls are laid out in what is left, so the banner covers none of them.
+    // The strip stays reserved for the whole mission once a banner has shown: pause hides the
+    // banner and resume asks for a new one, and the controls must not move under the thumbs.
     if (engine_.activeScene().name == scenes::kGameplayScene) {
         const SafeArea strips = ServiceOverlays::BannerStrips(engine_, view_.size);
-        view_.safeArea.top = std::max(view_.safeArea.top, strips.top);
-        view_.safeArea.bottom = std::max(view_.safeArea.bottom, strips.bottom);
+        bannerStrips_.top = std::max(bannerStrips_.top, strips.top);
+        bannerStrips_.bottom = std::max(bannerStrips_.bottom, strips.bottom);
+        view_.safeArea.top = std::max(view_.safeArea.top, bannerStrips_.top);
+        view_.safeArea.bottom = std::max(view_.safeArea.bottom, bannerStrips_.bottom);
+    } else {
+        bannerStrips_ = {};
     }
     // The scenes' canvases cover the whole screen, with its density and safe area.
     const std::vector<Canvas*> canvases = engine_.FindObjectsOfType<Canvas>();
@@ -183,20 +240,34 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
     // The touch controls fade over a quarter of a second to a ghost of themselves while the
     // desktop's inputs play, and come back at once on a touch.
     const double now = engine_.time.realtimeSinceStartup;
-    const float step = lastLayoutTime_ < 0 ? 0.0f : static_cast<float>(now - lastLayoutTime_) * 4;
+    const float step =
+        lastLayoutTime_ < 0 ? 0.0f : static_cast<float>(now - lastLayoutTime_) * kTouchFadePerSecond;
     lastLayoutTime_ = now;
-    touchFade_ = lastInput_ == InputKind::Touch ? 1.0f : std::max(kDesktopTouchFade, touchFade_ - step);
-    hooks.touchControls = [this](UiPainter& p, GameObject&) {
+    touchFade_ = lastInput_ == InputKind::Touch ? 1.0f : std::max(0.0f, touchFade_ - step);
+    // The scene's own buttons, those on a canvas, gathered once a layout from the list of
+    // buttons: a search of the whole city by name for each control was most of its cost.
+    std::vector<const Button*> own;
+    for (const Button* b : engine_.FindObjectsOfType<Button>())
+        if (CanvasOf(b->gameObject())) own.push_back(b);
+    layoutEditor_.hudPieces.clear();
+    if (engine_.activeScene().name == scenes::kGameplayScene) {
+        PlaceSceneControls(own);
+        KeepHudInsideSafeArea(canvases);
+        FollowInputKind(canvases);
+        if (layoutEditor_.isOpen())
+            if (const GameObject* hud = Panel(canvases, kHud))
+                for (const char* piece : kHudPiecesShownInEditor)
+                    for (const Transform* child : hud->transform.children())
+                        if (child->gameObject().name == piece)
+                            layoutEditor_.hudPieces.emplace_back(piece, ScreenRect(child->gameObject()));
+    }
+    hooks.touchControls = [this, &own](UiPainter& p, GameObject&) {
         touchShown_ = true;
         PlayerSettings faded = settings_;
         faded.controlOpacity *= touchFade_;
-        // The scene's own buttons, those on a canvas, gathered once a layout from the list of
-        // buttons: a search of the whole city by name for each control was most of its cost.
-        std::vector<std::string_view> own;
-        for (const Button* b : engine_.FindObjectsOfType<Button>())
-            if (CanvasOf(b->gameObject())) own.push_back(b->gameObject().name);
-        touch_.Paint(p, faded, Zoomed(), [&own](const std::string& button) {
-            return std::find(own.begin(), own.end(), button + "Button") != own.end();
+        touch_.Paint(p, faded, PlayState(), [&own](const std::string& button) {
+            return std::any_of(own.begin(), own.end(),
+                               [&](const Button* b) { return b->gameObject().name == button; });
         });
     };
     PaintCanvases(engine_, canvases, painter, hooks);
@@ -206,7 +277,8 @@ void FrontendUi::Layout(int width, int height, DrawList& list) {
         touch_.Release();
     }
 
-    if (mouseHint_ && touchShown_) {
+    const bool desktop = inputSeen_ ? lastInput_ == InputKind::Desktop : !touchScreen_;
+    if (mouseHint_ && touchShown_ && desktop) {
         const PixelRect pill{{view_.size.x / 2 - 190, 150}, {380, 46}};
         painter.RoundRect(pill, 23, Color{0, 0, 0, 0.6f}, Color{0, 0, 0, 0.6f});
         painter.PlainText(kMouseHintText, pill, 22, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter,

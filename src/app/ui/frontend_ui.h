@@ -20,6 +20,8 @@
 #include "app/ui/touch_overlay.h"
 #include "app/ui/ui_painter.h"
 #include "platform/core/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/input_field.h"
 #include "shooter/player_controller.h"
 #include "shooter/weapon_table.h"
@@ -69,9 +71,15 @@ class FrontendUi {
     }
 
     bool TouchControlsShown() const { return touchShown_; }
-    void NoteInput(InputKind kind) { lastInput_ = kind; }
+    void NoteInput(InputKind kind) {
+        lastInput_ = kind;
+        inputSeen_ = true;
+    }
+    // The screen takes touches: before any input the player is taken to play by touch.
+    void SetTouchScreen(bool touch) { touchScreen_ = touch; }
     InputKind LastInput() const { return lastInput_; }
-    // How much of their opacity the touch controls have now (1 after a touch, low while fading).
+    // How much of their opacity the touch controls have now (1 after a touch, 0 once the
+    // desktop's inputs have played for a moment: then only the look area stays, for the mouse).
     float TouchFade() const { return touchFade_; }
     // The gamepad's focus over menus and panels: moved toward `direction` (x right, y down) to the
     // nearest button that way, and pressed through the same hit-test a tap goes through.
@@ -79,7 +87,8 @@ class FrontendUi {
     bool PressFocus();
     // The name of the region the focus is on; empty when none.
     std::string FocusedName() const;
-    // The first-time hint over the view: "Click to aim · Esc to pause".
+    // The first-time hint over the view: "Click to aim · Esc to pause"; shown only while the
+    // desktop's inputs play (or, before any input, on a screen without touch).
     void SetMouseHint(bool shown) { mouseHint_ = shown; }
     bool SettingsGearShown() const { return gearShown_; }
 
@@ -105,6 +114,13 @@ class FrontendUi {
     void SettingsChanged(const PlayerSettings& before);
     void FieldFocused(InputField& field);
     bool Zoomed() const;
+    TouchState PlayState() const;
+    // The scene's own buttons that the touch layout places (pause, the health kit), moved where
+    // the layout has them for this screen and hand.
+    void PlaceSceneControls(const std::vector<const Button*>& sceneButtons);
+    void KeepHudInsideSafeArea(const std::vector<Canvas*>& canvases);
+    // Lists and hints that name keys or clicks are shown only while the desktop's inputs play.
+    void FollowInputKind(const std::vector<Canvas*>& canvases);
 
     Engine& engine_;
     std::unique_ptr<Fonts> fonts_;
@@ -119,11 +135,14 @@ class FrontendUi {
     CanvasView view_;
     float pixelsPerMm_ = 0;
     SafeArea safePixels_;
+    SafeArea bannerStrips_;  // canvas units, the largest a banner of this mission has taken
     std::vector<DrawnText> texts_;
     Ref<InputField> focused_;
     Ref<PlayerController> player_;
     bool touchShown_ = false;
     InputKind lastInput_ = InputKind::Touch;
+    bool inputSeen_ = false;
+    bool touchScreen_ = false;
     float touchFade_ = 1;
     double lastLayoutTime_ = -1;
     bool mouseHint_ = false;

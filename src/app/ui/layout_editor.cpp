@@ -23,6 +23,18 @@ void LayoutEditor::Open() {
     grab_.reset();
     pinch_.reset();
     before_.reset();
+    atOpen_ = settings_;
+    refusal_.clear();
+}
+
+void LayoutEditor::Cancel() {
+    if (atOpen_) {
+        const PlayerSettings before = settings_;
+        settings_.controlTweaks = atOpen_->controlTweaks;
+        settings_.leftHanded = atOpen_->leftHanded;
+        if (changed_ && !(before == settings_)) changed_(before);
+    }
+    Close();
 }
 
 void LayoutEditor::Begin() {
@@ -31,6 +43,26 @@ void LayoutEditor::Begin() {
 
 void LayoutEditor::Commit() {
     settings_.Constrain();
+    // A control let go on another one (or too near a costly one) goes back where it was; one
+    // pushed past the screen's edge is stored where it is shown, so that it comes back.
+    const TouchLayout shown = TouchOverlay::LayoutFor(view_, settings_);
+    refusal_.clear();
+    if (std::find(shown.mended.begin(), shown.mended.end(), selected_) != shown.mended.end()) {
+        refusal_ = "TOO CLOSE TO ANOTHER CONTROL";
+        if (before_) settings_ = *before_;
+    } else if (auto it = settings_.controlTweaks.find(selected_); it != settings_.controlTweaks.end()) {
+        Vec2 centre{0, 0}, home{0, 0};
+        if (selected_ == "Stick") {
+            centre = shown.stickHome;
+            home = shown.stickDefault;
+        } else if (const TouchButton* b = shown.Find(selected_)) {
+            centre = b->centre;
+            home = b->home;
+        }
+        Vec2 moved = (centre - home) / view_.unitsPerMm;
+        if (settings_.leftHanded && selected_ != "Pause") moved.x = -moved.x;
+        it->second.moveMm = moved;
+    }
     if (before_ && changed_ && !(*before_ == settings_)) changed_(*before_);
     before_.reset();
 }
@@ -47,7 +79,12 @@ void LayoutEditor::ControlEvent(const std::string& control, const PointerEvent& 
         case PointerPhase::Move:
             if (pinch_ && e.pointer == *pinch_) return PinchEvent(e);
             if (!grab_ || e.pointer != *grab_) return;
-            Tweak(selected_).moveMm += e.delta / unitsPerMm_;
+            {
+                // Moves are kept in the right hand's terms, and mirror with the layout.
+                Vec2 delta = e.delta / unitsPerMm_;
+                if (settings_.leftHanded && selected_ != "Pause") delta.x = -delta.x;
+                Tweak(selected_).moveMm += delta;
+            }
             grabAt_ = e.position;
             break;
         case PointerPhase::Up:
@@ -114,18 +151,27 @@ void LayoutEditor::Button(UiPainter& painter, const PixelRect& r, const std::str
     const uint64_t key = KeyOf(name);
     painter.AddRegion({r, key, name, TapHandler(std::move(onTap))});
     painter.ButtonFace(r, color, key, true);
-    painter.PlainText(label, r, 16, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, name, true, false);
+    int size = 16;
+    while (size > 10 && painter.TextWidth(label, size, true) > r.size.x - 8) --size;
+    painter.PlainText(label, r, size, Color{1, 1, 1, 1}, TextAlignment::MiddleCenter, name, true, false);
 }
 
 void LayoutEditor::Paint(UiPainter& painter) {
     if (!open_) return;
     const CanvasView& view = painter.view();
     unitsPerMm_ = view.unitsPerMm;
+    view_ = view;
     const PixelRect whole = view.Whole();
     painter.AddRegion({whole, KeyOf("LayoutEditorShade"), "LayoutEditorShade",
                        [this](const PointerEvent& e) { PinchEvent(e); }});
     painter.Rect(whole, Color{0.05f, 0.06f, 0.08f, 0.92f});
 
+    // The heads-up display's pieces, as outlines the controls are laid out around.
+    for (const auto& [name, rect] : hudPieces) {
+        painter.RoundRect(rect, 6, Color{1, 1, 1, 0.08f}, Color{1, 1, 1, 0.05f});
+        painter.PlainText(name, rect, static_cast<int>(2.6f * view.unitsPerMm), theme::kMuted,
+                          TextAlignment::MiddleCenter, "EditHud" + name, false, false);
+    }
     // The controls where a mission shows them, each to drag, pinch and choose.
     const TouchLayout layout = TouchOverlay::LayoutFor(view, settings_);
     const float alpha = settings_.controlOpacity;
@@ -155,28 +201,33 @@ void LayoutEditor::Paint(UiPainter& painter) {
     painter.RoundRect(bar, 14, Color{0.1f, 0.11f, 0.14f, 0.96f}, Color{0.07f, 0.08f, 0.1f, 0.96f});
     painter.PlainText("TOUCH LAYOUT", {bar.min + Vec2{16, 4}, {260, 32}}, 22, theme::kGold,
                       TextAlignment::MiddleLeft, "LayoutEditorTitle", true, false);
-    painter.PlainText("drag, pinch or slide: " + selected_, {bar.min + Vec2{280, 4}, {304, 32}}, 15,
-                      theme::kMuted, TextAlignment::MiddleRight, "LayoutEditorHint", false, false);
+    if (refusal_.empty())
+        painter.PlainText("drag, pinch or slide: " + selected_, {bar.min + Vec2{280, 4}, {304, 32}}, 15,
+                          theme::kMuted, TextAlignment::MiddleRight, "LayoutEditorHint", false, false);
+    else
+        painter.PlainText(refusal_, {bar.min + Vec2{280, 4}, {304, 32}}, 15, theme::kRed,
+                          TextAlignment::MiddleRight, "LayoutEditorRefusal", true, false);
     Slider(painter, {bar.min + Vec2{16, 64}, {270, 28}}, "LayoutSize", "SIZE",
            &PlayerSettings::ControlTweak::scale, PlayerSettings::kMinControlScale,
            PlayerSettings::kMaxControlScale);
     Slider(painter, {bar.min + Vec2{314, 64}, {270, 28}}, "LayoutOpacity", "OPACITY",
            &PlayerSettings::ControlTweak::opacity, PlayerSettings::kMinOpacity, 1);
-    const float w = 134, gap = 8, y = bar.min.y + 102;
+    const float w = 106, gap = 6, y = bar.min.y + 102;
     auto preset = [this](bool leftHanded, bool keepHand) {
         Begin();
         settings_.controlTweaks.clear();
         if (!keepHand) settings_.leftHanded = leftHanded;
         Commit();
     };
-    Button(painter, {{bar.min.x + 16, y}, {w, 40}}, "LayoutReset", "RESET", Color{0.2f, 0.21f, 0.25f, 1},
-           [preset] { preset(false, true); });
-    Button(painter, {{bar.min.x + 16 + (w + gap), y}, {w, 40}}, "LayoutDefault", "DEFAULT",
-           Color{0.2f, 0.21f, 0.25f, 1}, [preset] { preset(false, false); });
-    Button(painter, {{bar.min.x + 16 + 2 * (w + gap), y}, {w, 40}}, "LayoutLeftHanded", "LEFT-HANDED",
-           Color{0.2f, 0.21f, 0.25f, 1}, [preset] { preset(true, false); });
-    Button(painter, {{bar.min.x + 16 + 3 * (w + gap), y}, {w, 40}}, "LayoutDone", "DONE", theme::kRed,
-           [this] { Close(); });
+    const Color grey{0.2f, 0.21f, 0.25f, 1};
+    auto at = [&](int i) {
+        return PixelRect{{bar.min.x + 16 + static_cast<float>(i) * (w + gap), y}, {w, 40}};
+    };
+    Button(painter, at(0), "LayoutReset", "RESET", grey, [preset] { preset(false, true); });
+    Button(painter, at(1), "LayoutDefault", "DEFAULT", grey, [preset] { preset(false, false); });
+    Button(painter, at(2), "LayoutLeftHanded", "LEFT-HANDED", grey, [preset] { preset(true, false); });
+    Button(painter, at(3), "LayoutCancel", "CANCEL", grey, [this] { Cancel(); });
+    Button(painter, at(4), "LayoutDone", "DONE", theme::kRed, [this] { Close(); });
 }
 
 }  // namespace velmora::app

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ui/player_settings.h"
 #include "app/ui/ui_painter.h"
@@ -23,6 +25,13 @@ class LayoutEditor {
     bool isOpen() const { return open_; }
     void Open();
     void Close() { open_ = false; }
+    // Puts the layout back as it was when the editor opened, and closes it.
+    void Cancel();
+    // Why the last move was refused ("FIRE WOULD COVER RELOAD"); empty when it was not.
+    const std::string& refusal() const { return refusal_; }
+    // The heads-up display's pieces as the mission shows them, drawn under the controls so that
+    // the player lays the controls out around them.
+    std::vector<std::pair<std::string, PixelRect>> hudPieces;
     // The control chosen for the sliders ("Fire", "Stick", ...).
     const std::string& selected() const { return selected_; }
 
@@ -51,6 +60,9 @@ class LayoutEditor {
     Vec2 grabAt_{0, 0}, pinchAt_{0, 0};
     float pinchStartDistance_ = 0, pinchStartScale_ = 1;
     std::optional<PlayerSettings> before_;  // the settings when the current change began
+    std::optional<PlayerSettings> atOpen_;  // the settings when the editor opened
+    std::string refusal_;
+    CanvasView view_;
 };
 
 }  // namespace velmora::app

@@ -480,6 +480,7 @@ float Frontend::PixelsPerMm() const {
 void Frontend::Draw(FrameImage* capture) {
     const glm::ivec2 size = DrawableSize();
     ui_->SetScreen(PixelsPerMm(), options_.safeArea);
+    ui_->SetTouchScreen(SDL_GetNumTouchDevices() > 0);
     auto start = Clock::now();
     GlyphAtlas& atlas = ui_->fonts().atlas;
     list_.Clear();
@@ -499,7 +500,9 @@ void Frontend::Draw(FrameImage* capture) {
     if (capture) *capture = renderer_->ReadPixels(size.x, size.y);
     glFinish();
     times_.renderMs = MsSince(start);
+    start = Clock::now();
     SDL_GL_SwapWindow(window_);
+    times_.swapMs = MsSince(start);
     SyncTextInput();
 }
 

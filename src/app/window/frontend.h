@@ -41,6 +41,8 @@ struct FrameTimes {
     double layoutMs = 0;  // the picture laid out
     double renderMs = 0;  // drawn by OpenGL, until the pixels are ready (glFinish)
     double gameMs = 0;    // the engine's frame
+    double swapMs = 0;    // the finished picture handed to the screen (SDL_GL_SwapWindow)
+    double botMs = 0;     // the bot's own thinking, when it plays: test equipment, not the game's
 };
 
 class Frontend {

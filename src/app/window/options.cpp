@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "menus/daily_reward_calendar.h"
+#include "platform/core/std_compat.h"
 
 namespace velmora::app {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = compat::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
 
@@ -48,7 +49,8 @@ std::string Usage() {
            "                      default: the display's, or a 6.4-inch phone's without a touch screen\n"
            "  --safe-area L,T,R,B pixels kept free at the screen's edges (a notch, rounded corners)\n"
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
-           "  --frame-stats       print how long frames took when the game ends\n"
+           "  --frame-stats       print how long frames took when the game ends, per scene (the bot's\n"
+           "                      fights apart); headless, the engine's frame alone\n"
            "  --trace FILE        with --bot, headless: write the game's state after every frame to FILE\n"
            "                      (clock, scene, the player's and each enemy's place and health, kills)\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "assertion.h"
 #include "guard.h"
 #include "routine_scheduler.h"
+#include "threads.h"
 
 namespace velmora {
 namespace {
@@ -46,6 +49,9 @@ struct Engine::PendingLoad {
     std::any result;
     std::string error;
     std::thread worker;
+    // Without threads the preparation runs on the main thread, in the frame after the request,
+    // so that the frame that asked for it is still drawn first.
+    std::function<void()> inlineWork;
 };
 
 Engine::Engine(EngineOptions options)
@@ -517,7 +523,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     load->operation = std::make_shared<AsyncOperation>();
     PendingLoad* raw = load.get();
     auto prepare = sceneDefinitions_[buildIndex].prepare;
-    load->worker = std::thread([this, raw, prepare, extra = extraLoadTime_] {
+    auto work = [this, raw, prepare, extra = extraLoadTime_] {
         try {
             if (prepare) raw->result = prepare(raw->progress);
             std::this_thread::sleep_for(extra);
@@ -531,7 +537,11 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
             raw->prepared.store(true);
         }
         loadPrepared_.notify_all();
-    });
+    };
+    if (ThreadsAvailable())
+        load->worker = std::thread(std::move(work));
+    else
+        load->inlineWork = std::move(work);
     auto op = load->operation;
     loads_.push_back(std::move(load));
     return op;
@@ -542,6 +552,7 @@ bool Engine::LoadPending() const {
 }
 
 bool Engine::AwaitLoads(std::chrono::nanoseconds patience) {
+    RunInlineLoads();  // nobody else would run them while this waits
     if (!LoadPending()) return true;
     std::unique_lock lock(loadMutex_);
     const auto ready = [this] { return !LoadPending(); };
@@ -552,7 +563,13 @@ bool Engine::AwaitLoads(std::chrono::nanoseconds patience) {
     return loadPrepared_.wait_for(lock, patience, ready);
 }
 
+void Engine::RunInlineLoads() {
+    for (auto& load : loads_)
+        if (load->inlineWork) std::exchange(load->inlineWork, nullptr)();
+}
+
 void Engine::PollLoads() {
+    RunInlineLoads();
     for (auto& load : loads_) {
         const float fraction = std::clamp(load->progress.Fraction(), 0.0f, 1.0f);
         load->operation->progress_ = load->prepared.load() ? 0.9f : std::min(0.9f * fraction, 0.89f);

@@ -218,6 +218,8 @@ class Engine {
     void DestroyComponentNow(Component& component);
     void ApplySceneSwitch(int buildIndex, std::any prepared);
     void PollLoads();
+    // Without threads: the scene preparations asked for, run on this thread.
+    void RunInlineLoads();
     void CallQuit();
 
     std::unique_ptr<SettingsStore> settings_;

@@ -13,6 +13,7 @@
 
 #include "navmesh.h"
 #include "platform/core/log.h"
+#include "platform/core/threads.h"
 
 namespace velmora {
 namespace {
@@ -262,7 +263,8 @@ std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshGeometry& g, const NavMeshB
         }
     };
     const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int threads = std::clamp(s.threads > 0 ? s.threads : std::min(hardware, 8), 1, tiles);
+    const int threads =
+        ThreadsAvailable() ? std::clamp(s.threads > 0 ? s.threads : std::min(hardware, 8), 1, tiles) : 1;
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();

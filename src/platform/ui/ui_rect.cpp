@@ -10,22 +10,28 @@ UiPlacement PlaceIn(const GameObject& object, const UiPlacement& outer) {
     if (const Canvas* canvas = object.GetComponent<Canvas>()) return {{Vec2{0, 0}, canvas->size}, Vec2{1, 1}};
     const UiRect* r = object.GetComponent<UiRect>();
     if (!r) return outer;
-    if (r->stretch) return outer;
+    auto safeRectOf = [&object] {
+        const Canvas* canvas = CanvasOf(object);
+        const SafeArea safe = canvas ? canvas->safeArea : SafeArea{};
+        const Vec2 screen = canvas ? canvas->size : kReferenceCanvasSize;
+        return PixelRect{{safe.left, safe.top},
+                         screen - Vec2{safe.left + safe.right, safe.top + safe.bottom}};
+    };
+    if (r->stretch)
+        return r->insideSafeArea ? UiPlacement{outer.rect.Intersect(safeRectOf()), outer.scale} : outer;
     const Vec2 s = outer.scale * Vec2{object.transform.localScale().x, object.transform.localScale().y};
     if (r->millimetres) {
         const Canvas* canvas = CanvasOf(object);
         const float perMm = canvas ? canvas->unitsPerMm : kPhoneUnitsPerMm;
-        const SafeArea safe = canvas ? canvas->safeArea : SafeArea{};
-        const Vec2 screen = canvas ? canvas->size : kReferenceCanvasSize;
-        const PixelRect safeRect{{safe.left, safe.top},
-                                 screen - Vec2{safe.left + safe.right, safe.top + safe.bottom}};
+        const PixelRect safeRect = safeRectOf();
         const PixelRect area = outer.rect.Intersect(safeRect);
         const Vec2 sized =
             r->size * perMm * Vec2{object.transform.localScale().x, object.transform.localScale().y};
         const Vec2 pivotAt = area.min + r->anchor * area.size + r->offset * perMm;
         return {{pivotAt - r->pivot * sized, sized}, s};
     }
-    const Vec2 pivotAt = outer.rect.min + r->anchor * outer.rect.size + r->offset * outer.scale;
+    const PixelRect area = r->insideSafeArea ? outer.rect.Intersect(safeRectOf()) : outer.rect;
+    const Vec2 pivotAt = area.min + r->anchor * area.size + r->offset * outer.scale;
     const Vec2 sized = r->size * s;
     return {{pivotAt - r->pivot * sized, sized}, s};
 }

@@ -39,6 +39,10 @@ class UiRect final : public Component {
     Vec2 size{100, 100};  // pixels (millimetres when `millimetres`)
     // Covers the whole of the parent's rectangle, whatever its shape (a page, a dialog's shade).
     bool stretch = false;
+    // Anchored in (or, with `stretch`, covering) only what of the parent's rectangle lies inside
+    // the canvas's safe area (a notch, rounded corners, a banner's strip): for the pieces of a
+    // heads-up display along the screen's edges.
+    bool insideSafeArea = false;
     // Offset and size are millimetres of the real screen, anchored inside the canvas's safe
     // area: a control a thumb must hit, the same size on every screen.
     bool millimetres = false;
