@@ -2,6 +2,7 @@
 // executable against the real earnings server on 127.0.0.1. Device A registers, confirms, wins,
 // buys and claims; device B confirms the same address and restores; then both play apart (offline)
 // and come back, and the account keeps the most of each without counting a coin twice.
+// ctest labels: e2e slow
 #include <gtest/gtest.h>
 
 #include <ctime>
