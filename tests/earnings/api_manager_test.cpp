@@ -67,7 +67,6 @@ TEST_F(LedgerTest, StartsWithTheInitialValuesAndTheLocalServer) {
     EXPECT_FALSE(l.allowQuitting);
     EXPECT_FALSE(l.isCalledAPI);
     EXPECT_FALSE(l.isGameStartted);
-    EXPECT_TRUE(l.headers.empty());
     EXPECT_EQ(l.game_id, 0);
     EXPECT_TRUE(l.email.empty());
     EXPECT_EQ(l.time_played, 0);
@@ -119,6 +118,17 @@ TEST_F(LedgerTest, OneInstanceOutlivesTheEngineThatCreatedIt) {
 TEST_F(LedgerTest, DefaultFormHeadersAreTheJsonContentType) {
     const std::map<std::string, std::string> expected = {{"Content-Type", "application/json"}};
     EXPECT_EQ(ApiManager::DefaultFormHeaders(), expected);
+}
+
+// Every JSON POST starts from a fresh form's header set with the two JSON entries, made anew for
+// each request: nothing one request set is carried into the next.
+TEST_F(LedgerTest, EveryJsonPostStartsFromAFreshFormsHeaderSetWithTheJsonEntries) {
+    const HttpHeaders expected = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    HttpHeaders first = ApiManager::JsonPostHeaders();
+    EXPECT_EQ(first, expected);
+    first["X-Left-Over"] = "1";
+    EXPECT_EQ(ApiManager::JsonPostHeaders(), expected);
+    EXPECT_EQ(ledger().WithDeviceToken(ApiManager::JsonPostHeaders()), expected);  // no token yet
 }
 
 TEST_F(LedgerTest, CashAndClockOfTheTotalPlaySeconds) {
@@ -414,12 +424,13 @@ TEST(EmailPatternTest, AcceptsAndRejectsAsThePatternSays) {
 }
 
 TEST(EmailPatternTest, LongTextIsRefusedWithoutExhaustingTheStack) {
-    std::string longest = std::string(ApiManager::kMaximumEmailLength - 6, 'a') + "@b.com";
+    // Built with append: GCC 12 at -O2 reads `std::string(n, c) + "..."` as a copy past the end.
+    std::string longest = std::string(ApiManager::kMaximumEmailLength - 6, 'a').append("@b.com");
     ASSERT_EQ(longest.size(), ApiManager::kMaximumEmailLength);
     EXPECT_TRUE(ApiManager::IsValid(longest));
-    EXPECT_FALSE(ApiManager::IsValid("a" + longest));
+    EXPECT_FALSE(ApiManager::IsValid(std::string("a").append(longest)));
     // A pasted megabyte overflows the matcher's recursion unless refused first.
-    EXPECT_FALSE(ApiManager::IsValid(std::string(1 << 20, 'a') + "@b.com"));
+    EXPECT_FALSE(ApiManager::IsValid(std::string(1 << 20, 'a').append("@b.com")));
 }
 
 TEST(IntegerRuleTest, DecimalIntegersOnly) {
