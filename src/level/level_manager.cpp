@@ -98,6 +98,7 @@ void Level_Manager::BindEarningsSync() {
     earningsSync_->submitButtons = {failEarnigSubmitButton, pauseEarnigSubmitButton,
                                     completeEarnigSubmitButton, finishEarnigSubmitButton};
     earningsSync_->onExitNotEnded = [this](const std::string& message) { ExitPanelGiveBack(message); };
+    earningsSync_->onRegister = [this] { Home(); };
 }
 
 void Level_Manager::OnDeath() {
