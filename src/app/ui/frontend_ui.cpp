@@ -195,8 +195,12 @@ void FrontendUi::FollowInputKind(const std::vector<Canvas*>& canvases) {
 }
 
 void FrontendUi::BeforeFrame() {
-    // The game may have ended the edit or switched the field off.
+    // The game may have ended the edit or switched the field off, or focused a field itself (the
+    // mailed code's, once an account is registered): typing goes where the caret is.
     if (InputField* f = focused_.Get(); f && !f->isFocused()) focused_ = nullptr;
+    if (!focused_)
+        for (InputField* f : engine_.FindObjectsOfType<InputField>())
+            if (f->isFocused()) focused_ = f;
     services_.Update(engine_);
     // Aiming held or toggled is the player's choice; the look's sensitivity follows the zoom.
     PlayerController* player = player_.Get();
