@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include <spdlog/spdlog.h>
 
@@ -26,7 +27,9 @@ enum class Route {
     Acknowledge,
     History,
     GetProgress,
-    PutProgress
+    PutProgress,
+    Devices,
+    SignOutOthers
 };
 
 struct RouteInfo {
@@ -39,7 +42,7 @@ struct RouteInfo {
 
 // The client appends "?" to "store", "update" and "confirm"; the HTTP layer has already cut the
 // query off.
-constexpr std::array<RouteInfo, 11> kRoutes{{
+constexpr std::array<RouteInfo, 13> kRoutes{{
     {"store", "POST", false, false, Route::Register},
     {"update", "POST", false, false, Route::Upload},
     {"update_cashOut", "POST", true, false, Route::CashOut},
@@ -55,6 +58,9 @@ constexpr std::array<RouteInfo, 11> kRoutes{{
     // The cloud save: one path, read with GET and replaced with PUT.
     {"progress", "GET", true, true, Route::GetProgress},
     {"progress", "PUT", true, false, Route::PutProgress},
+    // The owner's devices, and signing out every one but the device that asks.
+    {"devices", "GET", true, true, Route::Devices},
+    {"sign_out_others", "POST", true, false, Route::SignOutOthers},
 }};
 
 ApiResponse Refuse(int status, std::string reason) {
@@ -175,6 +181,10 @@ ApiResponse Api::Dispatch(const ApiRequest& request) const {
                 return GetProgress(request, argument);
             case Route::PutProgress:
                 return PutProgress(request, argument);
+            case Route::Devices:
+                return Devices(request, argument);
+            case Route::SignOutOthers:
+                return SignOutOthers(request, argument);
         }
     } catch (const sql::Error& error) {
         // The message names the failing statement's engine error, never a parameter value.
@@ -187,8 +197,57 @@ ApiResponse Api::Dispatch(const ApiRequest& request) const {
 bool Api::Authorised(const ApiRequest& request, std::int32_t accountId) const {
     const auto token = BearerToken(request.authorization);
     if (!token || accountId == 0) return false;
-    const auto holder = store_.AccountOfDevice(Sha256Hex(*token));
-    return holder && *holder == accountId;
+    const auto device = store_.DeviceOfToken(Sha256Hex(*token));
+    if (!device || device->accountId != accountId) return false;
+    // Marking the device seen is for its owner's list: a database that refuses writes (a full
+    // disk, a SQLite file gone) must not refuse the request, which may only read.
+    if (seen_.Due(device->id)) {
+        try {
+            store_.MarkSeen(device->id, Now());
+        } catch (const sql::Error& error) {
+            spdlog::warn("device not marked seen: {}", error.what());
+        }
+    }
+    return true;
+}
+
+bool SeenMarks::Due(std::int64_t deviceId) {
+    constexpr auto kEvery = std::chrono::minutes(10);
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(mutex_);
+    // A bounded memory: forgetting only means one more mark.
+    if (marked_.size() > 100'000) marked_.clear();
+    const auto [it, fresh] = marked_.try_emplace(deviceId, now);
+    if (!fresh && now - it->second < kEvery) return false;
+    it->second = now;
+    return true;
+}
+
+ApiResponse Api::Devices(const ApiRequest& request, std::string_view idText) const {
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const std::string asking = Sha256Hex(*BearerToken(request.authorization));
+    std::string body = "{\"devices\":[";
+    bool first = true;
+    for (const auto& device : store_.DevicesOf(*id.value)) {
+        if (!first) body += ",";
+        first = false;
+        body += "{\"device\":" + std::to_string(device.id) +
+                ",\"bound_at_ms\":" + std::to_string(device.boundAtMs) +
+                ",\"last_seen_ms\":" + std::to_string(device.seenAtMs) +
+                ",\"this_device\":" + (device.tokenDigest == asking ? "true" : "false") + "}";
+    }
+    return Reply(body + "]}");
+}
+
+ApiResponse Api::SignOutOthers(const ApiRequest& request, std::string_view idText) const {
+    const auto id = ParseAccountId(idText);
+    if (!id) return Refuse(400, id.error);
+    if (!Authorised(request, *id.value)) return Unauthorised();
+    const std::int64_t signedOut = store_.SignOutOtherDevices(
+        *id.value, Sha256Hex(*BearerToken(request.authorization)), request.clientAddress, Now());
+    return Reply(std::to_string(signedOut));
 }
 
 bool Api::MailCode(std::int32_t accountId, std::string_view email, std::string_view clientAddress) const {

@@ -4,8 +4,11 @@
 // one of its devices gets a 401.
 #pragma once
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,17 @@ struct ApiLimits {
     int progressPerMinute = 30;  // reads and uploads of the cloud save, per client address
 };
 
+// When this process last marked each device seen: a device is marked again (one write) at most
+// every 10 minutes, so that sign-ins stay reads.
+class SeenMarks {
+  public:
+    bool Due(std::int64_t deviceId);
+
+  private:
+    std::mutex mutex_;
+    std::unordered_map<std::int64_t, std::chrono::steady_clock::time_point> marked_;
+};
+
 class Api {
   public:
     // Every rule reads the database's clock, so that the server processes on one database agree.
@@ -79,6 +93,8 @@ class Api {
     ApiResponse Notices(const ApiRequest& request, std::string_view idText) const;
     ApiResponse Acknowledge(const ApiRequest& request, std::string_view idText) const;
     ApiResponse History(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse Devices(const ApiRequest& request, std::string_view idText) const;
+    ApiResponse SignOutOthers(const ApiRequest& request, std::string_view idText) const;
     ApiResponse GetProgress(const ApiRequest& request, std::string_view idText) const;
     ApiResponse PutProgress(const ApiRequest& request, std::string_view idText) const;
 
@@ -92,6 +108,7 @@ class Api {
     EarningsStore& store_;
     ProgressStore* progress_ = nullptr;
     const Clock* clock_;
+    mutable SeenMarks seen_;
     Mailer& mailer_;
     ApiLimits limits_;
 };

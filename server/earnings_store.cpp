@@ -144,6 +144,10 @@ std::vector<std::string> Schema(std::string_view serialKey) {
         " refused BIGINT NOT NULL,"
         " PRIMARY KEY (kind, client_address))",
         "CREATE INDEX IF NOT EXISTS rate_limits_due ON rate_limits (due_at_ms)",
+        // When each device was last used, marked at most every few minutes.
+        "CREATE TABLE IF NOT EXISTS device_seen ("
+        " device_id BIGINT PRIMARY KEY REFERENCES devices (id) ON DELETE CASCADE,"
+        " seen_at_ms BIGINT NOT NULL)",
     };
 }
 
@@ -449,6 +453,72 @@ std::optional<std::int32_t> EarningsStore::AccountOfDevice(std::string_view toke
                                     {std::string(tokenDigest)});
         if (!row) return std::nullopt;
         return static_cast<std::int32_t>(row->Int(0));
+    });
+}
+
+namespace {
+
+constexpr std::string_view kDeviceColumns =
+    "SELECT d.id, d.account_id, d.token_digest, d.bound_at_ms, COALESCE(s.seen_at_ms, d.bound_at_ms)"
+    " FROM devices d LEFT JOIN device_seen s ON s.device_id = d.id";
+
+BoundDevice ReadDevice(const Row& row) {
+    return BoundDevice{row.Int(0), static_cast<std::int32_t>(row.Int(1)), row.Text(2), row.Int(3),
+                       row.Int(4)};
+}
+
+}  // namespace
+
+std::optional<BoundDevice> EarningsStore::DeviceOfToken(std::string_view tokenDigest) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) -> std::optional<BoundDevice> {
+        auto row = session.QueryOne(std::string(kDeviceColumns) + " WHERE d.token_digest = $1",
+                                    {std::string(tokenDigest)});
+        if (!row) return std::nullopt;
+        return ReadDevice(*row);
+    });
+}
+
+std::vector<BoundDevice> EarningsStore::DevicesOf(std::int32_t accountId) {
+    return sql::Transact(database_, Access::Read, [&](Session& session) {
+        std::vector<BoundDevice> devices;
+        for (const auto& row : session.Query(
+                 std::string(kDeviceColumns) + " WHERE d.account_id = $1 ORDER BY d.bound_at_ms, d.id",
+                 {accountId})) {
+            devices.push_back(ReadDevice(row));
+        }
+        return devices;
+    });
+}
+
+void EarningsStore::MarkSeen(std::int64_t deviceId, When now) {
+    sql::Transact(database_, Access::Write, [&](Session& session) {
+        const std::int64_t nowMs = NowIn(session, now);
+        // A device unbound meanwhile has no row to mark: nothing is inserted for it.
+        return session.Execute(
+            "INSERT INTO device_seen (device_id, seen_at_ms) SELECT id, $2 FROM devices WHERE id = $1"
+            " ON CONFLICT (device_id) DO UPDATE SET seen_at_ms = excluded.seen_at_ms",
+            {deviceId, nowMs});
+    });
+}
+
+std::int64_t EarningsStore::SignOutOtherDevices(std::int32_t accountId, std::string_view keepDigest,
+                                                std::string_view clientAddress, When now) {
+    return sql::Transact(database_, Access::Write, [&](Session& session) {
+        session.QueryOne(Locked("SELECT id FROM accounts WHERE id = $1"), {accountId});
+        const std::int64_t nowMs = NowIn(session, now);
+        // Their marks go with them (ON DELETE CASCADE).
+        const std::int64_t gone =
+            session.Execute("DELETE FROM devices WHERE account_id = $1 AND token_digest <> $2",
+                            {accountId, std::string(keepDigest)});
+        Audit(session, {0,
+                        accountId,
+                        nowMs,
+                        "devices signed out",
+                        {},
+                        {},
+                        std::to_string(gone) + " other devices",
+                        std::string(clientAddress)});
+        return gone;
     });
 }
 

@@ -57,6 +57,15 @@ struct NewDevice {
     std::string clientAddress;
 };
 
+// A device bound to an account: when it was bound, and last used (its binding when never since).
+struct BoundDevice {
+    std::int64_t id = 0;
+    std::int32_t accountId = 0;
+    std::string tokenDigest;
+    std::int64_t boundAtMs = 0;
+    std::int64_t seenAtMs = 0;
+};
+
 struct Upload {
     std::int64_t claimedSeconds = 0;  // the growth the upload's total claimed over the server's figure
     std::int64_t creditedSeconds = 0;
@@ -169,6 +178,15 @@ class EarningsStore {
 
     // The account the device of this token digest is bound to.
     std::optional<std::int32_t> AccountOfDevice(std::string_view tokenDigest);
+    // The device of this token digest.
+    std::optional<BoundDevice> DeviceOfToken(std::string_view tokenDigest);
+    // The account's devices, the oldest bound first.
+    std::vector<BoundDevice> DevicesOf(std::int32_t accountId);
+    // Records that the device was used now.
+    void MarkSeen(std::int64_t deviceId, When now);
+    // Unbinds every device of the account but the one of `keepDigest`; how many went (audited).
+    std::int64_t SignOutOtherDevices(std::int32_t accountId, std::string_view keepDigest,
+                                     std::string_view clientAddress, When now);
     // Replaces any code the account had; it lives kCodeLifetimeMs and takes kCodeTries. False, and
     // nothing changed but the audit, while the account is in its back-off (kCodesPerHour): the
     // code is then not to be mailed, and the live one keeps its tries.

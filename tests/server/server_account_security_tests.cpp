@@ -200,6 +200,43 @@ TEST_P(ServerAccountSecurity, TheRegisteringDeviceConfirmsWithItsOwnTokenAndStay
     EXPECT_EQ(EarningsStore(*db).SignalsOf(account.id, WallMs()).devices, 1);
 }
 
+// A device bound by whoever read the owner's mail once (a stolen phone, a shared mailbox) keeps
+// signing in after the owner proves the address again; the owner sees every device, when it was
+// bound and last used, and signs out all but the one in hand.
+TEST_P(ServerAccountSecurity, TheOwnerSeesTheDevicesAndSignsOutTheOthers) {
+    EndCodeBackOff(Database(), victim.id);
+    ASSERT_EQ(Server().Get("/public/api/display_email/victim@example.com").body, "\"codesent\"");
+    const auto stolen =
+        Server().Post("/public/api/confirm?",
+                      ConfirmationBody("victim@example.com", LatestCode(MailFolder(), "victim@example.com")));
+    ASSERT_EQ(stolen.status, 200) << stolen.body;
+    ASSERT_EQ(Server().Get(Path("display/", victim.id), stolen.deviceToken).status, 200);
+
+    const auto listed = Server().Get(Path("devices/", victim.id), victim.token);
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const auto devices = nlohmann::json::parse(listed.body)["devices"];
+    ASSERT_EQ(devices.size(), 2u) << listed.body;
+    // The owner's device was bound 800,000 s ago and is seen now; the other one was bound now.
+    const std::int64_t now = WallMs();
+    EXPECT_TRUE(devices[0]["this_device"]);
+    EXPECT_LT(devices[0]["bound_at_ms"].get<std::int64_t>(), now - 700'000'000);
+    EXPECT_GT(devices[0]["last_seen_ms"].get<std::int64_t>(), now - 60'000);
+    EXPECT_FALSE(devices[1]["this_device"]);
+    EXPECT_GT(devices[1]["bound_at_ms"].get<std::int64_t>(), now - 60'000);
+    // Nobody else sees them.
+    EXPECT_EQ(Server().Get(Path("devices/", victim.id), attacker.token).status, 401);
+    EXPECT_EQ(Server().Post(Path("sign_out_others/", victim.id), "", attacker.token).status, 401);
+
+    const auto signedOut = Server().Post(Path("sign_out_others/", victim.id), "", victim.token);
+    ASSERT_EQ(signedOut.status, 200) << signedOut.body;
+    EXPECT_EQ(signedOut.body, "1");
+    EXPECT_EQ(Server().Get(Path("display/", victim.id), stolen.deviceToken).status, 401);
+    EXPECT_EQ(Server().Get(Path("display/", victim.id), victim.token).status, 200);
+    EXPECT_EQ(
+        nlohmann::json::parse(Server().Get(Path("devices/", victim.id), victim.token).body)["devices"].size(),
+        1u);
+}
+
 VELMORA_INSTANTIATE_FOR_ENGINES(ServerAccountSecurity);
 
 // The limits of one client address, at their defaults.
