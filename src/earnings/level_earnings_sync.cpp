@@ -28,7 +28,8 @@ void LevelEarningsSync::OfferRegistration() {
     registrationOffered_ = true;
     for (Ref<Button>& button : submitButtons)
         if (button)
-            if (Text* label = button->gameObject().GetComponentInChildren<Text>()) label->text = kRegisterLabel;
+            if (Text* label = button->gameObject().GetComponentInChildren<Text>())
+                label->text = kRegisterLabel;
 }
 
 void LevelEarningsSync::ExitNotEnded(const std::string& message) {
