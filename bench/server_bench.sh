@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Load benchmark of the earnings server on 127.0.0.1: sign-in ("display/<id>") and upload
 # ("update?") under wrk, beside nginx serving a small static file in the same run, on SQLite and
-# on PostgreSQL. Prints a table and writes it to bench/results/server.md; reported, never asserted.
+# on PostgreSQL, at 32 and at 1,000 connections; then one account guessed at from 10,000 client
+# addresses for an hour of stepped time (bench/account_guessing.cpp). Prints a table and writes it
+# to bench/results/server.md; reported, never asserted.
 #   bench/server_bench.sh
-# BENCH_SECONDS (10), BENCH_WARMUP_SECONDS (2), BENCH_SERVER_THREADS (16) and BENCH_ACCOUNTS (8)
-# change the run; BENCH_RESULTS names another file for the table.
+# BENCH_SECONDS (10), BENCH_WARMUP_SECONDS (2), BENCH_SERVER_THREADS (16), BENCH_ACCOUNTS (8) and
+# BENCH_CONNECTIONS ("32 1000") change the run; BENCH_RESULTS names another file for the table.
 set -euo pipefail
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
@@ -15,8 +17,9 @@ warmup="${BENCH_WARMUP_SECONDS:-2}"
 server_threads="${BENCH_SERVER_THREADS:-16}"
 account_count="${BENCH_ACCOUNTS:-8}"
 wrk_threads=2
-wrk_connections=32
+connection_counts="${BENCH_CONNECTIONS:-32 1000}"
 server_exe="$root/build/release/server/velmora-earnings-server"
+guessing_exe="$root/build/release/bench/account_guessing"
 results="${BENCH_RESULTS:-$root/bench/results/server.md}"
 
 # The first pass builds and checks the tools, then runs the measurements again inside a throwaway
@@ -28,7 +31,7 @@ if [ "${1:-}" != "--measure" ]; then
       exit 1
     fi
   done
-  timeout 1200 ./scripts/build release velmora-earnings-server
+  timeout 1200 ./scripts/build release velmora-earnings-server account_guessing
   exec ./scripts/with-postgres "$self" --measure
 fi
 
@@ -78,7 +81,7 @@ daemon off;
 worker_processes auto;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log warn;
-events { worker_connections 1024; }
+events { worker_connections 4096; }
 http {
   access_log $work/nginx/access.log;
   client_body_temp_path $work/nginx/temp/body;
@@ -115,7 +118,10 @@ EOF
 start_server() {
   local db="$1"
   : >"$work/server.out"
+  # wrk's connections all come from 127.0.0.1, and its uploads from a few accounts: the limits per
+  # address and per account are lifted, the speed of the work behind them is measured.
   "$server_exe" --listen 127.0.0.1:0 --db "$db" --threads "$server_threads" --mail-dir "$work/mail" \
+    --max-connections-per-address 4000 --uploads-per-minute 1000000 \
     >"$work/server.out" 2>"$work/server.log" &
   server_pid=$!
   local line=""
@@ -175,12 +181,12 @@ lua="$root/bench/wrk_requests.lua"
 rows="$work/rows"
 : >"$rows"
 
-# measure ENGINE LABEL KIND BASE PATH: a warm-up, then the measured run; appends one row.
+# measure ENGINE CONNECTIONS LABEL KIND BASE PATH: a warm-up, then the measured run; appends one row.
 measure() {
-  local engine="$1" label="$2" kind="$3" base="$4" path="$5"
+  local engine="$1" connections="$2" label="$3" kind="$4" base="$5" path="$6"
   export BENCH_KIND="$kind" BENCH_PATH="$path" BENCH_IDS="${ids[*]:-}"
-  timeout $(( warmup + 30 )) wrk -t"$wrk_threads" -c"$wrk_connections" -d"${warmup}s" -s "$lua" "$base/" >/dev/null
-  timeout $(( seconds + 30 )) wrk -t"$wrk_threads" -c"$wrk_connections" -d"${seconds}s" -s "$lua" "$base/" \
+  timeout $(( warmup + 30 )) wrk -t"$wrk_threads" -c"$connections" -d"${warmup}s" -s "$lua" "$base/" >/dev/null
+  timeout $(( seconds + 30 )) wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" -s "$lua" "$base/" \
     >"$work/wrk.out"
   local summary
   summary="$(grep '^BENCH ' "$work/wrk.out")" || {
@@ -188,8 +194,8 @@ measure() {
     cat "$work/wrk.out" >&2
     return 1
   }
-  echo "$engine|$label|${summary#BENCH }" >>"$rows"
-  echo "  $engine $label: ${summary#BENCH }" >&2
+  echo "$engine|$connections|$label|${summary#BENCH }" >>"$rows"
+  echo "  $engine $connections $label: ${summary#BENCH }" >&2
 }
 
 run_engine() {
@@ -198,10 +204,13 @@ run_engine() {
   start_server "$db"
   register_accounts "$engine"
   check_replies
-  # nginx first, so that each engine's ratio is against a figure taken minutes apart at most.
-  measure "$engine" "nginx static file ($static_bytes B)" static "$nginx_base" /display.json
-  measure "$engine" 'GET display/<id>' display "$server_base" /public/api/
-  measure "$engine" 'POST update?' update "$server_base" /public/api/
+  # nginx first, so that each ratio is against a figure taken a minute before at most.
+  local connections
+  for connections in $connection_counts; do
+    measure "$engine" "$connections" "nginx static file ($static_bytes B)" static "$nginx_base" /display.json
+    measure "$engine" "$connections" 'GET display/<id>' display "$server_base" /public/api/
+    measure "$engine" "$connections" 'POST update?' update "$server_base" /public/api/
+  done
   stop "$server_pid"
   server_pid=""
 }
@@ -213,28 +222,33 @@ run_engine sqlite "sqlite:$work/earnings.sqlite"
 run_engine postgresql "$VELMORA_TEST_PG_URL"
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
-# rows: engine|label|requests duration_us p50_us p99_us status_errors socket_errors
+# rows: engine|connections|label|requests duration_us p50_us p99_us status_errors socket_errors
 table="$(awk -F'|' '
   function ms(us) { return sprintf("%.2f", us / 1000) }
   {
-    split($3, f, " ")
+    split($4, f, " ")
     rps = f[1] / (f[2] / 1e6)
-    if ($2 ~ /^nginx/) nginx[$1] = rps
-    ratio = nginx[$1] > 0 ? sprintf("%.3f", rps / nginx[$1]) : "-"
+    key = $1 "/" $2
+    if ($3 ~ /^nginx/) nginx[key] = rps
+    ratio = nginx[key] > 0 ? sprintf("%.3f", rps / nginx[key]) : "-"
     errors = f[5] + f[6]
     note = errors > 0 ? sprintf(" (%d failed: %d status, %d socket)", errors, f[5], f[6]) : ""
-    printf "| %s | %s | %.0f | %s | %s | %s%s |\n", $1, $2, rps, ms(f[3]), ms(f[4]), ratio, note
+    printf "| %s | %s | %s | %.0f | %s | %s | %s%s |\n", $1, $2, $3, rps, ms(f[3]), ms(f[4]), ratio, note
   }' "$rows")"
+guessing="$("$guessing_exe" 10000 60)"
 
 mkdir -p "$(dirname "$results")"
 {
   echo "# Earnings server beside nginx on 127.0.0.1"
   echo
-  echo "\`bench/server_bench.sh\`, $started_at: wrk -t$wrk_threads -c$wrk_connections -d${seconds}s after a ${warmup}s warm-up;"
+  echo "\`bench/server_bench.sh\`, $started_at: wrk -t$wrk_threads -d${seconds}s after a ${warmup}s warm-up, at each connection count;"
   echo "$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), load average $load_before before and $load_after after."
   echo
-  echo "| storage | target | req/s | p50 (ms) | p99 (ms) | ratio to nginx |"
-  echo "|---|---|---|---|---|---|"
+  echo "The machine is shared with seven other sessions' builds and tests and its speed drifts 2x within"
+  echo "minutes: compare each row with the nginx row measured just before it, not across runs."
+  echo
+  echo "| storage | connections | target | req/s | p50 (ms) | p99 (ms) | ratio to nginx |"
+  echo "|---|---|---|---|---|---|---|"
   echo "$table"
   echo
   echo "- Server: release build, \`--threads $server_threads\`, one log line per request to a file; nginx"
@@ -246,6 +260,19 @@ mkdir -p "$(dirname "$results")"
   echo "- SQLite: a file on $(df -T "$work" | awk 'NR == 2 { print $2 }'), WAL, \`synchronous=FULL\`; PostgreSQL 15: the throwaway cluster"
   echo "  of \`scripts/with-postgres\`, which runs with \`fsync=off\` and \`synchronous_commit=off\`, so its"
   echo "  writes are not durable and its \`update?\` figure is above what a production cluster gives."
+  echo
+  echo "## One account guessed at from 10,000 addresses"
+  echo
+  echo "\`bench/account_guessing.cpp\`: the protocol's own handlers on SQLite in memory, the clock stepped by"
+  echo "hand through one hour; each of 10,000 client addresses, within its own limit, looks the owner's"
+  echo "address up and guesses a code once a minute:"
+  echo
+  echo "    $guessing"
+  echo
+  echo "A code is mailed only after the account's back-off (1, 2, 4 minutes, at most 4 an hour) and each"
+  echo "takes five tries, so the account sees at most 20 guesses and 4 mails an hour, however many"
+  echo "addresses ask; before, every look-up mailed a fresh code with five new tries (the attack the"
+  echo "issue measured: 737,677 guesses weighed in 300 s, a code found, 247,986 mails)."
 } >"$results"
 
 echo

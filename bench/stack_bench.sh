@@ -48,7 +48,7 @@ trap 'exit 143' TERM
 
 # The load comes from one address: the stack's limits per address are lifted for it.
 EARNINGS_STACK_RATE=1000000 EARNINGS_STACK_BURST=1000000 EARNINGS_STACK_CONNECTIONS=60000 \
-  EARNINGS_STACK_SERVER_OPTIONS="--registrations-per-minute 1000000 --lookups-per-minute 1000000" \
+  EARNINGS_STACK_SERVER_OPTIONS="--registrations-per-minute 1000000 --lookups-per-minute 1000000 --uploads-per-minute 1000000" \
   ./scripts/earnings-stack up --dir "$work" --port "$port" --processes 2 >"$work/up.out"
 url="$(sed -n 's/^url=//p' "$work/up.out")"
 ca="$(sed -n 's/^ca=//p' "$work/up.out")"

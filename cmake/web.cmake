@@ -51,12 +51,43 @@ function(velmora_web_page target sound_dir)
   # SDL's audio on this emscripten needs these; a '$' is lost on a ninja command line.
   file(WRITE "${library_funcs}" "[\"$autoResumeAudioContext\", \"$dynCall\"]")
   set(fonts /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  # The clips as OGG (a tenth of the WAV's size), at the path the game reads them from; the
+  # sound loader takes .ogg where no .wav is.
+  set(ogg_dir "${CMAKE_BINARY_DIR}/sounds-ogg")
+  add_custom_command(
+    OUTPUT ${ogg_dir}/.made
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ogg_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ogg_dir}
+    COMMAND sh -c "for f in \"$1\"/*.wav; do sox \"$f\" -C 3 \"$2/$(basename \"$f\" .wav).ogg\" || exit 1; done" sh ${sound_dir} ${ogg_dir}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ogg_dir}/.made
+    DEPENDS ${sound_dir}/.made
+    COMMENT "The sound clips as OGG for the page"
+    VERBATIM)
+  add_custom_target(${target}_ogg DEPENDS ${ogg_dir}/.made)
+  add_dependencies(${target}_ogg velmora_sounds)
+  add_dependencies(${target} ${target}_ogg)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ogg_dir}/.made)
   set(preload
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@${PROJECT_SOURCE_DIR}/assets"
-    "SHELL:--preload-file ${sound_dir}@${sound_dir}")
+    "SHELL:--preload-file ${ogg_dir}@${sound_dir}")
+  # The fonts cut to the characters the game's texts use (Latin, its punctuation, arrows and
+  # stars): a twentieth of their size.
+  set(font_dir "${CMAKE_BINARY_DIR}/fonts")
+  set(unicodes "U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2190-2193,U+2605-2606,U+2713-2717")
   foreach(font ${fonts})
-    list(APPEND preload "SHELL:--preload-file ${font}@${font}")
+    get_filename_component(name ${font} NAME)
+    add_custom_command(
+      OUTPUT ${font_dir}/${name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${font_dir}
+      COMMAND pyftsubset ${font} --unicodes=${unicodes} --layout-features=* --output-file=${font_dir}/${name}
+      DEPENDS ${font}
+      COMMENT "Cutting ${name} to the game's characters"
+      VERBATIM)
+    list(APPEND cut_fonts ${font_dir}/${name})
+    list(APPEND preload "SHELL:--preload-file ${font_dir}/${name}@${font}")
   endforeach()
+  add_custom_target(${target}_fonts DEPENDS ${cut_fonts})
+  add_dependencies(${target} ${target}_fonts)
   target_link_options(${target} PRIVATE
     ${preload}
     "SHELL:--exclude-file *.made"
@@ -72,6 +103,7 @@ function(velmora_web_page target sound_dir)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${VELMORA_WEB_PAGE_DIR}")
   add_custom_target(${target}_page ALL
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/web "${VELMORA_WEB_PAGE_DIR}"
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/web-icons "${VELMORA_WEB_PAGE_DIR}"
     DEPENDS ${target}
     VERBATIM)
 endfunction()

@@ -280,9 +280,15 @@ ApiResponse Api::Upload(const ApiRequest& request) const {
     if (!record) return Refuse(400, record.error);
     if (!Authorised(request, record.value->id)) return Unauthorised();
     // `total_cash` is checked but not taken: the server works the cash out from its own play time.
-    const auto upload = store_.RecordUpload(record.value->id, record.value->timePlayed, Now(),
-                                            limits_.dailyCapSeconds, request.clientAddress);
+    const auto upload =
+        store_.RecordUpload(record.value->id, record.value->timePlayed, Now(), limits_.dailyCapSeconds,
+                            request.clientAddress, limits_.uploadsPerMinute);
     if (!upload) return Unauthorised();
+    if (upload->refused) {
+        ApiResponse refused = Refuse(429, "too many uploads for this account; try again in a minute");
+        refused.headers.emplace_back("Retry-After", "60");
+        return refused;
+    }
     return Reply(UploadReply(upload->creditedSeconds, upload->playSeconds));
 }
 

@@ -53,6 +53,7 @@ struct ApiLimits {
     int devicesPerAccount = 5;
     std::int64_t dailyCapSeconds = kDefaultDailyCapSeconds;
     int progressPerMinute = 30;  // reads and uploads of the cloud save, per client address
+    int uploadsPerMinute = 10;   // play-time uploads, per account
 };
 
 // When this process last marked each device seen: a device is marked again (one write) at most

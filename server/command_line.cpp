@@ -16,6 +16,7 @@ const char* const kUsage =
     "                          [--trusted-proxy-key-file FILE]\n"
     "                          [--smtp smtp://HOST:PORT | --mail-dir DIR] [--mail-from ADDRESS]\n"
     "                          [--registrations-per-minute N] [--lookups-per-minute N]\n"
+    "                          [--uploads-per-minute N]\n"
     "                          [--devices-per-account N] [--daily-cap-hours H]\n"
     "      serve the earnings protocol (defaults: 127.0.0.1:8088, sqlite:velmora-earnings.db, 16, 256,\n"
     "      no mail, 10, 30, 5, 8)\n"
@@ -143,12 +144,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
                 return fail("--mail-from takes an e-mail address");
             line.mailFrom = std::string(value);
         } else if ((option == "--registrations-per-minute" || option == "--lookups-per-minute" ||
-                    option == "--devices-per-account") &&
+                    option == "--uploads-per-minute" || option == "--devices-per-account") &&
                    serving) {
             if (!ParseNumber(value, number) || number < 0 || number > 1'000'000)
                 return fail(std::string(option) + " takes 0 to 1000000");
             (option == "--registrations-per-minute" ? line.registrationsPerMinute
              : option == "--lookups-per-minute"     ? line.lookUpsPerMinute
+             : option == "--uploads-per-minute"     ? line.uploadsPerMinute
                                                     : line.devicesPerAccount) = static_cast<int>(number);
         } else if (option == "--daily-cap-hours" && serving) {
             if (!ParseNumber(value, number) || number < 0 || number > 24)

@@ -26,6 +26,7 @@ struct CommandLine {
     std::string mailFrom = "velmora-earnings@localhost";
     int registrationsPerMinute = 10;
     int lookUpsPerMinute = 30;
+    int uploadsPerMinute = 10;
     int devicesPerAccount = 5;
     std::int64_t dailyCapSeconds = 8 * 3600;
     std::optional<std::int32_t> account;  // notice, settle, audit

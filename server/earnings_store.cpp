@@ -238,13 +238,21 @@ std::optional<Account> EarningsStore::FindAccountByEmail(std::string_view email)
 
 std::optional<Upload> EarningsStore::RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
                                                   std::int64_t dailyCapSeconds,
-                                                  std::string_view clientAddress) {
+                                                  std::string_view clientAddress, int uploadsPerMinute) {
     return sql::Transact(database_, Access::Write, [&](Session& session) -> std::optional<Upload> {
         const std::int64_t nowMs = NowIn(session, now);
         auto row = session.QueryOne(
             Locked("SELECT play_seconds, last_upload_at_ms, registered_at_ms FROM accounts WHERE id = $1"),
             {id});
         if (!row) return std::nullopt;
+        // Counted in the upload's own transaction: no second commit.
+        if (uploadsPerMinute > 0 &&
+            !CountRequest(session, std::string(kUploadLimit), std::to_string(id), uploadsPerMinute, nowMs)) {
+            Upload refused;
+            refused.refused = true;
+            refused.playSeconds = row->Int(0);
+            return refused;
+        }
         const std::int64_t playSeconds = row->Int(0);
         const std::int64_t anchorMs = row->Int(1);
         const std::int64_t registeredAtMs = row->Int(2);
@@ -686,38 +694,41 @@ std::int64_t EarningsStore::NowMs(When now) {
 
 bool EarningsStore::AllowRequest(std::string_view kind, std::string_view clientAddress, int perMinute,
                                  When now) {
-    constexpr std::int64_t kWindowMs = 60'000;
-    if (perMinute <= 0) return false;
-    const std::int64_t spacingMs = std::max<std::int64_t>(1, kWindowMs / perMinute);
     const std::string kindText(kind);
     const std::string address(clientAddress);
     return sql::Transact(database_, Access::Write, [&](Session& session) {
-        const std::int64_t nowMs = NowIn(session, now);
-        // Once a minute per process, rows whose moment has passed go.
-        std::int64_t last = lastSweepMs_.load();
-        if (nowMs - last >= kWindowMs && lastSweepMs_.compare_exchange_strong(last, nowMs)) {
-            session.Execute("DELETE FROM rate_limits WHERE due_at_ms < $1", {nowMs - kWindowMs});
-        }
-        // The row exists before it is locked, so that two processes counting the same address at
-        // once take turns on it.
-        session.Execute(
-            "INSERT INTO rate_limits (kind, client_address, due_at_ms, refused) VALUES ($1, $2, 0, 0)"
-            " ON CONFLICT DO NOTHING",
-            {kindText, address});
-        const auto row = session.QueryOne(
-            Locked("SELECT due_at_ms FROM rate_limits WHERE kind = $1 AND client_address = $2"),
-            {kindText, address});
-        // Each request moves the moment on by one spacing from now or from where it stood; within
-        // the limit while it stays within a window of now. A refused request moves it too (up to
-        // a window and a spacing ahead), so that knocking on keeps the address refused.
-        const std::int64_t due = std::max(row->Int(0), nowMs) + spacingMs;
-        const bool allowed = due - nowMs <= kWindowMs;
-        session.Execute(
-            "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND "
-            "client_address = $2",
-            {kindText, address, std::min(due, nowMs + kWindowMs + spacingMs), std::int64_t{allowed ? 0 : 1}});
-        return allowed;
+        return CountRequest(session, kindText, address, perMinute, NowIn(session, now));
     });
+}
+
+bool EarningsStore::CountRequest(Session& session, const std::string& kind, const std::string& client,
+                                 int perMinute, std::int64_t nowMs) {
+    constexpr std::int64_t kWindowMs = 60'000;
+    if (perMinute <= 0) return false;
+    const std::int64_t spacingMs = std::max<std::int64_t>(1, kWindowMs / perMinute);
+    // Once a minute per process, rows whose moment has passed go.
+    std::int64_t last = lastSweepMs_.load();
+    if (nowMs - last >= kWindowMs && lastSweepMs_.compare_exchange_strong(last, nowMs)) {
+        session.Execute("DELETE FROM rate_limits WHERE due_at_ms < $1", {nowMs - kWindowMs});
+    }
+    // The row exists before it is locked, so that two processes counting the same client at once
+    // take turns on it.
+    session.Execute(
+        "INSERT INTO rate_limits (kind, client_address, due_at_ms, refused) VALUES ($1, $2, 0, 0)"
+        " ON CONFLICT DO NOTHING",
+        {kind, client});
+    const auto row = session.QueryOne(
+        Locked("SELECT due_at_ms FROM rate_limits WHERE kind = $1 AND client_address = $2"), {kind, client});
+    // Each request moves the moment on by one spacing from now or from where it stood; within the
+    // limit while it stays within a window of now. A refused request moves it too (up to a window
+    // and a spacing ahead), so that knocking on keeps the client refused.
+    const std::int64_t due = std::max(row->Int(0), nowMs) + spacingMs;
+    const bool allowed = due - nowMs <= kWindowMs;
+    session.Execute(
+        "UPDATE rate_limits SET due_at_ms = $3, refused = refused + $4 WHERE kind = $1 AND client_address = "
+        "$2",
+        {kind, client, std::min(due, nowMs + kWindowMs + spacingMs), std::int64_t{allowed ? 0 : 1}});
+    return allowed;
 }
 
 std::vector<RefusedClient> EarningsStore::RefusedClients(When now) {

@@ -71,6 +71,7 @@ struct Upload {
     std::int64_t creditedSeconds = 0;
     std::int64_t playSeconds = 0;  // after the upload
     std::string reason;            // why less was credited than claimed; empty when all was
+    bool refused = false;          // over the account's limit of uploads: nothing was done
 };
 
 // Why an upload was credited less than it claimed, as the audit and the history name it.
@@ -95,6 +96,7 @@ inline constexpr std::int64_t kCodeBackOffMs = 60 * 1000;
 // What a limit per client address counts, as the table rate_limits names it.
 inline constexpr std::string_view kRegistrationLimit = "registration";
 inline constexpr std::string_view kLookUpLimit = "look-up";
+inline constexpr std::string_view kUploadLimit = "upload";  // counted per account, not per address
 
 // A client address the limits refused lately, for the operator.
 struct RefusedClient {
@@ -206,9 +208,11 @@ class EarningsStore {
     // `dailyCapSeconds` in any 24 hours, and moves the account's anchor by what it credited (see
     // NextAnchorMs); nothing when the account does not exist. Uploads of one account run one after
     // the other, in this process and across processes. Each upload is audited with its reason.
+    // With `uploadsPerMinute`, an account's uploads beyond that rate are refused (`refused` set,
+    // nothing credited or audited), so that the daily cap's sum over a day of uploads stays small.
     std::optional<Upload> RecordUpload(std::int32_t id, std::int64_t claimedTotalSeconds, When now,
                                        std::int64_t dailyCapSeconds = kNoDailyCap,
-                                       std::string_view clientAddress = {});
+                                       std::string_view clientAddress = {}, int uploadsPerMinute = 0);
     static constexpr std::int64_t kNoDailyCap = INT64_MAX;
 
     // Accepted when no request waits and the balance is at least kCashOutMinimumSeconds; the
@@ -258,6 +262,8 @@ class EarningsStore {
 
   private:
     std::int64_t NowIn(sql::Session& session, const When& now) const;
+    bool CountRequest(sql::Session& session, const std::string& kind, const std::string& client,
+                      int perMinute, std::int64_t nowMs);
     static void Audit(sql::Session& session, const AuditEntry& entry);
     std::string Locked(std::string_view select) const;
 

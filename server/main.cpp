@@ -62,7 +62,7 @@ int Serve(const CommandLine& line) {
     }
     const Api api(store, progress, *mailer,
                   ApiLimits{line.registrationsPerMinute, line.lookUpsPerMinute, line.devicesPerAccount,
-                            line.dailyCapSeconds});
+                            line.dailyCapSeconds, ApiLimits{}.progressPerMinute, line.uploadsPerMinute});
     HttpOptions options;
     options.host = line.host;
     options.port = line.port;

@@ -77,6 +77,11 @@
     document.body.appendChild(script);
   }
 
+  // The game's files for offline play (web/sw.js).
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register("sw.js").catch((error) => console.warn("velmora: no offline copy: " + error));
+  }
+
   // The lock is held for the page's life; a second tab would write the same store.
   if (navigator.locks) {
     navigator.locks.request("velmora-player-data", { ifAvailable: true }, (lock) => {

@@ -347,6 +347,22 @@ TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
     EXPECT_NE(line.find(" 5 "), std::string::npos) << report.output;
 }
 
+// Uploads of one account, from any device and address: ten a minute, then 429 with nothing
+// credited, so that the daily cap's sum over a day of uploads stays small.
+TEST_P(ServerLimits, AnAccountUploadsTenTimesAMinute) {
+    const auto account = AccountRegisteredAgo("ann@example.com", 86'400, /*proved=*/true);
+    std::map<int, int> statuses;
+    for (int i = 0; i < 15; ++i) {
+        ++statuses[Server()
+                       .Post("/public/api/update?", UpdatingPersonBody(account.id, 10 * (i + 1)),
+                             account.token)
+                       .status];
+    }
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 10}, {429, 5}}));
+    EXPECT_EQ(AuditCount(Database(), account.id, "upload", ""), 10);
+    EXPECT_EQ(Accounts().front().playSeconds, 100);
+}
+
 // Two server processes on one database count one client address together.
 TEST_P(ServerLimits, TwoProcessesShareTheLimitsOfAnAddress) {
     ServerProcess second(Database().Url(), Database().Folder() / "second.log",
@@ -481,6 +497,11 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
     if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
     const auto account = AccountRegisteredAgo("ann@example.com", 3 * 86'400, /*proved=*/true);
+    // In the sanitizer build the preloaded library comes before the sanitizer's runtime, which
+    // the runtime refuses unless told that the order is meant.
+    const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string keptSanitizerOptions = sanitizerOptions ? sanitizerOptions : "";
+    setenv("ASAN_OPTIONS", (keptSanitizerOptions + ":verify_asan_link_order=0").c_str(), 1);
     setenv("LD_PRELOAD", kFakeTime, 1);
     setenv("FAKETIME", "-86395", 1);
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
@@ -489,6 +510,11 @@ TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     unsetenv("LD_PRELOAD");
     unsetenv("FAKETIME");
     unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+    if (sanitizerOptions) {
+        setenv("ASAN_OPTIONS", keptSanitizerOptions.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
     const auto credited = [&](const ServerProcess& server, std::int64_t total) {
         const auto reply =
             server.Post("/public/api/update?", UpdatingPersonBody(account.id, total), account.token);

@@ -54,7 +54,16 @@ int PlaySeconds(const ServerProcess& server, const TestAccount& account) {
         ->playSeconds;
 }
 
-class ServerConcurrency : public RunningServerTest {};
+// The bursts test the row lock that keeps racing uploads apart, not the limit of uploads per
+// account, which is lifted here.
+std::vector<std::string> UnlimitedUploads() {
+    return {"--uploads-per-minute", "1000000"};
+}
+
+class ServerConcurrency : public RunningServerTest {
+  protected:
+    std::vector<std::string> ExtraArguments() const override { return UnlimitedUploads(); }
+};
 
 TEST_P(ServerConcurrency, ADuplicatedUploadBurstIsCreditedExactlyOnce) {
     const auto id = AccountRegisteredAgo("ann@example.com", 1000);
@@ -82,7 +91,7 @@ TEST_P(ServerConcurrency, ABurstOfDifferentTotalsLosesNoCreditAndAddsNoneTooMany
 TEST_P(ServerConcurrency, TwoServerProcessesShareOneDatabaseSafely) {
     // A second process on the same database, started while the first is serving: it finds the
     // schema made and serves the same accounts.
-    ServerProcess second(Database().Url(), Database().Folder() / "second.log");
+    ServerProcess second(Database().Url(), Database().Folder() / "second.log", UnlimitedUploads());
     const auto id = AccountRegisteredAgo("ann@example.com", 1000);
     const auto same = Burst({&Server(), &second}, id, std::vector<std::int64_t>(40, 700));
     EXPECT_TRUE(same.failures.empty()) << same.failures.front();

@@ -43,6 +43,7 @@ export async function open(browser, url, viewport = phone) {
       const m = text.match(w.regex);
       if (m) {
         waiters.splice(waiters.indexOf(w), 1);
+        clearTimeout(w.timer);
         w.resolve(m);
       }
     }
@@ -55,7 +56,7 @@ export async function open(browser, url, viewport = phone) {
     return new Promise((resolve, reject) => {
       const w = { regex, resolve };
       waiters.push(w);
-      setTimeout(() => {
+      w.timer = setTimeout(() => {
         if (waiters.includes(w)) {
           waiters.splice(waiters.indexOf(w), 1);
           reject(new Error(`no line matching ${regex} within ${ms} ms; last lines:\n${lines.slice(-25).join("\n")}`));
