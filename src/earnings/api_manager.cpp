@@ -1,6 +1,8 @@
 // The earnings ledger: account binding, play-time and cash rules, e-mail checks, notifications.
 #include "earnings/api_manager.h"
 
+#include "platform/http/http_form.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -105,6 +107,13 @@ std::string ApiManager::ApiBaseAddress(std::string_view serverAddress) {
 
 std::map<std::string, std::string> ApiManager::DefaultFormHeaders() {
     return {{"Content-Type", "application/json"}};
+}
+
+HttpHeaders ApiManager::JsonPostHeaders() {
+    HttpHeaders headers = HttpForm{}.headers();
+    headers["Content-Type"] = "application/json";
+    headers["Accept"] = "application/json";
+    return headers;
 }
 
 SettingsStore* ApiManager::Store() const {

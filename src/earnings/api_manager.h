@@ -37,6 +37,9 @@ class ApiManager {
     // The header set of a fresh JSON request; the request components copy it into `headers` and
     // then set their own entries.
     static std::map<std::string, std::string> DefaultFormHeaders();
+    // The header set every JSON POST of the account is sent with: a fresh form's set with
+    // "Content-Type" and "Accept" both "application/json" (the device token is added apart).
+    static HttpHeaders JsonPostHeaders();
 
     // Fields, read and written directly by the level loop, the requests and the reply readers.
     std::string SendDatabaseUrl;        // base of the registration request
@@ -47,9 +50,8 @@ class ApiManager {
     std::string HistoryUrl;             // API base + "history/": the account's ledger
     int32_t gameStaticId = 2;           // this game's number on the earnings server
     bool allowQuitting = false;
-    bool isCalledAPI = false;                    // a sign-in or verification reply has been taken in this run
-    bool isGameStartted = false;                 // a mission is being played; gates gameRunningTime
-    std::map<std::string, std::string> headers;  // given to every JSON POST
+    bool isCalledAPI = false;     // a sign-in or verification reply has been taken in this run
+    bool isGameStartted = false;  // a mission is being played; gates gameRunningTime
     int32_t game_id = 0;
     std::string email;
     int32_t time_played = 0;    // seconds held by the server at the last sign-in

@@ -8,7 +8,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/http/http.h"
-#include "platform/http/http_form.h"
 #include "platform/http/http_request.h"
 #include "services/leaderboard_manager.h"
 
@@ -65,12 +64,9 @@ void LevelEarningsSync::UpdateCashAndTime(bool exit) {
 
 void LevelEarningsSync::UpdateTimeAndCash(int userId, int _time_played, float _total_cash, bool exit) {
     ApiManager& ledger = ApiManager::Instance();
-    ledger.headers = HttpForm{}.headers();
-    ledger.headers["Content-Type"] = "application/json";
-    ledger.headers["Accept"] = "application/json";
     const UpdatingPerson person{userId, _time_played, _total_cash};
     auto request = Http::Post(ledger.UpdateTimecashbaseUrl + "update?", person.ToJson(),
-                              ledger.WithDeviceToken(ledger.headers));
+                              ledger.WithDeviceToken(ApiManager::JsonPostHeaders()));
     ledger.UploadSent(ledger.RunSeconds());
     StartCoroutine(WaitForUpdateRequest(std::move(request), exit));
 }

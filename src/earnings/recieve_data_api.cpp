@@ -44,7 +44,6 @@ constexpr CleanStep kTrim = CleanStep::Trim;
 }  // namespace
 
 void RecieveDataAPI::Awake() {
-    ApiManager::Instance().headers = HttpForm{}.headers();
     EnsureUi();
     EnsureLeaderBoard();
     if (callOnStart) Invoke(&RecieveDataAPI::Click_SingnIn, delay1stCall);
@@ -348,9 +347,7 @@ void RecieveDataAPI::ConfirmCode(std::string address, std::string code, bool fro
         return;
     }
     ApiManager& ledger = ApiManager::Instance();
-    HttpHeaders headers = ledger.headers;
-    headers["Content-Type"] = "application/json";
-    headers["Accept"] = "application/json";
+    HttpHeaders headers = ApiManager::JsonPostHeaders();
     // The token the device already holds is renewed rather than counted as one more device.
     if (!fromAlreadyPanel) headers = ledger.WithDeviceToken(std::move(headers));
     const std::string body = nlohmann::json{{"email", address}, {"code", code}}.dump();

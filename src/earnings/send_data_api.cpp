@@ -24,17 +24,10 @@ constexpr const char* kConfirmFirst = "Confirm your e-mail first";
 
 void SendDataAPI::Awake() {
     EnsureUi();
-    ApiManager::Instance().headers = HttpForm{}.headers();
 }
 
 void SendDataAPI::EnsureUi() {
     if (!Ui) Ui = GetEngine().FindObjectOfType<APIui>();
-}
-
-void SendDataAPI::SetJsonHeaders() {
-    auto& headers = ApiManager::Instance().headers;
-    headers["Content-Type"] = "application/json";
-    headers["Accept"] = "application/json";
 }
 
 void SendDataAPI::ShowRegistrationFailure() {
@@ -72,9 +65,9 @@ void SendDataAPI::CallSignUp() {
 void SendDataAPI::AddNewUser(int _game_id, std::string _email, int _time_played, float _total_cash,
                              int _cash_out) {
     ApiManager& ledger = ApiManager::Instance();
-    SetJsonHeaders();
     const Person person{_game_id, _email, _time_played, _total_cash, _cash_out};
-    auto request = Http::Post(ledger.SendDatabaseUrl + sendDataApiUrl, person.ToJson(), ledger.headers);
+    auto request =
+        Http::Post(ledger.SendDatabaseUrl + sendDataApiUrl, person.ToJson(), ApiManager::JsonPostHeaders());
     StartCoroutine(WaitForRequest(std::move(request), std::move(_email)));
 }
 
@@ -141,10 +134,9 @@ void SendDataAPI::ReadRegistration(const HttpRequest& reply, const std::string& 
 
 void SendDataAPI::UpdateTimeAndCash(int userId, int _time_played, float _total_cash, bool isquit) {
     ApiManager& ledger = ApiManager::Instance();
-    SetJsonHeaders();
     const UpdatingPerson record{userId, _time_played, _total_cash};
     auto request = Http::Post(ledger.UpdateTimecashbaseUrl + updateDataApiUrl, record.ToJson(),
-                              ledger.WithDeviceToken(ledger.headers));
+                              ledger.WithDeviceToken(ApiManager::JsonPostHeaders()));
     ledger.UploadSent(ledger.RunSeconds());
     StartCoroutine(WaitForUpdateRequest(std::move(request), isquit));
 }
@@ -187,10 +179,9 @@ void SendDataAPI::Click_CashOut() {
 
 void SendDataAPI::CashOutRequest(int userId) {
     ApiManager& ledger = ApiManager::Instance();
-    SetJsonHeaders();
     const UpdatingPerson record{userId, 0, 0};
     auto request = Http::Post(ledger.CashOutRequesbaseUrl + std::to_string(userId), record.ToJson(),
-                              ledger.WithDeviceToken(ledger.headers));
+                              ledger.WithDeviceToken(ApiManager::JsonPostHeaders()));
     StartCoroutine(WaitForcashOutRequest(std::move(request)));
 }
 

@@ -64,8 +64,6 @@ class SendDataAPI : public Component {
     void ReadRegistration(const HttpRequest& reply, const std::string& registeredEmail);
     // The registration could not be completed: the same red line as a failed transfer.
     void ShowRegistrationFailure();
-    // The two JSON entries every POST of the account carries, written into the ledger's map.
-    static void SetJsonHeaders();
 };
 
 }  // namespace velmora::Apis

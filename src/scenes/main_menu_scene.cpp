@@ -52,43 +52,31 @@ Text* CoinBar(Engine& e, GameObject* page, std::string name, std::string textNam
     return AddText(UiObject(e, bar, std::move(textName), {0.5f, 0.5f}, {18, 0}, {160, 44}), "0", 30);
 }
 
-}  // namespace
+// The menu's own object: the controller, its click sound and the account components.
+struct MenuDirector {
+    MainMenuController* menu;
+    Apis::SendDataAPI* send;
+    Apis::RecieveDataAPI* receive;
+};
 
-void BuildMainMenuScene(Engine& e) {
-    const nlohmann::json data = LoadAsset("scenes/main_menu.json");
-
-    GameObject* canvas = e.CreateObject("Canvas");
-    canvas->layer = 5;
-    canvas->AddComponent<Canvas>();
-    AddImage(UiObject(e, canvas, "Background", {0.5f, 0.5f}, {0, 0}, {1280, 720}), kNight, "menu_background");
-
-    // The menu's own object carries the controller, its click sound and the account components.
+MenuDirector BuildMenuDirector(Engine& e, const nlohmann::json& data) {
     GameObject* director = e.CreateObject("MainMenuController");
     auto* menu = director->AddComponent<MainMenuController>();
-    Ref<MainMenuController> m = menu;
     auto* click = director->AddComponent<AudioSource>();
     click->clip = Clip("click", 0.12f);
     click->playOnAwake = false;
     auto* send = director->AddComponent<Apis::SendDataAPI>();
     auto* receive = director->AddComponent<Apis::RecieveDataAPI>();
-    Ref<Apis::SendDataAPI> sendRef = send;
-    Ref<Apis::RecieveDataAPI> receiveRef = receive;
     director->AddComponent<LeaderboardManager>();
     director->AddComponent<ImplementationnScript>()->reciveDataScrpit = receive;
     menu->coinstoStart = data.value("coinsToStart", 100);
     menu->AddCoinOnAwake = data.value("addCoinOnAwake", false);
 
-    // The button page, which the shop replaces; every page shows the coins once, in its own bar.
-    GameObject* page = Panel(e, canvas, "Main_Menu", true);
-    menu->Main_Menu = page;
-    menu->coinsText = CoinBar(e, page, "CoinBar", "Coins");
-    // The star total, under the coins.
-    GameObject* starBar = UiObject(e, page, "StarBar", {1.0f, 0.0f}, {-150, 100}, {240, 52});
-    AddImage(starBar, Color{0, 0, 0, 0.45f});
-    starBar->AddComponent<MissionRecordsView>()->totalText =
-        AddText(UiObject(e, starBar, "StarTotal", {0.5f, 0.5f}, {0, 0}, {220, 44}), "", 28, kGold);
-    AddText(UiObject(e, page, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
-    // The daily reward: a column at the page's left edge, shown on the first menu of a day.
+    return {menu, send, receive};
+}
+
+// The daily reward: a column at the page's left edge, shown on the first menu of a day.
+void BuildDailyReward(Engine& e, GameObject* page) {
     GameObject* daily = UiObject(e, page, "DailyReward", {0.0f, 0.5f}, {160, 10}, {260, 460});
     AddImage(daily, kDialog);
     AddText(UiObject(e, daily, "Title", {0.5f, 0.0f}, {0, 34}, {240, 40}), "DAILY REWARD", 26, kGold);
@@ -103,6 +91,22 @@ void BuildMainMenuScene(Engine& e) {
         e, daily, "ClaimReward", "CLAIM", {0.5f, 1.0f}, {0, -44}, {200, 56},
         [rewardRef] { rewardRef->ClaimReward(); }, kPrimary);
     daily->SetActive(false);
+}
+
+// The button page, which the shop replaces; every page shows the coins once, in its own bar.
+GameObject* BuildButtonPage(Engine& e, GameObject* canvas, MainMenuController& menu,
+                            const nlohmann::json& data) {
+    Ref<MainMenuController> m = &menu;
+    GameObject* page = Panel(e, canvas, "Main_Menu", true);
+    menu.Main_Menu = page;
+    menu.coinsText = CoinBar(e, page, "CoinBar", "Coins");
+    // The star total, under the coins.
+    GameObject* starBar = UiObject(e, page, "StarBar", {1.0f, 0.0f}, {-150, 100}, {240, 52});
+    AddImage(starBar, Color{0, 0, 0, 0.45f});
+    starBar->AddComponent<MissionRecordsView>()->totalText =
+        AddText(UiObject(e, starBar, "StarTotal", {0.5f, 0.5f}, {0, 0}, {220, 44}), "", 28, kGold);
+    AddText(UiObject(e, page, "Title", {0.5f, 0.0f}, {0, 70}, {800, 90}), "VELMORA", 72, kGold);
+    BuildDailyReward(e, page);
     AddButton(
         e, page, "Play", "PLAY", {0.5f, 0.5f}, {0, -40}, {320, 84}, [m] { m->Play(); }, kPrimary);
     Button* freeCoins =
@@ -126,21 +130,39 @@ void BuildMainMenuScene(Engine& e) {
     Button* horn = AddButton(e, page, "Horn", "", {0.0f, 1.0f}, {70, -70}, {72, 72}, nullptr);
     horn->gameObject().AddComponent<hornsound>()->Sound = Clip("horn", 1.2f);
 
+    return page;
+}
+
+// The signed-in page, part of the button page so that the shop hides it with the rest, and what the
+// signed-out look adds.
+void BuildAccountLooks(Engine& e, GameObject* page, MainMenuController& menu) {
+    Ref<MainMenuController> m = &menu;
     // The signed-in page, part of the button page so that the shop hides it with the rest: the
     // way to the earnings panel.
     GameObject* signedIn = Panel(e, page, "mainMenu", false, {420, 64});
-    menu->mainMenu = signedIn;
+    menu.mainMenu = signedIn;
     AddButton(e, signedIn, "Earnings", "MY EARNINGS", {0.5f, 0.5f}, {0, 250}, {300, 56},
               [m] { m->ShowEarnedPanel(); });
 
     // What the signed-out look adds: a word on the earnings account, under the title, clear of
     // the signed-in page (both show after a sign-in in the same run).
     GameObject* info = Panel(e, page, "ExitInfoPanel", false, {560, 50});
-    menu->exitInfoPanel = info;
+    menu.exitInfoPanel = info;
     AddText(UiObject(e, info, "Info", {0.5f, 0.5f}, {0, -175}, {560, 40}),
             "Register your e-mail to turn play time into cash", 20, kDim);
+}
 
-    // The earnings panel.
+// The earnings panel, with the widgets of the account's panels.
+struct EarningsPanel {
+    Apis::APIui* ui;
+    Button* already;
+};
+
+EarningsPanel BuildEarningsPanel(Engine& e, GameObject* canvas, const MenuDirector& d) {
+    MainMenuController* menu = d.menu;
+    Ref<MainMenuController> m = menu;
+    Ref<Apis::SendDataAPI> sendRef = d.send;
+    Ref<Apis::RecieveDataAPI> receiveRef = d.receive;
     GameObject* cash = Dialog(e, canvas, "CashPanel", "EARNINGS", {640, 520});
     menu->CashPanel = cash;
     auto* ui = cash->AddComponent<Apis::APIui>();
@@ -177,23 +199,24 @@ void BuildMainMenuScene(Engine& e) {
     AddButton(e, cash, "CloseEarnings", "CLOSE", {0.5f, 0.5f}, {200, 235}, {180, 44},
               [m] { m->HideEarnedPanel(); });
 
-    // The account's ledger: uploads, cash-outs and the time left to $10.
+    return {ui, already};
+}
+
+// The account's ledger: uploads, cash-outs and the time left to $10.
+void BuildHistoryPanel(Engine& e, GameObject* canvas, Apis::APIui* ui) {
     GameObject* history = Dialog(e, canvas, "HistoryPanel", "HISTORY", {760, 600});
     ui->HistoryPage = history;
     ui->historyText = AddText(UiObject(e, history, "Ledger", {0.5f, 0.5f}, {0, 10}, {700, 440}), "", 18,
                               Color::White(), TextAlignment::UpperLeft);
     AddButton(e, history, "CloseHistory", "BACK", {0.5f, 0.5f}, {0, 255}, {200, 44},
               [ui] { ui->HideHistory(); });
-    send->Ui = ui;
-    receive->Ui = ui;
-    menu->_sendDataApi = send;
-    menu->_recieveApi = receive;
-    menu->loginButton = &ui->RegisterButton->gameObject();
-    menu->alreadyButton = &already->gameObject();
-    menu->cashOutButton = &ui->CashOutButton->gameObject();
-    menu->LogoutButton = &ui->logOutButton->gameObject();
+}
 
-    // The already-registered panel: binds this device to an existing account.
+// The already-registered panel: binds this device to an existing account.
+void BuildAlreadyPanel(Engine& e, GameObject* canvas, const MenuDirector& d, Apis::APIui* ui) {
+    MainMenuController* menu = d.menu;
+    Ref<MainMenuController> m = menu;
+    Ref<Apis::RecieveDataAPI> receiveRef = d.receive;
     GameObject* alreadyPanel = Dialog(e, canvas, "AlreadyPanel", "ALREADY REGISTERED", {640, 400});
     menu->AlreadyPanel = alreadyPanel;
     ui->AlreadyEmailInput =
@@ -214,22 +237,23 @@ void BuildMainMenuScene(Engine& e) {
     ui->AlreadyConfirmButton->gameObject().SetActive(false);
     AddButton(e, alreadyPanel, "CloseAlready", "BACK", {0.5f, 0.5f}, {130, 110}, {230, 60},
               [m] { m->HideAlreadyPanel(); });
+}
 
-    // The sound question.
+// The sound question.
+void BuildSoundPanel(Engine& e, GameObject* canvas, MainMenuController& menu) {
+    Ref<MainMenuController> m = &menu;
     GameObject* sound = Dialog(e, canvas, "Sound_Penal", "SOUND", {520, 300});
-    menu->Sound_Penal = sound;
+    menu.Sound_Penal = sound;
     AddText(UiObject(e, sound, "Question", {0.5f, 0.5f}, {0, -20}, {480, 40}), "Turn the sound off?", 26);
     AddButton(e, sound, "SoundYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56}, [m] { m->SoundYes(); });
     AddButton(e, sound, "SoundNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56}, [m] { m->SoundNo(); });
+}
 
-    // The weapon shop: its own object is the store page; the weapon display lives inside it.
-    GameObject* store = Panel(e, canvas, "Store", false);
-    auto* shop = store->AddComponent<GunSelection>();
-    store->AddComponent<AudioSource>()->clip = Clip("click", 0.12f);
-    menu->store = store;
+// The displayed weapons, one model and one characteristics panel per shop index.
+void BuildWeaponDisplay(Engine& e, GameObject* store, GunSelection* shop, MainMenuController& menu,
+                        const nlohmann::json& data) {
     GameObject* guns = UiObject(e, store, "Guns", {0.5f, 0.45f}, {0, 0}, {560, 300});
-    menu->guns = guns;
-    const auto prices = data.value("weaponPrices", std::vector<int>{0, 600, 1500, 2500});
+    menu.guns = guns;
     const auto spin = data.value("weaponSpinDegreesPerSecond", std::vector<float>{0, 40, 0});
     for (int i = 0; i < 4; ++i) {
         GameObject* model =
@@ -246,7 +270,17 @@ void BuildMainMenuScene(Engine& e) {
         stats->SetActive(i == 0);
         shop->_itemCharacteristics.emplace_back(stats);
     }
-    shop->_pricesGUN = prices;
+}
+
+// The weapon shop: its own object is the store page; the weapon display lives inside it.
+GunSelection* BuildShop(Engine& e, GameObject* canvas, GameObject* page, MainMenuController& menu,
+                        const nlohmann::json& data) {
+    GameObject* store = Panel(e, canvas, "Store", false);
+    auto* shop = store->AddComponent<GunSelection>();
+    store->AddComponent<AudioSource>()->clip = Clip("click", 0.12f);
+    menu.store = store;
+    BuildWeaponDisplay(e, store, shop, menu, data);
+    shop->_pricesGUN = data.value("weaponPrices", std::vector<int>{0, 600, 1500, 2500});
     shop->_gunNames = AddText(UiObject(e, store, "GunName", {0.5f, 0.16f}, {0, 0}, {600, 60}),
                               shop->gunNames[0], 44, kGold);
     shop->_gunsAndPropsDescription =
@@ -278,16 +312,22 @@ void BuildMainMenuScene(Engine& e) {
               [s] { s->exitNotEnough(); });
     shop->_notEnoughPanel = notEnough;
     shop->mainMenu = page;
+    shop->Store = store;
 
-    // The mission select: twenty missions, each under its lock until the one before is won.
+    return shop;
+}
+
+// The mission select: twenty missions, each under its lock until the one before is won.
+void BuildMissionSelect(Engine& e, GameObject* canvas, GunSelection* shop, MainMenuController& menu,
+                        const nlohmann::json& data) {
+    Ref<GunSelection> s = shop;
     GameObject* levels = Panel(e, canvas, "LevelSelection", false);
     shop->levelSelectionPanel = levels;
-    shop->Store = store;
     auto* locks = levels->AddComponent<unlock>();
     auto* records = levels->AddComponent<MissionRecordsView>();
     AddText(UiObject(e, levels, "Heading", {0.5f, 0.2f}, {0, 0}, {600, 50}), "CHOOSE A MISSION", 36, kGold);
     // The menu's second coin count, copied from the menu's every frame.
-    menu->StoreCointText = CoinBar(e, levels, "StoreCoinBar", "StoreCoins");
+    menu.StoreCointText = CoinBar(e, levels, "StoreCoinBar", "StoreCoins");
     const int missions = data.value("missions", 20);
     for (int n = 1; n <= missions; ++n) {
         const int column = (n - 1) % 5, row = (n - 1) / 5;
@@ -305,16 +345,15 @@ void BuildMainMenuScene(Engine& e) {
         locks->Locks.emplace_back(lock);
     }
     AddButton(e, levels, "LevelBack", "BACK", {0.0f, 1.0f}, {110, -50}, {180, 56}, [s] { s->Level_Back(); });
+}
 
-    // The loading screen for entering a mission.
-    shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
-
-    // The exit dialog, its widgets named as the menu finds them. Built last, so that it draws (and takes the
-    // taps) above every page, the loading screen too: the back key opens it anywhere. The shade draws the
-    // frame around the children itself.
+// The exit dialog, its widgets named as the menu finds them.
+void BuildExitDialog(Engine& e, GameObject* canvas, MainMenuController& menu) {
+    Ref<MainMenuController> m = &menu;
+    // The shade draws the frame around the children itself.
     GameObject* exit = Panel(e, canvas, "ExitPanel", false, {1280, 720});
     AddImage(exit, Color{0, 0, 0, 0.6f}, kDialogShadeSprite);
-    menu->ExitPanel = exit;
+    menu.ExitPanel = exit;
     Button* yes = AddButton(e, exit, MainMenuController::kExitYesName, "YES", {0.5f, 0.5f}, {-110, 80},
                             {180, 56}, nullptr, kPrimary);
     Ref<Button> yesRef = yes;
@@ -328,6 +367,44 @@ void BuildMainMenuScene(Engine& e) {
     AddText(UiObject(e, exit, MainMenuController::kExitEarningsName, {0.5f, 0.5f}, {0, -40}, {520, 50}), "",
             30, kGold);
     AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
+}
+
+}  // namespace
+
+void BuildMainMenuScene(Engine& e) {
+    const nlohmann::json data = LoadAsset("scenes/main_menu.json");
+
+    GameObject* canvas = e.CreateObject("Canvas");
+    canvas->layer = 5;
+    canvas->AddComponent<Canvas>();
+    AddImage(UiObject(e, canvas, "Background", {0.5f, 0.5f}, {0, 0}, {1280, 720}), kNight, "menu_background");
+
+    const MenuDirector d = BuildMenuDirector(e, data);
+    MainMenuController& menu = *d.menu;
+    GameObject* page = BuildButtonPage(e, canvas, menu, data);
+    BuildAccountLooks(e, page, menu);
+    const EarningsPanel earnings = BuildEarningsPanel(e, canvas, d);
+    Apis::APIui* ui = earnings.ui;
+    BuildHistoryPanel(e, canvas, ui);
+    d.send->Ui = ui;
+    d.receive->Ui = ui;
+    menu._sendDataApi = d.send;
+    menu._recieveApi = d.receive;
+    menu.loginButton = &ui->RegisterButton->gameObject();
+    menu.alreadyButton = &earnings.already->gameObject();
+    menu.cashOutButton = &ui->CashOutButton->gameObject();
+    menu.LogoutButton = &ui->logOutButton->gameObject();
+
+    BuildAlreadyPanel(e, canvas, d, ui);
+    BuildSoundPanel(e, canvas, menu);
+    GunSelection* shop = BuildShop(e, canvas, page, menu, data);
+    BuildMissionSelect(e, canvas, shop, menu, data);
+    // The loading screen for entering a mission.
+    shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
+
+    // Built last, so that it draws (and takes the taps) above every page, the loading screen too:
+    // the back key opens it anywhere.
+    BuildExitDialog(e, canvas, menu);
 }
 
 }  // namespace velmora::scenes

@@ -67,7 +67,6 @@ TEST_F(LedgerTest, StartsWithTheInitialValuesAndTheLocalServer) {
     EXPECT_FALSE(l.allowQuitting);
     EXPECT_FALSE(l.isCalledAPI);
     EXPECT_FALSE(l.isGameStartted);
-    EXPECT_TRUE(l.headers.empty());
     EXPECT_EQ(l.game_id, 0);
     EXPECT_TRUE(l.email.empty());
     EXPECT_EQ(l.time_played, 0);
@@ -119,6 +118,17 @@ TEST_F(LedgerTest, OneInstanceOutlivesTheEngineThatCreatedIt) {
 TEST_F(LedgerTest, DefaultFormHeadersAreTheJsonContentType) {
     const std::map<std::string, std::string> expected = {{"Content-Type", "application/json"}};
     EXPECT_EQ(ApiManager::DefaultFormHeaders(), expected);
+}
+
+// Every JSON POST starts from a fresh form's header set with the two JSON entries, made anew for
+// each request: nothing one request set is carried into the next.
+TEST_F(LedgerTest, EveryJsonPostStartsFromAFreshFormsHeaderSetWithTheJsonEntries) {
+    const HttpHeaders expected = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    HttpHeaders first = ApiManager::JsonPostHeaders();
+    EXPECT_EQ(first, expected);
+    first["X-Left-Over"] = "1";
+    EXPECT_EQ(ApiManager::JsonPostHeaders(), expected);
+    EXPECT_EQ(ledger().WithDeviceToken(ApiManager::JsonPostHeaders()), expected);  // no token yet
 }
 
 TEST_F(LedgerTest, CashAndClockOfTheTotalPlaySeconds) {

@@ -422,13 +422,5 @@ TEST_F(SendDataAPITest, AnAcceptedCashOutBlocksTheNextPressInThisRun) {
     EXPECT_EQ(server.RequestsTo("update_cashOut/").size(), 1u);
 }
 
-TEST_F(SendDataAPITest, CreationGivesTheLedgerAFreshFormHeaderSet) {
-    Start();
-    ledger().headers["X-Left-Over"] = "1";
-    engine->CreateObject("Second")->AddComponent<SendDataAPI>();
-    EXPECT_EQ(ledger().headers,
-              (std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}));
-}
-
 }  // namespace
 }  // namespace velmora::Apis
