@@ -4,7 +4,7 @@
 #   slow      seconds each; `ctest --preset debug -LE slow` is the quick loop
 set(velmora_frontend "(^|/)(ScreenshotTourTest|FrontendTest|FrontendExecutableTest|FrontendUiTest|WorldViewTest|ServiceOverlaysTest|TouchOverlayTest)\\.")
 set(velmora_e2e "(^|/)(ScreenshotTourTest|FrontendExecutableTest|BotEndToEndTest|ReplayTest|RunningGameTest|LedgerEndToEndTest|HeadlessRunTest|AccountEndToEndTest|StoreFaultTest|NetworkDropTest|SignInDropTest|ServerRestartTest|KillDuringWriteTest|ServerConcurrency|ServerLoad|EarningsStack)\\.")
-set(velmora_slow "(^|/)(ScreenshotTourTest|BotEndToEndTest|ReplayTest|CityNpcScenario|ZombieScenario|RunningGameTest|LedgerEndToEndTest|FrontendExecutableTest|StoreFaultTest|NetworkDropTest|SignInDropTest|ServerLoad)\\.|^Engines/(ServerLedger\\.ProcessesWhoseClocksDiffer|ServerLimits\\.ManyAddresses)|^ServerHttpLimits\\.(SilentCrowds|ATimedOutRequest)|^EarningsStack\\.|^(HttpTest\\.ManyRequests|MainMenuSceneTest\\.TheExitUploads|WorldViewTest\\.AShotFlashes|BotTest\\.TheBotBuys|FrontendTest\\.APlayerGoes|FrontendTest\\.Typing)")
+set(velmora_slow "(^|/)(ScreenshotTourTest|PhoneScreens|BotEndToEndTest|ReplayTest|CityNpcScenario|ZombieScenario|RunningGameTest|LedgerEndToEndTest|FrontendExecutableTest|StoreFaultTest|NetworkDropTest|SignInDropTest|ServerLoad)\\.|^Engines/(ServerLedger\\.ProcessesWhoseClocksDiffer|ServerLimits\\.ManyAddresses)|^ServerHttpLimits\\.(SilentCrowds|ATimedOutRequest)|^EarningsStack\\.|^(HttpTest\\.ManyRequests|MainMenuSceneTest\\.TheExitUploads|WorldViewTest\\.AShotFlashes|BotTest\\.TheBotBuys|FrontendTest\\.APlayerGoes|FrontendTest\\.Typing)")
 foreach(velmora_test IN LISTS velmora_tests_TESTS velmora_server_tests_TESTS)
   set(velmora_labels)
   foreach(velmora_label frontend e2e slow)

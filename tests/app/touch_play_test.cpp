@@ -569,5 +569,34 @@ TEST_F(TouchPlayTest, TheEditorRefusesAnOverlapKeepsWhatIsShownMirrorsAndCancels
     EXPECT_EQ(engine().settings().GetInt(app::PlayerSettings::kLeftHandedKey), 0);
 }
 
+// The fight, pause, settings and the layout editor on a 6.4-inch phone at 400 dpi, with and
+// without a notch, as a thumb reaches them: the pictures of the README.
+class PhoneScreens : public TouchPlayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PhoneScreens, TheFightPauseSettingsAndEditorAsAThumbReachesThem) {
+    const bool notch = GetParam();
+    const std::string suffix = notch ? "_notch" : "";
+    if (notch) safeArea = {90, 0, 90, 40};
+    drawWorld = true;
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    FingerTap(ui().view().Whole().center() + Vec2{0, -ui().view().size.y * 0.2f});  // a finger plays
+    Frames(20);
+    ExpectPicture(Shot("phone_fight" + suffix), {"FIRE", "AIM", "RELOAD", "SWAP", "+"});
+    FingerTap(Seen("PauseButton").center());
+    ASSERT_TRUE(engine().Find("PausePanel"));
+    ExpectPicture(Shot("phone_pause" + suffix), {"PAUSED", "RESUME"});
+    FingerTap(RectOf("SettingsGear").center());
+    ASSERT_TRUE(ui().settingsPanel().isOpen());
+    ExpectPicture(Shot("phone_settings" + suffix), {"DONE"});
+    FingerTap(RectOf("TouchControls").center());
+    FingerTap(RectOf("EditLayout").center());
+    ASSERT_TRUE(ui().layoutEditor().isOpen());
+    ExpectPicture(Shot("phone_layout_editor" + suffix), {"TOUCH LAYOUT", "MOVE", "CANCEL", "DONE"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Notch, PhoneScreens, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithNotch" : "Plain"); });
+
 }  // namespace
 }  // namespace velmora
