@@ -24,7 +24,8 @@ constexpr float kTouchFadePerSecond = 4;  // the touch controls fade out while t
 constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
 constexpr const char* kPausePanel = "PausePanel";
 constexpr const char* kHud = "Hud";  // the heads-up display's pieces
-constexpr const char* kHudPiecesShownInEditor[] = {"MiniMap", "Health", "Ammo", "Timer", "EnemyCount"};
+constexpr const char* kHudPiecesShownInEditor[] = {"MiniMap", "Health",     "Ammo",
+                                                   "Timer",   "EnemyCount", "PauseButton"};
 constexpr const char* kKeyLegend = "KeyLegend";         // the pause panel's list of keys
 constexpr Vec2 kPauseGearOffset{-320 + 52, -230 + 52};  // from the middle of the screen
 
