@@ -432,10 +432,11 @@ void BM_AiHunters(benchmark::State& state) {
     state.counters["us/NPC"] = aiSeconds / frames / n * 1e6;
     state.counters["direct us/NPC"] = directSeconds / frames / n * 1e6;
 }
+// 18 hunters, as many as mission 20's guards, then 4x, 16x and about 55x as many.
 BENCHMARK(BM_AiHunters)
-    ->Arg(20)
-    ->Arg(200)
-    ->Arg(300)
+    ->Arg(18)
+    ->Arg(72)
+    ->Arg(288)
     ->Arg(1000)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);

@@ -186,7 +186,7 @@ class AI : public NpcState {
     Routine StandWatch();
     Routine Patrol();
 
-    // Perception.
+    // Perception: the sight pass (which also hears the player's shots and follows the lean point).
     void CanSeeTarget();
     // Sends the NPC running at its target; `position` is not used.
     void SearchTarget(Vec3 position);
@@ -216,6 +216,22 @@ class AI : public NpcState {
     void OnDrawGizmos(Gizmos& out) const;
 
   private:
+    // Steps of the sight pass. A target gone (brain off, object inactive) is forgotten: true.
+    bool ForgetGoneTarget();
+    // The player heard firing (true: the pass ends there), or followed round a corner.
+    bool PerceivePlayer(float now);
+    bool HearPlayerFiring(float now, float distance, const MovementController& body);
+    void FollowLean(float now, float distance, const MovementController& body);
+    // An unalerted NPC does not see a player well behind it; sets playerIsBehind.
+    bool PlayerBehind(float now);
+    // The sight ray's hits let it through to the target (attackHit set when it reaches it).
+    bool SightLineClear();
+    // Steps of the chase: the voice lines, the target dropped (gone, or given up after the
+    // timeout), and the stand and turn in shooting range.
+    void Taunt();
+    void ForgetAttack();
+    void GiveUpTarget();
+    void StandAndTurn();
     float Now() const;
     // The player's body, the lean point, the player point (where the NPC looks for the player).
     GameObject* LeanPoint() const;

@@ -5,6 +5,16 @@
 #include "shooter/npc_attack.h"
 
 namespace velmora {
+namespace {
+
+// The turn to the target in shooting range: the fraction of the turn made per second, and for
+// at most how long.
+constexpr float kAimTurnSpeed = 20;
+constexpr float kAimTurnSeconds = 2;
+// A target in sight keeps the NPC on it this long after it was last seen.
+constexpr float kSeenAlertSeconds = 6;
+
+}  // namespace
 
 Routine AI::AttackTarget() {
     for (;;) {
@@ -12,25 +22,11 @@ Routine AI::AttackTarget() {
         if (Clock().timeSinceLevelLoad < 1) co_await WaitForSeconds{1};
 
         if (!target || (TargetAIComponent && !TargetAIComponent->IsSwitchedOn() && !huntPlayer)) {
-            heardPlayer = false;
-            heardTarget = false;
-            damaged = false;
-            TargetAIComponent = nullptr;
-            timeout = 0;
+            ForgetAttack();
             co_return;
         }
 
-        // Taunts once the alert line has played, at most one per tauntDelay.
-        if (lastTauntTime + tauntDelay < Now() && Rng().Value() < tauntChance &&
-            (alertTaunt || alertSnds.empty()) && !tauntSnds.empty()) {
-            VoiceLine(PickClip(tauntSnds), tauntVol);
-            lastTauntTime = Now();
-        }
-        if (!alertTaunt && !alertSnds.empty()) {
-            VoiceLine(PickClip(alertSnds), alertVol);
-            lastTauntTime = Now();
-            alertTaunt = true;
-        }
+        Taunt();
 
         const float D = glm::distance(transform().position(), target->transform.position());
         // Held back on its way (a crowd in a narrow street, a corner): within its weapon's reach of
@@ -75,18 +71,14 @@ Routine AI::AttackTarget() {
         CanSeeTarget();
 
         if (targetVisible) {
-            timeout = Now() + 6;
+            timeout = Now() + kSeenAlertSeconds;
             if (D > shootRange && !fireFromHere) {
                 if (!huntPlayer && heldBack)
                     GoRound();
                 else if (!huntPlayer && !goingRound)
                     SearchTarget(transform().position());
             } else {
-                // In shooting range: stand and turn to the target.
-                if (!turning) StartCoroutine(RotateTowards(lastVisibleTargetPosition, 20, 2, true));
-                speedAmt = 0;
-                SetSpeed(0);
-                if (NavMeshAgent* a = agent.Get()) a->speed = 0;
+                StandAndTurn();
             }
             InitializeAnim();
             speedAmt = runSpeed;  // for the next move; nothing moves now
@@ -106,14 +98,7 @@ Routine AI::AttackTarget() {
             }
         } else if (!huntPlayer && attackFinished) {
             if (timeout <= Now()) {
-                // Given up: forget the target and go back to the idle loop.
-                heardTarget = false;
-                heardPlayer = false;
-                alertTaunt = false;
-                speedAmt = 0;
-                SetSpeed(0);
-                StopAgent();
-                target = nullptr;
+                GiveUpTarget();
                 co_return;
             }
             InitializeAnim();
@@ -130,6 +115,48 @@ Routine AI::AttackTarget() {
         else
             co_await WaitForSeconds{PassWait()};
     }
+}
+
+void AI::Taunt() {
+    // Taunts once the alert line has played, at most one per tauntDelay.
+    if (lastTauntTime + tauntDelay < Now() && Rng().Value() < tauntChance &&
+        (alertTaunt || alertSnds.empty()) && !tauntSnds.empty()) {
+        VoiceLine(PickClip(tauntSnds), tauntVol);
+        lastTauntTime = Now();
+    }
+    if (!alertTaunt && !alertSnds.empty()) {
+        VoiceLine(PickClip(alertSnds), alertVol);
+        lastTauntTime = Now();
+        alertTaunt = true;
+    }
+}
+
+void AI::ForgetAttack() {
+    heardPlayer = false;
+    heardTarget = false;
+    damaged = false;
+    TargetAIComponent = nullptr;
+    timeout = 0;
+}
+
+void AI::StandAndTurn() {
+    // In shooting range: stand and turn to the target.
+    if (!turning)
+        StartCoroutine(RotateTowards(lastVisibleTargetPosition, kAimTurnSpeed, kAimTurnSeconds, true));
+    speedAmt = 0;
+    SetSpeed(0);
+    if (NavMeshAgent* a = agent.Get()) a->speed = 0;
+}
+
+void AI::GiveUpTarget() {
+    // Given up: forget the target and go back to the idle loop.
+    heardTarget = false;
+    heardPlayer = false;
+    alertTaunt = false;
+    speedAmt = 0;
+    SetSpeed(0);
+    StopAgent();
+    target = nullptr;
 }
 
 bool AI::HeldBack() {

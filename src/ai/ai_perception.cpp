@@ -8,64 +8,123 @@
 
 namespace velmora {
 
-void AI::CanSeeTarget() {
-    const float now = Now();
-    // Settling: the first second after start-up sees nothing.
-    if (spawnTime + 1 > now) return;
+namespace {
 
+// The numbers of the sight pass, in seconds of game time and metres.
+constexpr float kSettleSeconds = 1;            // after start-up, nothing is seen
+constexpr float kDeafAfterDropSeconds = 2.5f;  // after the player lands, shots are not heard
+constexpr float kShotHeardSeconds = 2;         // a shot is heard this long after it started
+constexpr float kAlertSeconds = 6;             // what is heard or seen keeps the NPC alert this long
+constexpr float kAttackedMemorySeconds = 6;    // being hit keeps the NPC alert this long
+constexpr float kLeanCloseDistance = 2;        // nearer than this the lean point is not aimed at
+constexpr float kLeaningAmount = 0.1f;         // the player leans beyond this much
+constexpr float kBehindDot = -0.45f;           // cosine past which the player is behind the NPC
+
+}  // namespace
+
+bool AI::ForgetGoneTarget() {
     // A target that has gone: its brain switched off, its object inactive.
-    if ((TargetAIComponent && !TargetAIComponent->IsSwitchedOn()) ||
-        (target && !target->activeInHierarchy())) {
-        TargetAIComponent = nullptr;
-        target = nullptr;
-        targetVisible = false;
-        heardTarget = false;
-        return;
-    }
+    if ((!TargetAIComponent || TargetAIComponent->IsSwitchedOn()) && (!target || target->activeInHierarchy()))
+        return false;
+    TargetAIComponent = nullptr;
+    target = nullptr;
+    targetVisible = false;
+    heardTarget = false;
+    return true;
+}
 
+bool AI::HearPlayerFiring(float now, float distance, const MovementController& body) {
+    if (heardPlayer || now <= body.dropTime + kDeafAfterDropSeconds || distance >= listenRange ||
+        (target && !TargetIsPlayer() && !TargetIsLeanPoint()))
+        return false;
+    const WeaponSet* weapons = PlayerWeaponsComponent.Get();
+    WeaponBehaviour* weapon = weapons ? weapons->CurrentWeaponBehaviour() : nullptr;
+    if (!weapon) return false;
+    WeaponBehaviorComponent = weapon;
+    if (now - weapon->shootStartTime >= kShotHeardSeconds || weapon->silentShots) return false;
+    if (TargetIsLeanPoint()) {
+        targetEyeHeight = 0;
+        pursueTarget = true;
+    } else {
+        target = playerTransform;
+        targetEyeHeight = PlayerEyeHeight();
+    }
+    heardPlayer = true;
+    timeout = now + kAlertSeconds;
+    return true;
+}
+
+void AI::FollowLean(float now, float distance, const MovementController& body) {
+    // Aimed at round a corner by the lean point while the player leans out, back at the player
+    // when close or upright.
+    GameObject* lean = LeanPoint();
+    const float leaning = std::fabs(body.leanAmt);
+    if (lean && distance > kLeanCloseDistance && leaning > kLeaningAmount && TargetIsPlayer() &&
+        (attackedTime + kAttackedMemorySeconds > now || heardPlayer)) {
+        target = lean;
+        targetEyeHeight = 0;
+    }
+    if ((distance < kLeanCloseDistance || leaning < kLeaningAmount) && TargetIsLeanPoint()) {
+        target = playerTransform;
+        targetEyeHeight = PlayerEyeHeight();
+    }
+}
+
+bool AI::PerceivePlayer(float now) {
     // The player: heard firing, or aimed at round a corner by the lean point.
     MovementController* body = FPSWalker.Get();
     GameObject* player = playerTransform.Get();
     const bool perceivesPlayer = factionNum != Factions::kPlayerSide || playerAttacked;
-    if (perceivesPlayer && body && body->capsule && player) {
-        const Vec3 playerPoint = player->transform.position() + upVec * PlayerEyeHeight();
-        const float d = glm::distance(EyePoint(), playerPoint);
-        if (huntPlayer) {
-            target = player;
-            targetEyeHeight = PlayerEyeHeight();
-        } else if (!heardPlayer && now > body->dropTime + 2.5f && d < listenRange &&
-                   (!target || TargetIsPlayer() || TargetIsLeanPoint())) {
-            const WeaponSet* weapons = PlayerWeaponsComponent.Get();
-            if (WeaponBehaviour* weapon = weapons ? weapons->CurrentWeaponBehaviour() : nullptr) {
-                WeaponBehaviorComponent = weapon;
-                if (now - weapon->shootStartTime < 2 && !weapon->silentShots) {
-                    if (TargetIsLeanPoint()) {
-                        targetEyeHeight = 0;
-                        pursueTarget = true;
-                    } else {
-                        target = player;
-                        targetEyeHeight = PlayerEyeHeight();
-                    }
-                    heardPlayer = true;
-                    timeout = now + 6;
-                    return;
-                }
-            }
-        }
-        if (d < attackRangeAmt) {
-            GameObject* lean = LeanPoint();
-            const float leaning = std::fabs(body->leanAmt);
-            if (lean && d > 2 && leaning > 0.1f && TargetIsPlayer() &&
-                (attackedTime + 6 > now || heardPlayer)) {
-                target = lean;
-                targetEyeHeight = 0;
-            }
-            if ((d < 2 || leaning < 0.1f) && TargetIsLeanPoint()) {
-                target = player;
-                targetEyeHeight = PlayerEyeHeight();
-            }
+    if (!perceivesPlayer || !body || !body->capsule || !player) return false;
+    const Vec3 playerPoint = player->transform.position() + upVec * PlayerEyeHeight();
+    const float d = glm::distance(EyePoint(), playerPoint);
+    if (huntPlayer) {
+        target = player;
+        targetEyeHeight = PlayerEyeHeight();
+    } else if (HearPlayerFiring(now, d, *body)) {
+        return true;
+    }
+    if (d < attackRangeAmt) FollowLean(now, d, *body);
+    return false;
+}
+
+bool AI::PlayerBehind(float now) {
+    // The blind side: an unalerted NPC does not see a player well behind it.
+    const MovementController* body = FPSWalker.Get();
+    const bool alerted =
+        huntPlayer || timeout > now || attackedTime + kAttackedMemorySeconds >= now || heardPlayer;
+    const bool sprinting = body && body->sprintActive;
+    playerIsBehind = !alerted && !sprinting && (TargetIsPlayer() || TargetIsLeanPoint()) &&
+                     glm::dot(targetDirection, transform().forward()) < kBehindDot;
+    return playerIsBehind;
+}
+
+bool AI::SightLineClear() {
+    // The first hit that decides: the world blocks, the target clears, the NPC's own colliders
+    // are looked through. A friend the player has not hurt cannot see through the player.
+    const MovementController* body = FPSWalker.Get();
+    const bool friendOfPlayer = factionNum == Factions::kPlayerSide && !playerAttacked;
+    for (const RaycastHit& hit : hits) {
+        const GameObject* o = hit.gameObject();
+        if (!o) continue;
+        const bool onTarget = o->transform.IsChildOf(target->transform);
+        const bool onSelf = o->transform.IsChildOf(transform());
+        if (!onTarget && !onSelf) return false;
+        if (friendOfPlayer && body && (hit.collider == body->capsule || hit.collider == body->leanCol))
+            return false;
+        if (onTarget) {
+            attackHit = hit;
+            return true;
         }
     }
+    return true;
+}
+
+void AI::CanSeeTarget() {
+    const float now = Now();
+    if (spawnTime + kSettleSeconds > now) return;
+    if (ForgetGoneTarget()) return;
+    if (PerceivePlayer(now)) return;
 
     // Only the player, the lean point or a live NPC can be looked at.
     const bool npcTarget = TargetAIComponent && TargetAIComponent->IsSwitchedOn();
@@ -79,7 +138,6 @@ void AI::CanSeeTarget() {
     const Vec3 toTarget = targetPos - eye;
     targetDistance = glm::length(toTarget);
     targetDirection = targetDistance > 0 ? toTarget / targetDistance : transform().forward();
-
     if (targetDistance > attackRangeAmt) {
         targetVisible = false;
         sightBlocked = true;
@@ -90,43 +148,12 @@ void AI::CanSeeTarget() {
     if (PhysicsWorld* world = GetEngine().Get<PhysicsWorld>())
         hits = world->RaycastAll(eye, targetDirection, targetDistance, searchMask);
     sightBlocked = false;
-
-    // The blind side: an unalerted NPC does not see a player well behind it.
-    const bool alerted = huntPlayer || timeout > now || attackedTime + 6 >= now || heardPlayer;
-    const bool sprinting = body && body->sprintActive;
-    playerIsBehind = false;
-    if (!alerted && !sprinting && (TargetIsPlayer() || TargetIsLeanPoint()) &&
-        glm::dot(targetDirection, transform().forward()) < -0.45f) {
-        playerIsBehind = true;
+    if (PlayerBehind(now)) {
         sightBlocked = true;
         targetVisible = false;
         return;
     }
-
-    // The first hit that decides: the world blocks, the target clears, the NPC's own colliders
-    // are looked through. A friend the player has not hurt cannot see through the player.
-    const bool friendOfPlayer = factionNum == Factions::kPlayerSide && !playerAttacked;
-    bool clear = true;
-    for (const RaycastHit& hit : hits) {
-        const GameObject* o = hit.gameObject();
-        if (!o) continue;
-        const bool onTarget = o->transform.IsChildOf(target->transform);
-        const bool onSelf = o->transform.IsChildOf(transform());
-        if (!onTarget && !onSelf) {
-            clear = false;
-            break;
-        }
-        if (friendOfPlayer && body && (hit.collider == body->capsule || hit.collider == body->leanCol)) {
-            clear = false;
-            break;
-        }
-        if (onTarget) {
-            attackHit = hit;
-            break;
-        }
-    }
-
-    if (clear) {
+    if (SightLineClear()) {
         targetVisible = true;
         pursueTarget = TargetIsLeanPoint();
         return;
@@ -137,7 +164,7 @@ void AI::CanSeeTarget() {
     if (npcTarget && !huntPlayer && TargetAIComponent->attackTime > now &&
         glm::distance(transform().position(), TargetAIComponent->transform().position()) < listenRange) {
         heardTarget = true;
-        timeout = now + 6;
+        timeout = now + kAlertSeconds;
     }
     targetVisible = false;
 }

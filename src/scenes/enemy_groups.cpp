@@ -2,6 +2,7 @@
 // player, walking their group's route, or guarding where they stand.
 #include "scenes/gameplay_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/ai.h"
@@ -61,6 +62,33 @@ void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& en
         } else {
             ai->huntPlayer = false;
             ai->standWatch = true;
+        }
+    }
+}
+
+void PlaceHunterCrowd(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count,
+                      GameObject* player) {
+    const std::string kindName = enemies.value("kind", "zombie");
+    const NpcKind* kind = Kinds().Find(kindName);
+    if (!kind) return;
+    constexpr float kSpacing = 1.5f;
+    const Vec3 centre = group.transform.position();
+    const auto* navigation = engine.Get<NavigationSystem>();
+    const NavMesh* mesh = navigation ? navigation->navMesh() : nullptr;
+    int placed = 0;
+    for (float radius = enemies.value("radius", 6.0f); placed < count; radius += kSpacing) {
+        const int ring = std::max(1, static_cast<int>(6.2831853f * radius / kSpacing));
+        for (int i = 0; i < ring && placed < count; ++i, ++placed) {
+            const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(ring);
+            Vec3 feet = centre + Vec3{radius * std::cos(angle), 0, radius * std::sin(angle)};
+            NavMeshHit free;
+            if (mesh && !mesh->SamplePosition(feet, 0.3f, free) && mesh->SamplePosition(feet, 4, free))
+                feet = free.position;
+            AI* ai = BuildNpc(engine, *kind, kindName + std::to_string(placed + 1), feet, Quat{1, 0, 0, 0},
+                              &group);
+            if (!ai) continue;
+            ai->playerObj = player;
+            ai->huntPlayer = true;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The gameplay scene: the city with its two environment roots, twenty spawn markers and enemy
 // groups, the player rig with the view rig, the heads-up display and every mission panel, all
 // wired to the Level_Manager. One scene serves all twenty missions.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "menus/asyn_loading_screen.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/config.h"
 #include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
@@ -169,6 +171,9 @@ struct MissionContent {
 MissionContent BuildMissionContent(Engine& e, const nlohmann::json& missions, GameObject* markers,
                                    GameObject* groups, NpcRegistry& registry, GameObject* player) {
     MissionContent content;
+    const Config* config = e.Get<Config>();
+    const int benchHunters =
+        config ? static_cast<int>(std::clamp(config->GetNumber("bench_hunters", 0), 0.0, 5000.0)) : 0;
     for (const auto& m : missions.at("missions")) {
         const int mission = m.at("mission").get<int>();
         if (mission < 1 || mission > 20) continue;
@@ -189,7 +194,12 @@ MissionContent BuildMissionContent(Engine& e, const nlohmann::json& missions, Ga
             route->AddComponent<WaypointGroup>();
         }
         // As many enemies as the mission's kill target: the level table is the one place it stands.
-        PlaceEnemyGroup(e, *group, enemies, kLevelTable[i].totalEnemy, registry, player);
+        // A benchmark (the setting bench_hunters) makes the mission about to be played a crowd of
+        // hunters of that many instead.
+        if (benchHunters > 0 && mission == e.settings().GetInt(save::kLevels))
+            PlaceHunterCrowd(e, *group, enemies, benchHunters, player);
+        else
+            PlaceEnemyGroup(e, *group, enemies, kLevelTable[i].totalEnemy, registry, player);
         group->SetActive(false);
         content.groups[i] = group;
     }

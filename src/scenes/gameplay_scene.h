@@ -36,5 +36,9 @@ NavMeshGeometry CityGeometry(const nlohmann::json& city);
 // Fills a mission's enemy group with `count` enemies (their kind and orders from `enemies`).
 void PlaceEnemyGroup(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count,
                      NpcRegistry& registry, GameObject* player);
+// A benchmark's crowd instead: `count` enemies of the group's kind, all hunting the player, in
+// rings round the group's centre 1.5 m apart.
+void PlaceHunterCrowd(Engine& engine, GameObject& group, const nlohmann::json& enemies, int count,
+                      GameObject* player);
 
 }  // namespace velmora::scenes

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics_world.h"
 #include "shooter/input_state.h"
 #include "shooter/mouse_look.h"
@@ -121,6 +122,8 @@ void PlayerController::Update() {
 
 void PlayerController::LateUpdate() {
     PlaceWeaponRoot();
+    // The crowd steers in full near the player, more cheaply far from it.
+    if (auto* navigation = GetEngine().Get<NavigationSystem>()) navigation->SetFocus(transform().position());
 }
 
 void PlayerController::PlaceWeaponRoot() {

@@ -26,6 +26,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
         options.configFile.empty() ? DefaultConfigFile() : std::filesystem::path(options.configFile);
     config_->LoadFile(configFile);
     if (options.earningsUrl) config_->Set("earnings_url", *options.earningsUrl);
+    if (options.hunters) config_->Set("bench_hunters", std::to_string(*options.hunters));
 
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);

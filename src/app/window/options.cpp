@@ -24,7 +24,7 @@ std::string Usage() {
            "BUTTON]...\n"
            "               [--type FIELD=TEXT]... [--back]...\n"
            "               [--window WxH] [--fullscreen] [--gles] [--dpi N] [--safe-area L,T,R,B]\n"
-           "               [--screenshot FILE] [--frame-stats] [--trace FILE]\n"
+           "               [--screenshot FILE] [--frame-stats] [--trace FILE] [--hunters N]\n"
            "               [--bot [--mission N | --missions all [--soak N]] [--idle] [--hold-fire] "
            "[--third-person]\n"
            "               [--retries N]]\n"
@@ -51,6 +51,8 @@ std::string Usage() {
            "  --screenshot FILE   write the last frame drawn as a PNG when the game ends\n"
            "  --frame-stats       print how long frames took when the game ends, per scene (the bot's\n"
            "                      fights apart); headless, the engine's frame alone\n"
+           "  --hunters N         a benchmark: the mission played has N enemies of its kind, all hunting\n"
+           "                      the player, instead of its own (1 to 5000)\n"
            "  --trace FILE        with --bot, headless: write the game's state after every frame to FILE\n"
            "                      (clock, scene, the player's and each enemy's place and health, kills)\n"
            "  --bot               a bot plays: through the shop into the missions, one JSON line each\n"
@@ -129,6 +131,11 @@ std::variant<Options, ParseError> ParseOptions(const std::vector<std::string>& a
             o.gles = true;
         } else if (a == "--frame-stats") {
             o.frameStats = true;
+        } else if (a == "--hunters") {
+            int n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 5000)
+                return ParseError{"--hunters needs a number of enemies, 1 to 5000"};
+            o.hunters = n;
         } else if (a == "--trace") {
             if (!value(v) || v.empty()) return ParseError{"--trace needs a file"};
             o.trace = v;

@@ -50,6 +50,7 @@ struct Options {
     std::optional<std::string> screenshot;  // PNG of the last frame drawn, written at the end
     bool frameStats = false;                // print frame times at the end
     std::optional<std::string> trace;       // the bot's runs: the game's state after every frame, to FILE
+    std::optional<int> hunters;             // a benchmark: the mission played is a crowd of this many hunters
     std::optional<BotOptions> bot;          // the bot plays (in the window unless --headless)
     int soakLoops = 0;                      // with --missions all: plays them this many times in one run
 };

@@ -78,17 +78,22 @@ const Mat4& Transform::worldToLocalMatrix() const {
     return world_.inverse;
 }
 
+// Setting what a transform already holds changes nothing: its watchers (a collider that would be
+// sent to Bullet again, a standing NPC's every frame) are not told.
 void Transform::SetLocalPosition(Vec3 local) {
+    if (local == localPosition_) return;
     localPosition_ = local;
     MarkChanged();
 }
 
 void Transform::SetLocalRotation(Quat local) {
+    if (local == localRotation_) return;
     localRotation_ = local;
     MarkChanged();
 }
 
 void Transform::SetLocalScale(Vec3 local) {
+    if (local == localScale_) return;
     localScale_ = local;
     MarkChanged();
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,20 @@ float Sane(float v, float fallback, float lo) {
     return std::isfinite(v) ? std::max(v, lo) : fallback;
 }
 
-dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
+// Beyond this distance (metres) from the focus, the point the game is seen and fought from, an
+// agent steers with the cheapest avoidance and keeps clear of its nearest neighbours only: no
+// one sees it swerve, and most of a large crowd's cost is the sampling of velocities round
+// neighbours.
+constexpr float kFarFromFocus = 50.0f;
+
+// `far`: the agent is beyond kFarFromFocus.
+dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool far) {
     dtCrowdAgentParams p{};
     p.radius = Sane(a.radius, 0.5f, 0.01f);
     p.height = Sane(a.height, 2.0f, 0.1f);
     p.maxAcceleration = Sane(a.acceleration, 0.0f, 0.0f);
     p.maxSpeed = a.isStopped ? 0.0f : Sane(a.speed, 0.0f, 0.0f);
-    p.collisionQueryRange = p.radius * 12.0f;
+    p.collisionQueryRange = p.radius * (far ? 6.0f : 12.0f);
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -59,9 +67,18 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
     // take zero, and its separation is scaled down to its speed, zero too.
     if (a.obstacleAvoidanceType != ObstacleAvoidanceType::None && p.maxSpeed > 0) {
         p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-        p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.obstacleAvoidanceType) - 1);
+        p.obstacleAvoidanceType =
+            far ? 0 : static_cast<unsigned char>(static_cast<int>(a.obstacleAvoidanceType) - 1);
     }
     return p;
+}
+
+bool SameParams(const dtCrowdAgentParams& a, const dtCrowdAgentParams& b) {
+    return a.radius == b.radius && a.height == b.height && a.maxAcceleration == b.maxAcceleration &&
+           a.maxSpeed == b.maxSpeed && a.collisionQueryRange == b.collisionQueryRange &&
+           a.pathOptimizationRange == b.pathOptimizationRange && a.separationWeight == b.separationWeight &&
+           a.updateFlags == b.updateFlags && a.obstacleAvoidanceType == b.obstacleAvoidanceType &&
+           a.queryFilterType == b.queryFilterType && a.userData == b.userData;
 }
 
 bool Moved(Vec3 a, Vec3 b) {
@@ -79,6 +96,7 @@ struct NavigationSystemImpl {
     int capacity = kInitialCapacity;
     float maxRadius = 0.5f;
     std::vector<NavMeshAgent*> agents;
+    std::optional<Vec3> focus;  // SetFocus's point, when given
 
     float Offset() const { return mesh ? mesh->SurfaceOffset() : 0.0f; }
     Vec3 Ground(const float* p) const { return {p[0], p[1] - Offset(), p[2]}; }
@@ -142,7 +160,7 @@ struct NavigationSystemImpl {
             a.warnedOffMesh_ = true;
             return false;
         }
-        const dtCrowdAgentParams params = ParamsOf(a);
+        const dtCrowdAgentParams params = ParamsOf(a, false);  // PreUpdate sends the far ones' own
         if (params.radius > maxRadius || OnMeshCount() + 1 > capacity) {
             capacity = std::max(capacity, (OnMeshCount() + 1) * 2);
             maxRadius = std::max(maxRadius, params.radius);
@@ -173,7 +191,7 @@ struct NavigationSystemImpl {
         for (NavMeshAgent* a : agents) a->crowdIndex_ = -1;
         MakeCrowd();
         for (auto& [a, p] : placed) {
-            const dtCrowdAgentParams params = ParamsOf(*a);
+            const dtCrowdAgentParams params = ParamsOf(*a, false);
             a->crowdIndex_ = crowd ? crowd->addAgent(&p.x, &params) : -1;
             if (a->crowdIndex_ >= 0 && a->hasDestination_ && !a->arrived_ && !Plan(*a, a->destination_))
                 a->hasDestination_ = false;
@@ -345,6 +363,10 @@ void NavigationSystem::Remove(NavMeshAgent& a) {
     a.arrived_ = false;
 }
 
+void NavigationSystem::SetFocus(Vec3 point) {
+    impl_->focus = point;
+}
+
 void NavigationSystem::PreUpdate() {
     NavigationSystemImpl& s = *impl_;
     if (!s.crowd) return;
@@ -358,12 +380,15 @@ void NavigationSystem::PreUpdate() {
             s.Place(a, at);
         }
         if (a.crowdIndex_ < 0) continue;
-        const dtCrowdAgentParams params = ParamsOf(a);
+        const bool far = s.focus && glm::length(at - *s.focus) > kFarFromFocus;
+        const dtCrowdAgentParams params = ParamsOf(a, far);
         if (params.radius > s.maxRadius) {
             s.maxRadius = params.radius;
             s.Rebuild();
         }
-        if (a.crowdIndex_ >= 0) s.crowd->updateAgentParameters(a.crowdIndex_, &params);
+        // Sent only when they changed: the crowd keeps what it was given.
+        if (const dtCrowdAgent* sent = s.CrowdAgent(a); sent && !SameParams(sent->params, params))
+            s.crowd->updateAgentParameters(a.crowdIndex_, &params);
     }
     const float dt = s.engine.time.deltaTime;
     if (!(dt > 0) || s.OnMeshCount() == 0) return;

@@ -31,6 +31,11 @@ class NavigationSystem final : public EngineSystem {
 
     void PreUpdate() override;
 
+    // The point the game is seen and fought from (the player). Agents farther than 50 m from it
+    // steer with the cheapest avoidance and mind their nearest neighbours only; without a focus
+    // every agent steers in full.
+    void SetFocus(Vec3 point);
+
     int AgentCount() const;    // enabled agents
     int AgentsOnMesh() const;  // of those, the ones on the mesh
 
