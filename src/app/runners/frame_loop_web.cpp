@@ -5,13 +5,32 @@
 #include <iostream>
 
 #include "app/runners/frame_loop.h"
+#include "scenes/scenes.h"
 
 namespace velmora::app {
 namespace {
 
+// The page's clock (milliseconds since navigation) at the first frame drawn and at the first
+// frame of the main menu, for the page's start-up figures (bench/web_bench.mjs).
+void MarkStartUp(const WindowedRun& run) {
+    static bool firstFrame = false;
+    static bool mainMenu = false;
+    if (!firstFrame) {
+        firstFrame = true;
+        EM_ASM({ Module.velmoraFirstFrameMs = performance.now(); });
+    }
+    if (!mainMenu && run.engine().activeScene().name == scenes::kMainMenuScene) {
+        mainMenu = true;
+        EM_ASM({ Module.velmoraMainMenuMs = performance.now(); });
+    }
+}
+
 void StepOnce(void* data) {
     auto* run = static_cast<WindowedRun*>(data);
-    if (run->Step()) return;
+    if (run->Step()) {
+        MarkStartUp(*run);
+        return;
+    }
     emscripten_cancel_main_loop();
     const int code = run->End();
     delete run;

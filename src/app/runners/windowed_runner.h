@@ -35,6 +35,7 @@ class WindowedRun {
     std::chrono::duration<double> FrameBudget() const;
     // The screenshot, the closing lines and the frame statistics; returns the exit code.
     int End();
+    const Engine& engine() const { return engine_; }
 
   private:
     WindowedRun(GameHost& host, const Options& options);
