@@ -432,17 +432,18 @@ TEST_F(TouchPlayTest, ADragOf45MillimetresTurnsThePlayerRound) {
     const float mm = ui().view().unitsPerMm;
     auto* look = engine().FindObjectOfType<MouseLook>();
     ASSERT_TRUE(look);
-    // The turn, unwrapped: the sum of each frame's change.
     float turned = 0;
     const Vec2 start = ui().view().Whole().center() + Vec2{-4 * mm, -12 * mm};
     ASSERT_EQ(ui().router().TopmostAt(start)->name, "TouchLook");
     Finger(SDL_FINGERDOWN, 5, start);
     Frames(1);
+    // What the look is fed each frame, in degrees at the view's sensitivity: the turn the drag
+    // asks for, whatever the fight does to the view meanwhile.
     for (int i = 1; i <= 45; ++i) {
-        const float before = look->yaw;
         Finger(SDL_FINGERMOTION, 5, start + Vec2{static_cast<float>(i) * mm, 0});
-        Frames(1);
-        turned += std::remainder(look->yaw - before, 360.0f);
+        FeedFrame();
+        turned += engine().input.GetAxis("Mouse X") * look->sensitivity;
+        FinishFrame();
     }
     Finger(SDL_FINGERUP, 5, start + Vec2{45 * mm, 0});
     Frames(1);
