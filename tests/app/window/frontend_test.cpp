@@ -16,11 +16,11 @@
 
 #include <stb_image.h>
 
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
 #include "app/ui/touch_overlay.h"
-#include "app/window_fixture.h"
+#include "app/window/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
 #include "platform/sdk/ads_local_network.h"
@@ -40,6 +40,7 @@ namespace {
 using FrontendTest = test::WindowFixture;
 using test::kFrame;
 
+// ctest labels: frontend slow
 TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     Start(1280, 720, 1000);
 
@@ -111,6 +112,7 @@ TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     EXPECT_EQ(engine().activeScene().name, scenes::kGameplayScene);
 }
 
+// ctest labels: frontend
 TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput) {
     Start();
     RunUntilMainMenu();
@@ -169,6 +171,7 @@ TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput)
 // Keyboard and mouse in a mission: a click gives the view the mouse, Escape pauses and frees it,
 // P resumes and the view has it back; a hit flashes red and the health bar drops; the fail panel
 // frees the mouse and its buttons take clicks.
+// ctest labels: frontend
 TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanelTakesClicks) {
     Start();
     StartMission();
@@ -246,6 +249,7 @@ TEST_F(FrontendTest, DyingShowsTheReasonBeforeTheAdvert) {
 
 // In a mission the banner takes its strip of the screen: no control and no widget of the heads-up
 // display lies under it.
+// ctest labels: frontend
 TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
     Start();
     engine().application.internetReachability =
@@ -269,6 +273,7 @@ TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
     Shot("banner_in_mission");
 }
 
+// ctest labels: frontend slow
 TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
     Start();
     RunUntilMainMenu();
@@ -302,6 +307,7 @@ TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
 
 // Mission 7's finish zone: walking into it shows its panel with the earnings line and the save
 // button a player can tap.
+// ctest labels: frontend
 TEST_F(FrontendTest, TheFinishZonesPanelShowsTheEarningsAndItsSaveButton) {
     OpenSettingsFile(data / "settings.db")->SetInt("Levels", 7);
     Start(640, 360);
@@ -324,6 +330,7 @@ TEST_F(FrontendTest, TheFinishZonesPanelShowsTheEarningsAndItsSaveButton) {
     EXPECT_TRUE(frontend->TapWidget("SaveEarning"));
 }
 
+// ctest labels: frontend
 TEST_F(FrontendTest, AWindowOfAnotherShapeIsFilledAndStillTakesTaps) {
     Start(900, 900);
     RunUntilMainMenu();
@@ -341,6 +348,7 @@ TEST_F(FrontendTest, AWindowOfAnotherShapeIsFilledAndStillTakesTaps) {
     EXPECT_TRUE(Drawn("SELECT"));
 }
 
+// ctest labels: frontend
 TEST_F(FrontendTest, FingersOnTheScreenTapLikeTheMouse) {
     Start();
     RunUntilMainMenu();
@@ -377,6 +385,7 @@ TEST(OpenableLinkTest, OnlyWebAndStoreLinksGoToTheDesktop) {
         EXPECT_EQ(app::IsOpenableLink(c.url), c.opened) << c.url;
 }
 
+// ctest labels: e2e frontend slow
 TEST(FrontendExecutableTest, WritesAScreenshotOfItsLastFrame) {
     test::TempDir data;
     const auto png = data / "menu.png";
