@@ -220,6 +220,7 @@ TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanel
 
 // A death is the player's own road out of a mission: the fail panel says why, alone, for a moment
 // of real time before its advert covers it.
+// ctest labels: frontend slow
 TEST_F(FrontendTest, DyingShowsTheReasonBeforeTheAdvert) {
     Start();
     engine().application.internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
