@@ -33,8 +33,10 @@ endforeach()
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 
 # C++ exceptions (by default a throw aborts), and wasm tail calls for the routines' symmetric
-# transfer.
-add_compile_options(-fexceptions -mtail-call)
+# transfer. Warnings are errors here too, but for one: this toolchain's libc++ has only
+# <experimental/coroutine> (platform/core/std_compat.h), which its clang warns will go in a later
+# release; there is no other coroutine support to move to with it.
+add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -mtail-call)
 set(VELMORA_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(VELMORA_BUILD_BENCH OFF CACHE BOOL "" FORCE)

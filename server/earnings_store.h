@@ -21,7 +21,7 @@ namespace velmora::server {
 // the server uses), or a given moment in milliseconds since 1970 (tests, the fuzz target).
 class When {
   public:
-    When(std::int64_t ms) : ms_(ms) {}  // NOLINT(google-explicit-constructor): a moment reads as one
+    When(std::int64_t ms) : ms_(ms) {}  // implicit: a moment in milliseconds reads as one
     static When DatabaseClock() { return When(); }
     const std::optional<std::int64_t>& Given() const { return ms_; }
 

@@ -12,6 +12,7 @@
 
 #include "earnings/reply_entries.h"
 #include "platform/core/config.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/process_statics.h"
@@ -37,8 +38,6 @@ constexpr std::string_view kOnlineDataCalledKey = save::kOnlineDataCAlled;
 constexpr std::string_view kDeviceTokenKey = save::kDeviceToken;
 constexpr std::string_view kEmailConfirmedKey = save::kEmailConfirmed;
 
-constexpr const char* kEarningsUrlSetting = "earnings_url";
-
 // Sums of play seconds are kept within 32 bits: a server that reports a huge figure must not
 // wrap the player's total round to a negative one.
 int ClampedSum(int64_t a, int64_t b) {
@@ -50,7 +49,7 @@ std::string ConfiguredServerAddress() {
     Config* config = engine ? engine->Get<Config>() : nullptr;
     if (!config) return std::string(ApiManager::kDefaultEarningsUrl);
     std::string address(
-        TrimWhiteSpace(config->GetString(kEarningsUrlSetting, ApiManager::kDefaultEarningsUrl)));
+        TrimWhiteSpace(config->GetString(config::kEarningsUrl, ApiManager::kDefaultEarningsUrl)));
     if (address.empty()) {
         Debug::LogWarning("earnings_url is empty; using " + std::string(ApiManager::kDefaultEarningsUrl));
         return std::string(ApiManager::kDefaultEarningsUrl);

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/config.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/data_fault.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -16,11 +17,7 @@
 
 namespace velmora {
 
-namespace {
-
-constexpr const char* kDeveloperPageSetting = "developer_page_url";
-
-}  // namespace
+namespace {}  // namespace
 
 void MainMenuController::Awake() {
     if (ClearPrefsOnAwak) Settings().DeleteAll();  // every write of the store is durable at once
@@ -120,7 +117,7 @@ void MainMenuController::Rate() {
 
 void MainMenuController::More() {
     const Config* config = GetEngine().Get<Config>();
-    App().OpenURL(config ? config->GetString(kDeveloperPageSetting, kDefaultDeveloperPageUrl)
+    App().OpenURL(config ? config->GetString(config::kDeveloperPageUrl, kDefaultDeveloperPageUrl)
                          : std::string(kDefaultDeveloperPageUrl));
 }
 

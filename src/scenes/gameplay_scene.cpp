@@ -19,6 +19,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/config.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/save_keys.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/navmesh.h"
@@ -173,7 +174,7 @@ MissionContent BuildMissionContent(Engine& e, const nlohmann::json& missions, Ga
     MissionContent content;
     const Config* config = e.Get<Config>();
     const int benchHunters =
-        config ? static_cast<int>(std::clamp(config->GetNumber("bench_hunters", 0), 0.0, 5000.0)) : 0;
+        config ? static_cast<int>(std::clamp(config->GetNumber(config::kBenchHunters, 0), 0.0, 5000.0)) : 0;
     for (const auto& m : missions.at("missions")) {
         const int mission = m.at("mission").get<int>();
         if (mission < 1 || mission > 20) continue;

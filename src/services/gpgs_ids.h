@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/config_keys.h"
+
 namespace velmora {
 
 // Each id comes from the setting named alongside it in the engine's Config, else the default.
 // Only leaderboard_highcash is used by the game; the others are kept for the platform's listing.
 struct GPGSIds {
-    static constexpr std::string_view kHighCashSetting = "gpgs_leaderboard_highcash";
-    static constexpr std::string_view kHighCashAchieverSetting = "gpgs_achievement_high_cash_achiever";
-    static constexpr std::string_view kNewHsSetting = "gpgs_leaderboard_newhs";
-    static constexpr std::string_view kHighscorePostedSetting = "gpgs_achievement_highscoreposted";
+    static constexpr std::string_view kHighCashSetting = config::kLeaderboardHighCash;
+    static constexpr std::string_view kHighCashAchieverSetting = config::kAchievementHighCashAchiever;
+    static constexpr std::string_view kNewHsSetting = config::kLeaderboardNewHs;
+    static constexpr std::string_view kHighscorePostedSetting = config::kAchievementHighscorePosted;
 
     static constexpr std::string_view kHighCashDefault = "velmora.leaderboard.highcash";
     static constexpr std::string_view kHighCashAchieverDefault = "velmora.achievement.high_cash_achiever";

@@ -1,5 +1,6 @@
 // The game played end to end against the real earnings server on 127.0.0.1: the velmora executable
 // run by the bot as a player would run it, and a pause and an exit upload in one running game.
+// ctest labels: e2e slow
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

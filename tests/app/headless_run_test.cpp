@@ -1,4 +1,5 @@
 // The velmora executable run headless, as the README and scripts/play run it.
+// ctest labels: e2e
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -20,7 +21,9 @@ struct RunResult {
 
 // Runs the game with `arguments` (already shell-quoted) and collects what it prints.
 RunResult Velmora(const std::string& arguments) {
-    const std::string command = std::string(VELMORA_EXE) + " " + arguments + " 2>/dev/null";
+    // Appended in place: GCC 12 at -O2 reads the chain of + on a temporary as a copy past its end.
+    std::string command = VELMORA_EXE;
+    command.append(" ").append(arguments).append(" 2>/dev/null");
     RunResult run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

@@ -2,6 +2,7 @@
 // inputs gives the same state after every frame (clocks, places, hit points, kills) and the same
 // mission lines, whether it has its core to itself, shares it with a process that never sleeps,
 // or waits on scene loads made slow on purpose.
+// ctest labels: e2e slow
 #include <gtest/gtest.h>
 
 #include <sched.h>

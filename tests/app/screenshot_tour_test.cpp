@@ -3,6 +3,7 @@
 // result panel by its own synthetic input (taps on named buttons, the bot), with a screenshot of
 // each checked for a picture and for the texts a player must see there. The pictures go to a
 // temporary folder, or to VELMORA_SCREENSHOT_DIR when it is set (scripts/screenshots).
+// ctest labels: e2e frontend slow
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,7 +22,7 @@
 
 #include <stb_image.h>
 
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/gl_renderer.h"
 #include "platform/core/save_keys.h"
 #include "platform/storage/settings_file.h"

@@ -1,6 +1,7 @@
 // The earnings account from the main menu against the real earnings server on 127.0.0.1 with a
 // fresh SQLite file: registration, the mailed code, sign-in, upload at exit, a second device bound
 // with a code, operator notices and a cash-out that becomes pending.
+// ctest labels: e2e
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"

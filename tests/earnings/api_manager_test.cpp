@@ -424,12 +424,13 @@ TEST(EmailPatternTest, AcceptsAndRejectsAsThePatternSays) {
 }
 
 TEST(EmailPatternTest, LongTextIsRefusedWithoutExhaustingTheStack) {
-    std::string longest = std::string(ApiManager::kMaximumEmailLength - 6, 'a') + "@b.com";
+    // Built with append: GCC 12 at -O2 reads `std::string(n, c) + "..."` as a copy past the end.
+    std::string longest = std::string(ApiManager::kMaximumEmailLength - 6, 'a').append("@b.com");
     ASSERT_EQ(longest.size(), ApiManager::kMaximumEmailLength);
     EXPECT_TRUE(ApiManager::IsValid(longest));
-    EXPECT_FALSE(ApiManager::IsValid("a" + longest));
+    EXPECT_FALSE(ApiManager::IsValid(std::string("a").append(longest)));
     // A pasted megabyte overflows the matcher's recursion unless refused first.
-    EXPECT_FALSE(ApiManager::IsValid(std::string(1 << 20, 'a') + "@b.com"));
+    EXPECT_FALSE(ApiManager::IsValid(std::string(1 << 20, 'a').append("@b.com")));
 }
 
 TEST(IntegerRuleTest, DecimalIntegersOnly) {

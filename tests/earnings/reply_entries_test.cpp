@@ -150,7 +150,8 @@ TEST(ReplyEntriesTest, AOneWordReplyIsReadWithoutBlanksAndQuotes) {
 TEST(ReplyEntriesTest, ARepliesBytesAreLoggedEscapedAndCut) {
     EXPECT_EQ(ReplyForLog("[\"Successfully\",5,65]"), "[\"Successfully\",5,65]");
     EXPECT_EQ(ReplyForLog("a\nb\r\x1b\\\x7f\xc3\xa9"), "a\\x0ab\\x0d\\x1b\\x5c\\x7f\\xc3\\xa9");
-    EXPECT_EQ(ReplyForLog(std::string(300, 'x')), std::string(200, 'x') + "...");
+    // Built with append: GCC 12 at -O2 reads `std::string(n, c) + "..."` as a copy past the end.
+    EXPECT_EQ(ReplyForLog(std::string(300, 'x')), std::string(200, 'x').append("..."));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // each of them, and the child kills itself with SIGKILL just before that operation (and, for a
 // write, also half way through it, as a torn write). That reaches every point between two keys
 // that a kill at an unlucky moment could, without depending on timing.
+// ctest labels: e2e
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -3,6 +3,7 @@
 // run, the countdown goes on, the player can still win), every save says on the panels what
 // happened and gives the buttons back, the exit does not leave the game, and once the network is
 // back the play time reaches the server whole.
+// ctest labels: e2e slow
 #include <gtest/gtest.h>
 
 #include "faults/fault_game.h"

@@ -2,6 +2,7 @@
 // flight, then started again on the same database: whichever moment the kill hit and whichever
 // way the game tries again (saving again, the exit, a sign-in on the menu before the exit), the
 // account ends up holding the seconds played exactly once.
+// ctest labels: e2e
 #include <gtest/gtest.h>
 
 #include "faults/fault_game.h"

@@ -8,6 +8,7 @@
 // were read (the bot buys the 2500-coin rifle). The game runs as root without the power to
 // override file permissions, as a player's own process would. The full-disk cases put the data
 // folder on a small tmpfs inside a private mount namespace, so nothing outside the test sees it.
+// ctest labels: e2e slow
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -221,6 +221,7 @@ TEST_F(MainMenuSceneTest, TheSoundChoiceLastsUntilTheMenuStartsAgain) {
     EXPECT_FLOAT_EQ(engine().Get<AudioSystem>()->globalVolume(), 1.0f);
 }
 
+// ctest labels: slow
 TEST_F(MainMenuSceneTest, TheExitUploadsThePlayTimeToTheServerAndThenQuits) {
     test::EarningsServerProcess server;
     ASSERT_TRUE(server.Started()) << server.Failure();

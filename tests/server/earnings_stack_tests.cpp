@@ -3,6 +3,7 @@
 // codes and keys are private, the server processes believe a forwarded address only from nginx,
 // `status` asks the service and names what is wrong, `up` repairs a dead server process and a
 // killed nginx master, and `down` leaves nothing running.
+// ctest labels: e2e slow
 #include <unistd.h>
 
 #include <array>

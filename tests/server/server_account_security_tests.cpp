@@ -308,6 +308,7 @@ std::int64_t AuditCount(TestDatabase& database, std::int32_t id, const std::stri
 // From 150 client addresses, each far within its own limit, look-ups and guesses at one account:
 // one code is mailed, five guesses are weighed and the rest find no code; even the right code is
 // refused then, and the account keeps its one device.
+// ctest labels: slow
 TEST_P(ServerLimits, ManyAddressesNeitherGuessTheCodeNorFloodTheOwnersMail) {
     const auto owner = AccountRegisteredAgo("victim@example.com", 800'000, /*proved=*/true);
     ASSERT_EQ(Server().Get("/public/api/display_email/victim@example.com").body, "\"codesent\"");
@@ -492,6 +493,7 @@ TEST_P(ServerLedger, TheCashOutListingShowsWhatAReviewerNeeds) {
 // Two server processes whose machines' clocks are a day apart (the second one's a day less 5 s
 // behind, through libfaketime) on one PostgreSQL: both read the database's clock, so the credit of
 // one cannot drop out of the other's 24-hour window early and the daily cap is not credited twice.
+// ctest labels: slow
 TEST_P(ServerLedger, ProcessesWhoseClocksDifferKeepOneDailyCap) {
     if (GetParam() == Engine::Sqlite) GTEST_SKIP() << "a SQLite file is on one machine, with one clock";
     const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";

@@ -1,6 +1,7 @@
 // Bursts of concurrent uploads for one account against the real server, and two server processes
 // on one database: every upload answered, the credits reported add up to the play time stored,
 // and no account is credited more than the game claimed or the clock allows.
+// ctest labels: e2e
 #include <atomic>
 #include <thread>
 

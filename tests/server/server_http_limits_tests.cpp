@@ -183,6 +183,7 @@ TEST_F(ServerHttpLimits, SlowAndIdleClientsDoNotHoldHonestOnes) {
 // within its own cap: the limits fit the descriptors (said at start), the connections idle the
 // longest are shed as descriptors run low, an honest client from another address is answered at
 // once, and the silent ones are closed when the header time-out runs out.
+// ctest labels: slow
 TEST_F(ServerHttpLimits, SilentCrowdsDoNotStarveTheServerOfDescriptors) {
     Server().Stop();
     server_.emplace(database_.Url(), database_.Folder() / "low.log", std::vector<std::string>{},
@@ -215,6 +216,7 @@ TEST_F(ServerHttpLimits, SilentCrowdsDoNotStarveTheServerOfDescriptors) {
 
 // A header block or a body not received in time is answered 408, and the answer arrives before
 // the connection closes.
+// ctest labels: slow
 TEST_F(ServerHttpLimits, ATimedOutRequestIsToldSoBeforeTheConnectionCloses) {
     RawConnection header(Server().Port());
     ASSERT_TRUE(header.Send("GET /public/api/display/1 HTTP/1.1\r\nHost: x\r\n"));

@@ -2,6 +2,7 @@
 // processes sharing PostgreSQL with every player's requests spread over both. Nothing may fail,
 // and the play time held at the end must be exactly what the credit rule allows for what the
 // players sent.
+// ctest labels: e2e slow
 #include <iostream>
 #include <numeric>
 #include <optional>

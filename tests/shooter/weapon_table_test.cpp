@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,7 @@ namespace velmora {
 namespace {
 
 std::string ReadAssets(const std::string& name) {
-    std::ifstream in(std::string(VELMORA_ASSETS_DIR) + "/" + name);
+    std::ifstream in(std::filesystem::path(VELMORA_ASSETS_DIR) / name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -6,6 +6,7 @@
 
 #include "app/audio/sound_setup.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/storage_sync.h"
 #include "platform/core/threads.h"
@@ -25,8 +26,8 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     const std::filesystem::path configFile =
         options.configFile.empty() ? DefaultConfigFile() : std::filesystem::path(options.configFile);
     config_->LoadFile(configFile);
-    if (options.earningsUrl) config_->Set("earnings_url", *options.earningsUrl);
-    if (options.hunters) config_->Set("bench_hunters", std::to_string(*options.hunters));
+    if (options.earningsUrl) config_->Set(config::kEarningsUrl, *options.earningsUrl);
+    if (options.hunters) config_->Set(config::kBenchHunters, std::to_string(*options.hunters));
 
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
@@ -39,7 +40,7 @@ GameHost::GameHost(const Options& options) : config_(std::make_shared<Config>())
     engineOptions.settings = OpenSettingsFile(dataDir / "settings.db", std::move(storeOptions));
     engineOptions.seed = options.seed;
     engineOptions.extraLoadTime = std::chrono::milliseconds(
-        static_cast<int64_t>(std::clamp(config_->GetNumber("scene_load_delay_ms", 0), 0.0, 60'000.0)));
+        static_cast<int64_t>(std::clamp(config_->GetNumber(config::kSceneLoadDelayMs, 0), 0.0, 60'000.0)));
     engine_ = std::make_unique<Engine>(std::move(engineOptions));
 
     Engine& e = *engine_;

@@ -4,12 +4,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "platform/core/config_keys.h"
 
 namespace velmora::app {
 namespace {
 
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The faces of fonts-dejavu-core, where the system keeps fonts: the first folder of
+// $XDG_DATA_DIRS (by default /usr/local/share, then /usr/share) that holds the file.
+std::string SystemFont(std::string_view file) {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view rest = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    std::string first;
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty()) continue;
+        const std::filesystem::path path = std::filesystem::path(dir) / "fonts/truetype/dejavu" / file;
+        if (first.empty()) first = path.string();
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) return path.string();
+    }
+    return first;  // not found: Font::Load says which file it missed
+}
 
 Color Mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -62,8 +85,10 @@ CanvasView CanvasView::Fit(int width, int height, float pixelsPerMm, SafeArea sa
 
 std::unique_ptr<Fonts> Fonts::Load(const Config* config, std::string* error) {
     auto fonts = std::make_unique<Fonts>();
-    const std::string regular = config ? config->GetString("ui_font", kRegularFont) : kRegularFont;
-    const std::string bold = config ? config->GetString("ui_font_bold", kBoldFont) : kBoldFont;
+    const std::optional<std::string> regularSetting = config ? config->Find(config::kUiFont) : std::nullopt;
+    const std::optional<std::string> boldSetting = config ? config->Find(config::kUiFontBold) : std::nullopt;
+    const std::string regular = regularSetting ? *regularSetting : SystemFont("DejaVuSans.ttf");
+    const std::string bold = boldSetting ? *boldSetting : SystemFont("DejaVuSans-Bold.ttf");
     fonts->regular = Font::Load(regular, fonts->atlas, error);
     fonts->bold = Font::Load(bold, fonts->atlas, error);
     // One face serves for both when the other is missing.

@@ -62,8 +62,9 @@ struct DrawnText {
 // The UI's two faces (bold for titles and buttons, regular for the rest) sharing one atlas.
 class Fonts {
   public:
-    // From the settings file's `ui_font` and `ui_font_bold`, else the DejaVu faces of Debian's
-    // fonts-dejavu-core. Null (and `error` set) when no face can be read.
+    // From the settings file's `ui_font` and `ui_font_bold`, else the DejaVu faces of
+    // fonts-dejavu-core where $XDG_DATA_DIRS keeps fonts. Null (and `error` set) when no face can
+    // be read.
     static std::unique_ptr<Fonts> Load(const Config* config, std::string* error);
 
     GlyphAtlas atlas;

@@ -1,6 +1,7 @@
 // Base of every component: the engine's callbacks, routines and delayed calls.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 
@@ -35,7 +36,9 @@ struct RoutineId {
 //   OnDisable   when it is disabled or its object leaves the active hierarchy
 //   OnDestroy   at the end of the frame in which it (or its object) was destroyed
 // OnTriggerEnter comes from the physics step; OnApplicationQuit from Application::Quit.
-// Update, FixedUpdate and LateUpdate cost nothing for components that do not override them.
+// Update, FixedUpdate and LateUpdate cost nothing for components that do not override them: the
+// engine lists a component for them by its type, as AddComponent makes it, never by a call, so an
+// override that calls the base's own (Component::Update()) stays listed.
 class Component : public Object {
   public:
     Component() = default;
@@ -52,9 +55,9 @@ class Component : public Object {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() { overrides_ &= ~kFixedUpdate; }
-    virtual void Update() { overrides_ &= ~kUpdate; }
-    virtual void LateUpdate() { overrides_ &= ~kLateUpdate; }
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
@@ -89,6 +92,8 @@ class Component : public Object {
     friend class Engine;
     friend class GameObject;
     static constexpr uint8_t kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4;
+    template <class T>
+    static constexpr uint8_t FrameCallbacksOf();
 
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -102,6 +107,32 @@ class Component : public Object {
     uint64_t serial_ = 0;
     size_t slot_ = 0;  // index in the engine's component list
 };
+
+namespace detail {
+// True when T's Update (FixedUpdate, LateUpdate) is Component's own: its address then names
+// Component. An overrider anywhere between names its own class instead; one declared private or
+// protected cannot be named here at all, and is an override too (Component's own are public).
+template <class T>
+concept InheritsUpdate = requires {
+    { &T::Update } -> std::same_as<void (Component::*)()>;
+};
+template <class T>
+concept InheritsFixedUpdate = requires {
+    { &T::FixedUpdate } -> std::same_as<void (Component::*)()>;
+};
+template <class T>
+concept InheritsLateUpdate = requires {
+    { &T::LateUpdate } -> std::same_as<void (Component::*)()>;
+};
+}  // namespace detail
+
+// The frame callbacks a component of type T overrides.
+template <class T>
+constexpr uint8_t Component::FrameCallbacksOf() {
+    return static_cast<uint8_t>((detail::InheritsUpdate<T> ? 0 : kUpdate) |
+                                (detail::InheritsFixedUpdate<T> ? 0 : kFixedUpdate) |
+                                (detail::InheritsLateUpdate<T> ? 0 : kLateUpdate));
+}
 
 }  // namespace velmora
 

@@ -229,7 +229,8 @@ class Engine {
     // The live components by their exact type: a look-up by a final type reads one list instead
     // of every component of the city.
     std::unordered_map<std::type_index, std::vector<Component*>> byType_;
-    // The components that may override Update, LateUpdate, FixedUpdate, by slot in components_, ascending.
+    // The components whose type overrides Update, LateUpdate, FixedUpdate, by slot in components_,
+    // ascending.
     // A walk drops a component found switched off or inactive (the waves of enemies waiting in the
     // city); it comes back through `returning` when it is woken or enabled again.
     CallbackList update_{Component::kUpdate, {}, {}}, lateUpdate_{Component::kLateUpdate, {}, {}},
@@ -255,9 +256,8 @@ class Engine {
     // last (shots, effects), and the lists hold the whole city.
     size_t firstDoomedSlot_ = static_cast<size_t>(-1);
     uint64_t firstDoomedSerial_ = static_cast<uint64_t>(-1);
-    size_t deadSlots_ = 0;
-    bool reapPending_ = false;  // an object was destroyed and waits to be deleted  // nulls in components_,
-                                // squeezed out once they are an eighth of it
+    size_t deadSlots_ = 0;      // nulls in components_, squeezed out once they are an eighth of it
+    bool reapPending_ = false;  // an object was destroyed and waits to be deleted
     bool inFrame_ = false;
     double fixedAccumulator_ = 0;
     uint64_t nextSerial_ = 1;

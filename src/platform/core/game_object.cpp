@@ -17,9 +17,10 @@ void GameObject::SetActive(bool active) {
     engine_.HierarchyChanged(*this);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCallbacks) {
     Component& c = *component;
     c.owner_ = this;
+    c.overrides_ = frameCallbacks;
     components_.push_back(std::move(component));
     engine_.Register(c);
 }

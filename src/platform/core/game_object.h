@@ -79,7 +79,7 @@ class GameObject final : public Object {
         static_assert(std::is_base_of_v<Component, T>);
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = owned.get();
-        Attach(std::move(owned));
+        Attach(std::move(owned), T::template FrameCallbacksOf<T>());
         return raw;
     }
 
@@ -124,7 +124,8 @@ class GameObject final : public Object {
   private:
     friend class Engine;
     friend class Transform;
-    void Attach(std::unique_ptr<Component> component);
+    // `frameCallbacks`: those the component's type overrides (Component::FrameCallbacksOf).
+    void Attach(std::unique_ptr<Component> component, uint8_t frameCallbacks);
     void RefreshActiveInHierarchy(bool parentActive);
     template <class T>
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {

@@ -45,15 +45,17 @@ template <class T>
 class Ref {
   public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): Ref<T> r = nullptr reads naturally
-    Ref(T* target) {        // NOLINT(google-explicit-constructor)
+    // Implicit, as a pointer's: `Ref<T> r = nullptr`, `Ref<T> r = object` and a Ref of a derived
+    // type where a Ref of its base is wanted read naturally.
+    Ref(std::nullptr_t) {}
+    Ref(T* target) {
         if (target) {
             life_ = static_cast<const Object*>(target)->Life();
             ptr_ = target;
         }
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}  // NOLINT(google-explicit-constructor)
+    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 
     T* Get() const { return (life_ && life_->target) ? ptr_ : nullptr; }
     T* operator->() const { return &Deref(); }

@@ -28,7 +28,9 @@ class Random {
     // A float in [0, 1].
     float Value() { return Range(0.0f, 1.0f); }
 
-    std::mt19937_64& Generator() { return gen_; }
+    // The generator's next 64 bits as they are. The generator itself stays inside: handed to a
+    // standard distribution it would draw what each standard library makes of it.
+    uint64_t Bits() { return gen_(); }
 
   private:
     // Uniform in [0, span), span > 0: draws below the largest multiple of span are kept, so that

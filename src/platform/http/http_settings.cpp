@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/core/config.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/log.h"
 
 namespace velmora {
 namespace {
 
-long ReadMilliseconds(const Config& config, const char* key, long defaultValue) {
+long ReadMilliseconds(const Config& config, std::string_view key, long defaultValue) {
     const double value = config.GetNumber(key, static_cast<double>(defaultValue));
     if (!std::isfinite(value) || value < 1 || value > static_cast<double>(HttpSettings::kMaximumTimeoutMs)) {
         Debug::LogWarning(std::string(key) + " must be between 1 and " +
@@ -27,9 +28,9 @@ HttpSettings HttpSettings::FromConfig(const Config* config) {
     HttpSettings settings;
     if (!config) return settings;
     settings.connectTimeoutMs =
-        ReadMilliseconds(*config, "http_connect_timeout_ms", kDefaultConnectTimeoutMs);
-    settings.timeoutMs = ReadMilliseconds(*config, "http_timeout_ms", kDefaultTimeoutMs);
-    settings.caFile = config->GetString("http_ca_file", "");
+        ReadMilliseconds(*config, config::kHttpConnectTimeoutMs, kDefaultConnectTimeoutMs);
+    settings.timeoutMs = ReadMilliseconds(*config, config::kHttpTimeoutMs, kDefaultTimeoutMs);
+    settings.caFile = config->GetString(config::kHttpCaFile, "");
     return settings;
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "navmesh.h"
@@ -191,8 +192,10 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
             Put(payload, static_cast<int32_t>(v));
         payload.insert(payload.end(), t->data, t->data + t->dataSize);
     }
-    std::vector<unsigned char> out;
-    out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
+    // Made whole from the magic and reserved to its final size, rather than grown from empty: one
+    // allocation, and GCC 12 at -O2 no longer reads the first insert as a write into no room.
+    std::vector<unsigned char> out(std::begin(kMagic), std::end(kMagic));
+    out.reserve(kHeaderSize + payload.size());
     Put(out, kFormat);
     Put(out, kByteOrder);
     Put(out, inputHash_);

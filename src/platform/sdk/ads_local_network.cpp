@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/config.h"
+#include "platform/core/config_keys.h"
 
 namespace velmora {
 
@@ -20,11 +21,12 @@ double NonNegativeSeconds(double seconds) {
 LocalAdSettings LocalAdSettings::FromConfig(const Config* config) {
     LocalAdSettings s;
     if (!config) return s;
-    s.loadDelaySeconds = NonNegativeSeconds(config->GetNumber("ad_load_delay_s", s.loadDelaySeconds));
-    s.interstitialSpacingSeconds =
-        NonNegativeSeconds(config->GetNumber("ad_interstitial_spacing_s", s.interstitialSpacingSeconds));
-    s.rewardType = config->GetString("ad_reward_type", s.rewardType);
-    s.rewardAmount = config->GetNumber("ad_reward_amount", s.rewardAmount);
+    s.loadDelaySeconds =
+        NonNegativeSeconds(config->GetNumber(config::kAdLoadDelaySeconds, s.loadDelaySeconds));
+    s.interstitialSpacingSeconds = NonNegativeSeconds(
+        config->GetNumber(config::kAdInterstitialSpacingSeconds, s.interstitialSpacingSeconds));
+    s.rewardType = config->GetString(config::kAdRewardType, s.rewardType);
+    s.rewardAmount = config->GetNumber(config::kAdRewardAmount, s.rewardAmount);
     return s;
 }
 

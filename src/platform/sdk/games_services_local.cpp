@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/config.h"
+#include "platform/core/config_keys.h"
 #include "platform/core/event.h"
 #include "platform/core/log.h"
 
@@ -42,9 +43,9 @@ std::vector<int64_t> ParseScores(std::string_view text) {
 LocalGamesSettings LocalGamesSettings::FromConfig(const Config* config) {
     LocalGamesSettings s;
     if (!config) return s;
-    const double delay = config->GetNumber("games_sign_in_delay_s", s.signInDelaySeconds);
+    const double delay = config->GetNumber(config::kGamesSignInDelaySeconds, s.signInDelaySeconds);
     s.signInDelaySeconds = std::isnan(delay) ? 0.0 : std::max(delay, 0.0);
-    s.playerName = config->GetString("games_player_name", s.playerName);
+    s.playerName = config->GetString(config::kGamesPlayerName, s.playerName);
     return s;
 }
 

@@ -326,6 +326,51 @@ TEST_F(EngineTest, QuitCallsEveryQuitCallbackOnce) {
     EXPECT_EQ(log, (std::vector<std::string>{"a.OnApplicationQuit", "b.OnApplicationQuit"}));
 }
 
+// Counts its frame callbacks; an override that calls the base's own first, as a derived
+// component may, and a further type that adds its own on top.
+struct CallsTheBase : Component {
+    int updates = 0, fixedUpdates = 0, lateUpdates = 0;
+    void Update() override {
+        Component::Update();
+        ++updates;
+    }
+    void FixedUpdate() override {
+        Component::FixedUpdate();
+        ++fixedUpdates;
+    }
+    void LateUpdate() override {
+        Component::LateUpdate();
+        ++lateUpdates;
+    }
+};
+struct OnTopOfIt : CallsTheBase {
+    int ownUpdates = 0;
+
+  protected:
+    void Update() override {
+        CallsTheBase::Update();
+        ++ownUpdates;
+    }
+};
+
+TEST_F(EngineTest, AnOverrideThatCallsTheBaseCallbackStaysOnTheFrame) {
+    auto* plain = engine.CreateObject("plain")->AddComponent<CallsTheBase>();
+    auto* derived = engine.CreateObject("derived")->AddComponent<OnTopOfIt>();
+    for (int i = 0; i < 3; ++i) engine.Frame(0.02f);  // one fixed step each
+    EXPECT_EQ(plain->updates, 3);
+    EXPECT_EQ(plain->fixedUpdates, 3);
+    EXPECT_EQ(plain->lateUpdates, 3);
+    EXPECT_EQ(derived->updates, 3);
+    EXPECT_EQ(derived->ownUpdates, 3);
+    // Switched off and on again, it comes back to every list.
+    derived->SetEnabled(false);
+    engine.Frame(0.02f);
+    derived->SetEnabled(true);
+    engine.Frame(0.02f);
+    EXPECT_EQ(derived->ownUpdates, 4);
+    EXPECT_EQ(derived->fixedUpdates, 4);
+}
+
 TEST_F(EngineTest, ComponentsAddedDuringUpdateStartInTheNextFrame) {
     struct Spawner : Component {
         std::vector<std::string>* log = nullptr;

@@ -25,8 +25,8 @@ TEST(RandomTest, ASeedDrawsThePinnedSequence) {
     // The generator underneath is the standard's 64-bit Mersenne Twister, whose 10,000th output
     // from the default seed the standard itself fixes.
     Random standard(5489);
-    standard.Generator().discard(9999);
-    EXPECT_EQ(standard.Generator()(), 9981545732273789042ull);
+    for (int i = 0; i < 9999; ++i) standard.Bits();
+    EXPECT_EQ(standard.Bits(), 9981545732273789042ull);
 }
 
 TEST(RandomTest, IntegersStayInTheirRangeAndReachEveryValue) {

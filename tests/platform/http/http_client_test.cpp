@@ -393,6 +393,7 @@ TEST_F(HttpTest, ASlowServerPastTheTotalTimeOutGivesATimeOutError) {
     EXPECT_FALSE(server.slowAnswered());
 }
 
+// ctest labels: slow
 TEST_F(HttpTest, ManyRequestsAtOnceEachGetTheirOwnReply) {
     constexpr int kRequests = 40;
     std::vector<std::shared_ptr<Outcome>> outcomes;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui_fixture.h"
+#include "app/ui/ui_fixture.h"
 #include "shooter/player_controller.h"
 
 namespace velmora {
@@ -30,6 +30,7 @@ class TouchOverlayTest : public test::UiFixture {
     GameObject* controls = nullptr;
 };
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, TheControlsShowOnlyWhileTheirCanvasIsActive) {
     StartUi();
     EXPECT_FALSE(ui->TouchControlsShown());
@@ -52,6 +53,7 @@ TEST_F(TouchOverlayTest, TheControlsShowOnlyWhileTheirCanvasIsActive) {
     EXPECT_FALSE(input().GetButton("Fire"));
 }
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, AControlTheSceneShowsAsItsOwnButtonIsLeftToTheScene) {
     ShowControls();
     EXPECT_TRUE(ui->router().Find("TouchPause"));
@@ -65,6 +67,7 @@ TEST_F(TouchOverlayTest, AControlTheSceneShowsAsItsOwnButtonIsLeftToTheScene) {
     EXPECT_EQ(pauses, 1);
 }
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, EachButtonIsHeldWhileAFingerIsOnIt) {
     ShowControls();
     for (const char* button : {"Fire", "Aim", "Jump", "Crouch", "Reload", "Grenade", "Use", "Pause"}) {
@@ -87,6 +90,7 @@ TEST_F(TouchOverlayTest, EachButtonIsHeldWhileAFingerIsOnIt) {
     }
 }
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, ATapShorterThanAFrameIsStillSeen) {
     ShowControls();
     Tap(CentreOf("TouchPause"), 8);
@@ -97,6 +101,7 @@ TEST_F(TouchOverlayTest, ATapShorterThanAFrameIsStillSeen) {
     EXPECT_FALSE(input().GetButton("Pause"));
 }
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, TheStickMovesAndTheLookAreaTurnsWithTwoFingersAtOnce) {
     ShowControls();
     const app::TouchLayout& layout = ui->touch().layout();
@@ -130,6 +135,7 @@ TEST_F(TouchOverlayTest, TheStickMovesAndTheLookAreaTurnsWithTwoFingersAtOnce) {
     EndFrame();
 }
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, SensitivityAimingAndInvertShapeTheLook) {
     struct Case {
         float look, aim;
@@ -161,6 +167,7 @@ TEST_F(TouchOverlayTest, SensitivityAimingAndInvertShapeTheLook) {
     }
 }
 
+// ctest labels: frontend
 TEST_F(TouchOverlayTest, TheLeftHandedLayoutIsTheMirrorImage) {
     const app::CanvasView view = app::CanvasView::Fit(2340, 1080);
     app::PlayerSettings settings;

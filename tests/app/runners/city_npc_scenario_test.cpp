@@ -3,6 +3,7 @@
 // none runs on the spot for long while it sees its target; zombies reach a player who stands
 // still; guards come for a shot they only heard. Each mission is a test of its own, played by
 // the bot in headless frames that take no real time.
+// ctest labels: slow
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,4 +1,5 @@
 // What the player's taps and typing reach, and the settings panel: the front end without a window.
+// ctest labels: frontend
 #include "app/ui/frontend_ui.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_fixture.h"
+#include "app/ui/ui_fixture.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"

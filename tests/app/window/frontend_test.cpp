@@ -16,11 +16,11 @@
 
 #include <stb_image.h>
 
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
 #include "app/ui/touch_overlay.h"
-#include "app/window_fixture.h"
+#include "app/window/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
 #include "platform/storage/settings_file.h"
@@ -39,6 +39,7 @@ namespace {
 using FrontendTest = test::WindowFixture;
 using test::kFrame;
 
+// ctest labels: frontend slow
 TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     Start(1280, 720, 1000);
 
@@ -110,6 +111,7 @@ TEST_F(FrontendTest, APlayerGoesFromTheMenuThroughTheShopToTheMissions) {
     EXPECT_EQ(engine().activeScene().name, scenes::kGameplayScene);
 }
 
+// ctest labels: frontend
 TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput) {
     Start();
     RunUntilMainMenu();
@@ -168,6 +170,7 @@ TEST_F(FrontendTest, AMissionShowsItsHeadsUpDisplayAndTheTouchControlsFeedInput)
 // Keyboard and mouse in a mission: a click gives the view the mouse, Escape pauses and frees it,
 // P resumes and the view has it back; a hit flashes red and the health bar drops; the fail panel
 // frees the mouse and its buttons take clicks.
+// ctest labels: frontend
 TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanelTakesClicks) {
     Start();
     StartMission();
@@ -216,6 +219,7 @@ TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanel
 
 // In a mission the banner takes its strip of the screen: no control and no widget of the heads-up
 // display lies under it.
+// ctest labels: frontend
 TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
     Start();
     engine().application.internetReachability =
@@ -239,6 +243,7 @@ TEST_F(FrontendTest, InAMissionTheBannerCoversNoControlOrHeadsUpWidget) {
     Shot("banner_in_mission");
 }
 
+// ctest labels: frontend slow
 TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
     Start();
     RunUntilMainMenu();
@@ -272,6 +277,7 @@ TEST_F(FrontendTest, TypingFillsTheFocusedFieldAndEscapeIsTheBackKey) {
 
 // Mission 7's finish zone: walking into it shows its panel with the earnings line and the save
 // button a player can tap.
+// ctest labels: frontend
 TEST_F(FrontendTest, TheFinishZonesPanelShowsTheEarningsAndItsSaveButton) {
     OpenSettingsFile(data / "settings.db")->SetInt("Levels", 7);
     Start(640, 360);
@@ -294,6 +300,7 @@ TEST_F(FrontendTest, TheFinishZonesPanelShowsTheEarningsAndItsSaveButton) {
     EXPECT_TRUE(frontend->TapWidget("SaveEarning"));
 }
 
+// ctest labels: frontend
 TEST_F(FrontendTest, AWindowOfAnotherShapeIsFilledAndStillTakesTaps) {
     Start(900, 900);
     RunUntilMainMenu();
@@ -311,6 +318,7 @@ TEST_F(FrontendTest, AWindowOfAnotherShapeIsFilledAndStillTakesTaps) {
     EXPECT_TRUE(Drawn("SELECT"));
 }
 
+// ctest labels: frontend
 TEST_F(FrontendTest, FingersOnTheScreenTapLikeTheMouse) {
     Start();
     RunUntilMainMenu();
@@ -347,6 +355,7 @@ TEST(OpenableLinkTest, OnlyWebAndStoreLinksGoToTheDesktop) {
         EXPECT_EQ(app::IsOpenableLink(c.url), c.opened) << c.url;
 }
 
+// ctest labels: e2e frontend slow
 TEST(FrontendExecutableTest, WritesAScreenshotOfItsLastFrame) {
     test::TempDir data;
     const auto png = data / "menu.png";

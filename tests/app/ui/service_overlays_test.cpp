@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_fixture.h"
+#include "app/ui/ui_fixture.h"
 #include "platform/sdk/ads_local_network.h"
 #include "platform/sdk/games_services_local.h"
 #include "platform/sdk/local_notifications.h"
@@ -51,6 +51,7 @@ class ServiceOverlaysTest : public test::UiFixture {
     int menuPresses = 0;
 };
 
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, ARewardedVideoCountsDownAndThenPays) {
     StartUi();
     auto video = ads->SharedRewardedVideo();
@@ -74,6 +75,7 @@ TEST_F(ServiceOverlaysTest, ARewardedVideoCountsDownAndThenPays) {
     EXPECT_EQ(menuPresses, 1);
 }
 
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, ClosingAVideoEarlyPaysNothing) {
     StartUi();
     auto video = ads->SharedRewardedVideo();
@@ -90,6 +92,7 @@ TEST_F(ServiceOverlaysTest, ClosingAVideoEarlyPaysNothing) {
     EXPECT_EQ(menuPresses, 0);
 }
 
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, AnInterstitialStaysUntilClosedAndItsLinkLeavesTheGame) {
     StartUi();
     auto ad = ads->CreateInterstitial("inter-unit");
@@ -114,6 +117,7 @@ TEST_F(ServiceOverlaysTest, AnInterstitialStaysUntilClosedAndItsLinkLeavesTheGam
     EXPECT_EQ(menuPresses, 0);
 }
 
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, ABannerIsAStripThatTakesItsOwnTaps) {
     StartUi();
     auto banner = ads->CreateBanner("banner-unit", AdSize::Banner(), AdPosition::Bottom);
@@ -136,6 +140,7 @@ TEST_F(ServiceOverlaysTest, ABannerIsAStripThatTakesItsOwnTaps) {
     EXPECT_FALSE(ui->router().Find("Banner"));
 }
 
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, TheLeaderboardListsItsRowsUntilClosed) {
     games->Initialize(games->DefaultConfiguration());
     games->Activate();
@@ -161,6 +166,7 @@ TEST_F(ServiceOverlaysTest, TheLeaderboardListsItsRowsUntilClosed) {
 }
 
 // The games screen names the game's leaderboards by their titles, not by their ids.
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, TheGamesScreenShowsALeaderboardsTitle) {
     struct Case {
         std::string id;
@@ -200,6 +206,7 @@ TEST(LegibleOnDarkTest, DarkTagColoursAreBrightenedKeepingTheirHue) {
     }
 }
 
+// ctest labels: frontend
 TEST_F(ServiceOverlaysTest, NotificationsSlideInAsToastsAndFade) {
     StartUi();
     NotificationParams n;

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
 #include "app/window/frontend.h"

@@ -2,6 +2,7 @@
 // the real earnings server on 127.0.0.1 and a real SMTP relay: the code read from the mail and
 // typed into the earnings panel, a mission played by the bot and uploaded at exit, the HISTORY
 // page, a cash-out that waits, the operator's settlement and its notice on the next start.
+// ctest labels: e2e slow
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -241,6 +241,7 @@ namespace {
 
 // The shop visit: the rifle once the coins reach its price, else the weapon every player owns
 // (never the shotgun or the sniper, which would be affordable on the way back).
+// ctest labels: slow
 TEST_F(BotTest, TheBotBuysTheRifleOnlyWhenItCanAffordIt) {
     struct Case {
         int coins;

@@ -1,13 +1,15 @@
 // Touch play in the real mission scene, in a real window, by finger events as SDL sends them:
 // every control a player sees is reached by a finger on it, on phone and tablet screens, in both
 // hands' layouts; the stick, FIRE, AIM and the look behave as two thumbs expect.
+// ctest labels: frontend slow
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "app/ui/touch_overlay.h"
-#include "app/window_fixture.h"
+#include "app/window/window_fixture.h"
 #include "level/level_manager.h"
 #include "platform/ui/ui_rect.h"
 #include "shooter/mouse_look.h"
@@ -24,6 +26,11 @@ struct Screen {
     int width, height;
     float dpi;  // 0: taken as a 6.4-inch phone
 };
+// What a failing case and the test's name show of it (not its bytes, which hold a pointer).
+void PrintTo(const Screen& s, std::ostream* out) {
+    *out << s.name << " " << s.width << "x" << s.height;
+    if (s.dpi > 0) *out << " at " << s.dpi << " dpi";
+}
 
 // The heads-up display's pieces the controls must keep clear of.
 constexpr const char* kHudPieces[] = {"HealthKit",   "PauseButton", "EnemyCount",
@@ -110,9 +117,11 @@ TEST_P(TouchPlayOnScreen, EveryControlAPlayerSeesIsReachedByAFingerOnIt) {
                           b.radius + layout.buttons[j].radius)
                     << "overlaps " << layout.buttons[j].control;
             }
-            for (const char* piece : kHudPieces)
-                if (b.sceneButton != piece)
+            for (const char* piece : kHudPieces) {
+                if (b.sceneButton != piece) {
                     EXPECT_FALSE(CircleMeetsRect(b.centre, b.radius, Seen(piece))) << "covers " << piece;
+                }
+            }
             // Apart from the others: a costly control (pause, the kit, a grenade) by 9 mm.
             EXPECT_EQ(layout.Crowding(b.control), "");
             // Its label reads at a glance: its letters at least 1.8 mm, inside the button.

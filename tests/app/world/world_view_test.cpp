@@ -15,7 +15,7 @@
 
 #include "ai/ai.h"
 #include "ai/npc_kinds.h"
-#include "app/frame_checks.h"
+#include "app/render/frame_checks.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
 #include "app/window/frontend.h"
@@ -221,6 +221,7 @@ class WorldViewTest : public ::testing::Test {
     std::unique_ptr<app::WorldView> world;
 };
 
+// ctest labels: frontend
 TEST_F(WorldViewTest, AMissionIsSeenThroughTheMainCameraWithTheWeaponInHand) {
     ASSERT_NO_FATAL_FAILURE(StartMission(1));
     Frames(30);
@@ -243,6 +244,7 @@ TEST_F(WorldViewTest, AMissionIsSeenThroughTheMainCameraWithTheWeaponInHand) {
     EXPECT_GT(drawn, kWidth * kHeight * 9 / 10);
 }
 
+// ctest labels: frontend
 TEST_F(WorldViewTest, ABuildingChangesThePictureWhereTheCameraSeesItAndNowhereElse) {
     // A camera turned off every axis and with a narrower view than the default.
     const Vec3 eye{3, 1.7f, -22};
@@ -302,6 +304,7 @@ TEST_F(WorldViewTest, ABuildingChangesThePictureWhereTheCameraSeesItAndNowhereEl
     EXPECT_GT(sunny, shady + 20);
 }
 
+// ctest labels: frontend
 TEST_F(WorldViewTest, ZombiesAndCriminalsAreToldApartFlashWhenHitAndFallWhenKilled) {
     // The camera looks back along -Z at two enemies facing it, in the sun.
     const Vec3 eye{0, 1.5f, 5};
@@ -370,6 +373,7 @@ TEST_F(WorldViewTest, ZombiesAndCriminalsAreToldApartFlashWhenHitAndFallWhenKill
     EXPECT_GT(Difference(Around(fallen, criminalHead), Around(empty, criminalHead)), 30);
 }
 
+// ctest labels: frontend slow
 TEST_F(WorldViewTest, AShotFlashesInTheFrameItFiresAndMarksTheWallAndAGrenadeBlazesWhereItGoesOff) {
     ASSERT_NO_FATAL_FAILURE(StartMission(1));
     // The player faces the city's south wall from a few steps away.
@@ -416,6 +420,7 @@ TEST_F(WorldViewTest, AShotFlashesInTheFrameItFiresAndMarksTheWallAndAGrenadeBla
     EXPECT_GT(BlastPixels(blast), BlastPixels(after) + kWidth * kHeight / 20);
 }
 
+// ctest labels: frontend
 TEST_F(WorldViewTest, InThirdPersonThePlayerIsSeenHoldingTheWeapon) {
     ASSERT_NO_FATAL_FAILURE(StartMission(1));
     auto* player = engine().FindWithTag("Player")->GetComponent<PlayerController>();
