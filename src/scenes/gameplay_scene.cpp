@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/camera_control.h"
+#include "earnings/cloud_save.h"
 #include "level/complete_condition.h"
 #include "level/health_kit_grant.h"
 #include "level/hud_readout.h"
@@ -549,6 +550,8 @@ void BuildGameplayScene(Engine& e, std::any& prepared) {
     director->tag = "levelManager";
     auto* level = director->AddComponent<Level_Manager>();
     auto* condition = director->AddComponent<Complete_Condition>();
+    // The cloud save: a win goes to the account's copy as soon as it is stored.
+    director->AddComponent<Apis::CloudSave>();
     director->AddComponent<LeaderboardManager>();
     director->AddComponent<HealthKitGrant>();
     level->npcCount = registry;
