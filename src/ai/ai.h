@@ -229,6 +229,17 @@ class AI : public NpcState {
     // Steps of the chase: the voice lines, the target dropped (gone, or given up after the
     // timeout), and the stand and turn in shooting range.
     void Taunt();
+    // One pass of the chase as measured at its start: the distance to the target, and whether the
+    // NPC is held back, may fire from where it stands, or is stepping round.
+    struct Chase {
+        float distance = 0;
+        bool heldBack = false, fireFromHere = false, goingRound = false;
+    };
+    Chase MeasureChase();
+    // Runs at the target (or hunts the player); false when the target is out of range, dropped.
+    bool Approach(const Chase& chase);
+    // The target in sight: the way on, or stand and turn in range.
+    void MoveInSight(const Chase& chase);
     void ForgetAttack();
     void GiveUpTarget();
     void StandAndTurn();

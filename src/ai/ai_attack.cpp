@@ -25,68 +25,20 @@ Routine AI::AttackTarget() {
             ForgetAttack();
             co_return;
         }
-
         Taunt();
-
-        const float D = glm::distance(transform().position(), target->transform.position());
-        // Held back on its way (a crowd in a narrow street, a corner): within its weapon's reach of
-        // a target in sight it fires from where it stands; otherwise it steps round.
-        const NavMeshAgent* legs = agent.Get();
-        const bool heldBack =
-            D > shootRange && attackFinished && runSpeed > 0 && legs && legs->hasPath() && HeldBack();
-        if (D <= shootRange) progressSince_ = -1;
-        const NpcAttack* weapon = NPCAttackComponent.Get();
-        const bool fireFromHere = heldBack && weapon && D < weapon->range;
-        const bool goingRound = detourUntil_ > Now();
-
-        if (huntPlayer) {
-            InitializeAnim();
-            target = playerTransform;
-            speedAmt = runSpeed;
-            if (heldBack && !fireFromHere)
-                GoRound();
-            else if (GameObject* player = playerTransform.Get(); player && !goingRound)
-                TravelToPoint(player->transform.position());
-        } else {
-            if (heardPlayer && (TargetIsPlayer() || TargetIsLeanPoint())) {
-                InitializeAnim();
-                speedAmt = runSpeed;
-                SearchTarget(transform().position());
-            }
-            if (heardTarget) {
-                InitializeAnim();
-                speedAmt = runSpeed;
-                SearchTarget(transform().position());
-            }
-            if (D > attackRangeAmt) {
-                target = nullptr;
-                speedAmt = walkSpeed;
-                co_return;
-            }
-        }
+        const Chase chase = MeasureChase();
+        if (!Approach(chase)) co_return;
 
         const GameObject* lean = LeanPoint();
         lastVisibleTargetPosition = pursueTarget && lean ? lean->transform.position() : TargetAimPoint();
-
         CanSeeTarget();
 
         if (targetVisible) {
-            timeout = Now() + kSeenAlertSeconds;
-            if (D > shootRange && !fireFromHere) {
-                if (!huntPlayer && heldBack)
-                    GoRound();
-                else if (!huntPlayer && !goingRound)
-                    SearchTarget(transform().position());
-            } else {
-                StandAndTurn();
-            }
-            InitializeAnim();
-            speedAmt = runSpeed;  // for the next move; nothing moves now
-
+            MoveInSight(chase);
             Vec3 v = lastVisibleTargetPosition - EyePoint();
             v.y = 0;
             const float a = Angle(v, transform().forward());
-            if ((D < shootRange || fireFromHere) && a < shootAngle) {
+            if ((chase.distance < shootRange || chase.fireFromHere) && a < shootAngle) {
                 if (attackFinished) {
                     co_await Shoot();
                     progressSince_ = -1;  // then it tries to close in again
@@ -104,9 +56,9 @@ Routine AI::AttackTarget() {
             InitializeAnim();
             speedAmt = runSpeed;
             SetSpeed(runSpeed);
-            if (heldBack)
+            if (chase.heldBack)
                 GoRound();
-            else if (!goingRound)
+            else if (!chase.goingRound)
                 SearchTarget(transform().position());
         }
 
@@ -115,6 +67,62 @@ Routine AI::AttackTarget() {
         else
             co_await WaitForSeconds{PassWait()};
     }
+}
+
+AI::Chase AI::MeasureChase() {
+    Chase chase;
+    chase.distance = glm::distance(transform().position(), target->transform.position());
+    // Held back on its way (a crowd in a narrow street, a corner): within its weapon's reach of
+    // a target in sight it fires from where it stands; otherwise it steps round.
+    const NavMeshAgent* legs = agent.Get();
+    chase.heldBack = chase.distance > shootRange && attackFinished && runSpeed > 0 && legs &&
+                     legs->hasPath() && HeldBack();
+    if (chase.distance <= shootRange) progressSince_ = -1;
+    const NpcAttack* weapon = NPCAttackComponent.Get();
+    chase.fireFromHere = chase.heldBack && weapon && chase.distance < weapon->range;
+    chase.goingRound = detourUntil_ > Now();
+    return chase;
+}
+
+bool AI::Approach(const Chase& chase) {
+    if (huntPlayer) {
+        InitializeAnim();
+        target = playerTransform;
+        speedAmt = runSpeed;
+        if (chase.heldBack && !chase.fireFromHere)
+            GoRound();
+        else if (GameObject* player = playerTransform.Get(); player && !chase.goingRound)
+            TravelToPoint(player->transform.position());
+        return true;
+    }
+    if (heardPlayer && (TargetIsPlayer() || TargetIsLeanPoint())) {
+        InitializeAnim();
+        speedAmt = runSpeed;
+        SearchTarget(transform().position());
+    }
+    if (heardTarget) {
+        InitializeAnim();
+        speedAmt = runSpeed;
+        SearchTarget(transform().position());
+    }
+    if (chase.distance <= attackRangeAmt) return true;
+    target = nullptr;
+    speedAmt = walkSpeed;
+    return false;
+}
+
+void AI::MoveInSight(const Chase& chase) {
+    timeout = Now() + kSeenAlertSeconds;
+    if (chase.distance > shootRange && !chase.fireFromHere) {
+        if (!huntPlayer && chase.heldBack)
+            GoRound();
+        else if (!huntPlayer && !chase.goingRound)
+            SearchTarget(transform().position());
+    } else {
+        StandAndTurn();
+    }
+    InitializeAnim();
+    speedAmt = runSpeed;  // for the next move; nothing moves now
 }
 
 void AI::Taunt() {

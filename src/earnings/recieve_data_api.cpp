@@ -392,6 +392,7 @@ void RecieveDataAPI::ReadConfirmation(const HttpRequest& reply, Text& status) {
     Ui->ShowCodeEntry(false);
     Ui->ShowAlreadyCodeEntry(false);
     Ui->infoText->text = kConfirmed;
+    if (onConfirmed) onConfirmed();
 }
 
 Routine RecieveDataAPI::WaitForNewCode(std::shared_ptr<HttpRequest> request) {

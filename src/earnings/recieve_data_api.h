@@ -2,6 +2,7 @@
 // verification, sign-out and server notices.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,8 @@ class RecieveDataAPI : public Component {
     // CONFIRM of the earnings panel: the typed code proves the bound account's address; with the
     // field empty, a new code is mailed.
     void Click_Confirm();
+    // Called once a mailed code has bound this device to the account (the cloud save's offer).
+    std::function<void()> onConfirmed;
     // CONFIRM of the "already registered" panel: the typed code binds this device to the account
     // of the address looked up.
     void Click_AlreadyConfirm();

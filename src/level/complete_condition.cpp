@@ -2,6 +2,7 @@
 #include "level/complete_condition.h"
 
 #include "earnings/api_manager.h"
+#include "earnings/cloud_save.h"
 #include "level/level_manager.h"
 #include "level/mission_stars.h"
 #include "platform/audio/audio_system.h"
@@ -40,6 +41,7 @@ void Complete_Condition::FixedUpdate() {
     }
     winCommit_ = Settings().LastCommit();
     check = false;
+    if (auto* cloud = Apis::CloudSave::Find(GetEngine())) cloud->Upload();
 }
 
 void Complete_Condition::complete() {
@@ -60,6 +62,7 @@ void Complete_Condition::DisplayTotal() {
     const int total = bonus + 10 * kills + 20 * heads + mission_completion_coin;
     grand_totaltext->text = GroupDigits(total);
     Settings().SetInt(save::kCoin, Settings().GetInt(save::kCoin) + total);
+    Apis::RecordCoinEvent(Settings(), {.kind = "win", .coins = total, .mission = Level_Manager::LevelNumber});
 }
 
 std::string Complete_Condition::StarsLine(int stars) {

@@ -1,6 +1,8 @@
 // The weapon shop and the mission select.
 #include "menus/gun_selection.h"
 
+#include "earnings/cloud_save.h"
+
 #include "platform/audio/audio_source.h"
 #include "platform/core/data_fault.h"
 #include "platform/core/engine.h"
@@ -108,7 +110,9 @@ void GunSelection::buy() {
     Settings().SetInt(save::kCoin, _coinsCash);
     Debug::Log("Now TotalCash is: " + std::to_string(Settings().GetInt(save::kCoin)));
     Settings().SetInt(GunKey(_current), 1);
+    Apis::RecordCoinEvent(Settings(), {.kind = "purchase", .coins = -price, .weapon = _current});
     StartCoroutine(ShowOwnedOnceStored(_current, Settings().LastCommit()));
+    if (auto* cloud = Apis::CloudSave::Find(GetEngine())) cloud->Upload();
 }
 
 // The weapon shows as owned once the purchase is on the disk, so that what a kill of the game

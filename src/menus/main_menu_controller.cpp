@@ -2,6 +2,7 @@
 #include "menus/main_menu_controller.h"
 
 #include "earnings/api_manager.h"
+#include "earnings/cloud_save.h"
 #include "earnings/recieve_data_api.h"
 #include "earnings/send_data_api.h"
 #include "platform/audio/audio_source.h"
@@ -21,7 +22,12 @@ namespace {}  // namespace
 
 void MainMenuController::Awake() {
     if (ClearPrefsOnAwak) Settings().DeleteAll();  // every write of the store is durable at once
-    if (AddCoinOnAwake && Settings().GetInt(save::kCoin) <= 0) Settings().SetInt(save::kCoin, coinstoStart);
+    if (AddCoinOnAwake && Settings().GetInt(save::kCoin) <= 0) {
+        SettingsBatch start(Settings());
+        Apis::RecordCoinEvent(Settings(),
+                              {.kind = "start", .coins = coinstoStart - Settings().GetInt(save::kCoin)});
+        Settings().SetInt(save::kCoin, coinstoStart);
+    }
     ConnectAccount();
 }
 

@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "earnings/api_ui.h"
+#include "earnings/cloud_save.h"
 #include "earnings/recieve_data_api.h"
 #include "earnings/send_data_api.h"
 #include "level/mission_records_view.h"
 #include "level/unlock.h"
 #include "menus/asyn_loading_screen.h"
+#include "menus/daily_reward_calendar.h"
 #include "menus/daily_reward_panel.h"
 #include "menus/gun_selection.h"
 #include "menus/hornsound.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/input_field.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
 
 namespace velmora::scenes {
@@ -57,6 +60,7 @@ struct MenuDirector {
     MainMenuController* menu;
     Apis::SendDataAPI* send;
     Apis::RecieveDataAPI* receive;
+    Apis::CloudSave* cloud;
 };
 
 MenuDirector BuildMenuDirector(Engine& e, const nlohmann::json& data) {
@@ -69,10 +73,20 @@ MenuDirector BuildMenuDirector(Engine& e, const nlohmann::json& data) {
     auto* receive = director->AddComponent<Apis::RecieveDataAPI>();
     director->AddComponent<LeaderboardManager>();
     director->AddComponent<ImplementationnScript>()->reciveDataScrpit = receive;
+    // The cloud save: the account's copy kept in step, offered to a device that proves the address.
+    auto* cloud = director->AddComponent<Apis::CloudSave>();
+    Ref<Apis::CloudSave> cloudRef = cloud;
+    receive->onConfirmed = [cloudRef] {
+        if (cloudRef) cloudRef->OfferRestore();
+    };
+    AdMob::onCoinsPaid = [](Engine& engine, int coins) {
+        Apis::RecordCoinEvent(engine.settings(), {.kind = "video", .coins = coins});
+        if (auto* sync = Apis::CloudSave::Find(engine)) sync->Upload();
+    };
     menu->coinstoStart = data.value("coinsToStart", 100);
     menu->AddCoinOnAwake = data.value("addCoinOnAwake", false);
 
-    return {menu, send, receive};
+    return {menu, send, receive, cloud};
 }
 
 // The daily reward: a column at the page's left edge, shown on the first menu of a day.
@@ -369,6 +383,20 @@ void BuildExitDialog(Engine& e, GameObject* canvas, MainMenuController& menu) {
     AddText(UiObject(e, exit, "ExitQuestion", {0.5f, 0.5f}, {0, -110}, {520, 50}), "Leave the game?", 34);
 }
 
+// The restore question, over the earnings panels where the code was typed.
+void BuildRestorePanel(Engine& e, GameObject* canvas, Apis::CloudSave& cloud) {
+    Ref<Apis::CloudSave> cloudRef = &cloud;
+    GameObject* restore = Dialog(e, canvas, "RestorePanel", "YOUR PROGRESS", {640, 320});
+    cloud.restorePanel = restore;
+    cloud.restoreText =
+        AddText(UiObject(e, restore, "Question", {0.5f, 0.5f}, {0, -20}, {600, 50}), "", 28, kGold);
+    AddButton(
+        e, restore, "RestoreYes", "YES", {0.5f, 0.5f}, {-110, 80}, {180, 56},
+        [cloudRef] { cloudRef->RestoreYes(); }, kPrimary);
+    AddButton(e, restore, "RestoreNo", "NO", {0.5f, 0.5f}, {110, 80}, {180, 56},
+              [cloudRef] { cloudRef->RestoreNo(); });
+}
+
 }  // namespace
 
 void BuildMainMenuScene(Engine& e) {
@@ -382,6 +410,14 @@ void BuildMainMenuScene(Engine& e) {
     const MenuDirector d = BuildMenuDirector(e, data);
     MainMenuController& menu = *d.menu;
     GameObject* page = BuildButtonPage(e, canvas, menu, data);
+    // A claim of the daily reward is one more coin event for the account's copy.
+    Ref<Apis::CloudSave> cloudRef = d.cloud;
+    page->GetComponent<DailyRewardPanel>()->onClaimed = [cloudRef](int coins, int today, int day) {
+        if (!cloudRef) return;
+        Apis::RecordCoinEvent(cloudRef->Settings(),
+                              {.kind = "daily", .coins = coins, .date = CalendarDateText(today), .day = day});
+        cloudRef->Upload();
+    };
     BuildAccountLooks(e, page, menu);
     const EarningsPanel earnings = BuildEarningsPanel(e, canvas, d);
     Apis::APIui* ui = earnings.ui;
@@ -402,6 +438,7 @@ void BuildMainMenuScene(Engine& e) {
     // The loading screen for entering a mission.
     shop->LoadingScreen = AddLoadingPanel(e, canvas, "LOADING MISSION");
 
+    BuildRestorePanel(e, canvas, *d.cloud);
     // Built last, so that it draws (and takes the taps) above every page, the loading screen too:
     // the back key opens it anywhere.
     BuildExitDialog(e, canvas, menu);

@@ -32,6 +32,7 @@ std::string AmountText(double amount) {
 }  // namespace
 
 Ref<AdMob> AdMob::_instance;
+std::function<void(Engine& engine, int coins)> AdMob::onCoinsPaid;
 AdSize AdMob::adSize = AdSize::Banner();
 AdPosition AdMob::adPosition = AdPosition::Top;
 bool AdMob::BannerReady = false;
@@ -299,7 +300,9 @@ void AdMob::HandleRewardBasedVideoRewarded(const AdReward& reward) {
     const int coins = Settings().GetInt(save::kCoin);
     const int paid = coins > std::numeric_limits<int>::max() - kRewardCoins ? std::numeric_limits<int>::max()
                                                                             : coins + kRewardCoins;
+    SettingsBatch paying(Settings());
     Settings().SetInt(save::kCoin, paid);
+    if (onCoinsPaid) onCoinsPaid(GetEngine(), paid - coins);
 }
 
 void AdMob::HandleRewardBasedVideoLeftApplication() {

@@ -1,6 +1,7 @@
 // The game's one gateway to the advert network: a banner, an interstitial and the rewarded video.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ class AdMob : public Component {
     };
 
     static constexpr int kRewardCoins = 500;
+    // Called inside the reward's commit with the coins it paid (the cloud save's journal sets it).
+    static std::function<void(Engine& engine, int coins)> onCoinsPaid;
 
     static Ref<AdMob> _instance;
     std::shared_ptr<AdBanner> bannerView;

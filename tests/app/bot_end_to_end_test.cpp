@@ -28,6 +28,7 @@
 #include "platform/ui/text.h"
 #include "scenes/scenes.h"
 #include "support/earnings_server_process.h"
+#include "support/game_run.h"
 #include "support/game_statics.h"
 #include "support/player_taps.h"
 #include "support/temp_dir.h"
@@ -37,26 +38,8 @@ namespace {
 
 using nlohmann::json;
 
-struct GameRun {
-    int status = -1;
-    std::vector<json> missions;  // one JSON line each
-};
-
-// The game's executable with these arguments; its standard output read line by line.
-GameRun RunGame(const std::vector<std::string>& arguments) {
-    std::string command = VELMORA_EXE;
-    for (const auto& a : arguments) command += " '" + a + "'";
-    command += " 2>/dev/null";
-    GameRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> line{};
-    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe))
-        if (line[0] == '{') run.missions.push_back(json::parse(line.data()));
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using test::GameRun;
+using test::RunGame;
 
 class BotEndToEndTest : public ::testing::Test {
   protected:

@@ -1,6 +1,7 @@
 // The game killed in the middle of a purchase or a win: afterwards the settings file holds either
 // everything the step stores or none of it (coins and the weapon together; coins, progress, stars
-// and the best time together), and SQLite finds the file sound.
+// and the best time together; each with its coin event for the account's copy), and SQLite finds
+// the file sound.
 //
 // The step runs in a child process whose SQLite file I/O goes through a counting layer. A first
 // run counts the writes, syncs and truncations the step makes; then the step is run again once for
@@ -232,7 +233,7 @@ Step Purchase() {
     return {
         "purchase",
         {{"Coin", 5000}, {"Gun0", 1}, {"EquipeItem", 4}, {"Unlock", 3}, {"UnlockStatus", 3}, {"Levels", 3}},
-        {"Coin", "Gun2"},
+        {"Coin", "Gun2", "progress.pending", "progress.sequence"},
         [](Engine& engine) {
             engine.LoadScene(scenes::kMainMenuScene);
             return Press(engine, "Play") && Press(engine, "Right") && Press(engine, "Right") &&
@@ -257,7 +258,7 @@ Step Win() {
              {"UnlockStatus", 3},
              {"Levels", 4},
              {"mission", 200}},
-            {"Coin", "Unlock", "Stars4", "BestTime4"},
+            {"Coin", "Unlock", "Stars4", "BestTime4", "progress.pending", "progress.sequence"},
             [](Engine& engine) {
                 engine.LoadScene(scenes::kGameplayScene);
                 if (!FramesUntil(
@@ -392,6 +393,8 @@ std::unique_ptr<test::TempDir> StartingStore(const Step& step) {
     auto dir = std::make_unique<test::TempDir>();
     auto store = OpenSettingsFile(*dir / "settings.db");
     for (const auto& [key, value] : step.before) store->SetInt(key, value);
+    // A device whose coin journal was begun before (a new one would draw a random name each run).
+    store->SetString("progress.device", "0123456789abcdef");
     return dir;
 }
 

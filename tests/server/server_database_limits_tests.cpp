@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -188,6 +190,67 @@ TEST(ServerDatabaseLimits, PostgresFrozenOrStoppedAnswers503Within2sAndRecovers)
 
     EXPECT_EQ(server.Stop(), 0);
     if (HasFailure()) std::cerr << server.Log();
+}
+
+// The SQLite file on a small file system that fills up during uploads: while it is full uploads
+// are refused with 503 and sign-ins still answered; once room is made uploads are taken again, and
+// after a restart every upload that was acknowledged is there.
+TEST(ServerDatabaseLimits, AFullFileSystemRefusesUploadsAndLosesNoneAcknowledged) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system takes root, as CI has";
+    velmora::test::TempDir folder;
+    const auto small = folder.path() / "small";
+    std::filesystem::create_directories(small);
+    if (std::system(("mount -t tmpfs -o size=4m tmpfs '" + small.string() + "'").c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs here";
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { std::system(("umount -l '" + path.string() + "'").c_str()); }
+    } unmount{small};
+    const std::string url = "sqlite:" + (small / "earnings.sqlite").string();
+    std::string token = NewDeviceToken();
+    std::int32_t id = 0;
+    {
+        auto db = sql::OpenDatabase(url, 1);
+        id = EarningsStore(*db)
+                 .Register(2, "ann@example.com", WallMs() - 86'400'000,
+                           NewDevice{Sha256Hex(token), "127.0.0.1"})
+                 .id;
+    }
+    std::optional<ServerProcess> server;
+    server.emplace(url, folder.path() / "server.log",
+                   std::vector<std::string>{"--uploads-per-minute", "1000000"});
+    std::int64_t total = 0, acknowledged = 0;
+    int refusedWhileFull = 0;
+    const auto upload = [&] {
+        const auto reply = server->Post("/public/api/update?", UpdatingPersonBody(id, total + 1), token);
+        if (reply.status == 200) {
+            ++total;
+            acknowledged += IntegerEntry(Cleaned(ReplyEntries(reply.body).at(1), {Clean::Trim}));
+        }
+        return reply.status;
+    };
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(upload(), 200) << i;
+    // Fill what is left.
+    {
+        std::ofstream junk(small / "junk", std::ios::binary);
+        const std::string block(64 * 1024, 'x');
+        while (junk.write(block.data(), static_cast<std::streamsize>(block.size())) && junk.flush()) {
+        }
+    }
+    for (int i = 0; i < 200; ++i) {
+        const int status = upload();
+        EXPECT_TRUE(status == 200 || status == 503) << status;
+        refusedWhileFull += status == 503;
+    }
+    EXPECT_GT(refusedWhileFull, 0);
+    EXPECT_EQ(server->Get("/public/api/display/" + std::to_string(id), token).status, 200);
+    std::filesystem::remove(small / "junk");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(upload(), 200) << "after room was made, " << i;
+    EXPECT_EQ(server->Stop(), 0);
+    server.reset();
+    auto db = sql::OpenDatabase(url, 1);
+    EXPECT_EQ(EarningsStore(*db).FindAccount(id)->playSeconds, acknowledged);
+    EXPECT_EQ(acknowledged, total);
 }
 
 enum class FileFate { Removed, Replaced };

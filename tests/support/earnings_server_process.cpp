@@ -232,6 +232,11 @@ void EarningsServerProcess::BackdateLastUpload(int accountId, std::int64_t secon
     ChangeAccount("last_upload_at_ms = last_upload_at_ms - " + std::to_string(seconds * 1000), accountId);
 }
 
+void EarningsServerProcess::BackdateMailedCodes(int accountId) const {
+    Sql("UPDATE audit SET at_ms = at_ms - 3600000 WHERE event = 'code mailed' AND account_id = " +
+        std::to_string(accountId));
+}
+
 void EarningsServerProcess::CreditEarlierPlay(int accountId, std::int64_t seconds) const {
     ChangeAccount("play_seconds = play_seconds + " + std::to_string(seconds), accountId);
 }

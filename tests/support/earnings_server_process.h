@@ -46,6 +46,9 @@ class EarningsServerProcess {
     // Credits `seconds` of play straight in the database, as if played over weeks before: the
     // daily cap keeps a test from earning $10 through uploads.
     void CreditEarlierPlay(int accountId, std::int64_t seconds) const;
+    // Moves the account's mailed codes an hour into the past, so that the next look-up mails a fresh
+    // one at once: the limit on codes an hour would otherwise keep the live code for minutes.
+    void BackdateMailedCodes(int accountId) const;
     // The play time the database holds for the account; -1 when there is no such account.
     std::int64_t PlaySeconds(int accountId) const;
 

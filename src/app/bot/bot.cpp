@@ -270,7 +270,9 @@ void Bot::Shop() {
         Press("NotEnoughOk");
         return;
     }
-    if (Visible("Canvas/Store/Select")) {
+    // An owned weapon in between (a shotgun bought by a player's hand) is walked past as well.
+    const bool firstOrRifle = !Visible("Canvas/Store/Left") || !Visible("Canvas/Store/Right");
+    if (Visible("Canvas/Store/Select") && firstOrRifle) {
         if (Press("Select")) {
             browsedToEnd_ = false;
             phase_ = Phase::MissionSelect;

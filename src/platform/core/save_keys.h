@@ -40,6 +40,18 @@ inline constexpr std::string_view kDailyClaimDate =
 inline constexpr std::string_view kDailyStreak =
     "DailyStreak";  // int: the calendar day (1 to 7) the last claim paid
 
+// The cloud save: the copy of the progress the account keeps on the earnings server.
+inline constexpr std::string_view kProgressDevice =
+    "progress.device";  // string: this device's name in the ids of its coin events (random hex)
+inline constexpr std::string_view kProgressSequence =
+    "progress.sequence";  // int: the number of the device's last coin event
+inline constexpr std::string_view kProgressPending =
+    "progress.pending";  // string: JSON list of the coin events the server has not taken yet
+inline constexpr std::string_view kProgressVersion =
+    "progress.version";  // int: the version of the account's copy this device last took
+inline constexpr std::string_view kProgressLinked =
+    "progress.linked";  // int: the account whose copy this device keeps in step; 0 none
+
 // The earnings account and its ledger.
 inline constexpr std::string_view kUserGameId =
     "UserGameId";                                    // int: account id on the earnings server; 0 when unbound
