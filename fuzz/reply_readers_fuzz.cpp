@@ -244,7 +244,8 @@ std::string ShapedReply(int reader, std::string_view fields) {
 }
 
 // The server on 127.0.0.1 that the registration reply comes from: it answers every request with
-// the current reply (and a device token) and keeps what was asked. Started once; it lives until the process ends.
+// the current reply (and a device token) and keeps what was asked. Started once; it lives until the process
+// ends.
 class ReplyServer {
   public:
     ReplyServer() {
