@@ -60,20 +60,26 @@ out.push(`| 127.0.0.1 | ${fmt(loopback, "first")} | ${fmt(loopback, "menu")} | $
 out.push(`| emulated 20 Mbit/s, 40 ms | ${fmt(slow, "first")} | ${fmt(slow, "menu")} | ${kb(slow[0].bytes)} KiB |`, "");
 
 // Frames per second: mission 1 with the bot, the game's own frame statistics.
-out.push("| page size (CSS px x devicePixelRatio) | canvas | mission 1: the game's mean frame time, its fps uncapped | frames per wall-clock second |", "|---|---|---|---|");
-// At x3 SwiftShader draws nine times the pixels: a part of the mission (the first 1,500 frames
-// of the run) is measured there instead of the whole.
+out.push("| page size (CSS px x devicePixelRatio) | canvas | frames per second in mission 1, 4 s after its navigation mesh (animation frames over 5 s) | the game's own mean frame time (its CPU share; the GL work runs in Chromium's GPU process) |", "|---|---|---|---|");
 for (const dpr of [1, 3]) {
   const browser = await launch();
   try {
-    const limit = dpr === 1 ? "" : "&frames=1500";
-    const page = await open(browser, `${url}index.html?bot&mission=1&seed=2&frame-stats${limit}`, { ...phone, deviceScaleFactor: dpr });
+    const page = await open(browser, `${url}index.html?bot&mission=1&seed=2&frame-stats&frames=1500`, { ...phone, deviceScaleFactor: dpr });
+    await page.waitForLine(/NavMesh: built/, 300000);
+    await new Promise((r) => setTimeout(r, 4000));
+    const fps = await page.evaluate(() => new Promise((resolve) => {
+      let frames = 0;
+      const start = performance.now();
+      const tick = () => {
+        frames++;
+        if (performance.now() - start < 5000) requestAnimationFrame(tick);
+        else resolve((frames * 1000) / (performance.now() - start));
+      };
+      requestAnimationFrame(tick);
+    }));
     const [line] = await page.waitForLine(/^velmora: gameplay: .*$/, 900000);
-    const m = line.match(/(\d+) frames at (\d+x\d+); mean ([\d.]+) ms.*?([\d.]+) fps uncapped/);
-    // The bot steps 1/60 s of game time a frame: its game seconds over its wall time are frames/s.
-    const json = page.lines.find((l) => l.startsWith('{"mission":1'));
-    const wallFps = json ? ((JSON.parse(json).seconds * 60) / (JSON.parse(json).wall_ms / 1000)).toFixed(1) : "not measured";
-    out.push(`| 844x390 x ${dpr} | ${m[2]} | ${m[3]} ms, ${m[4]} fps (${m[1]} frames) | ${wallFps} |`);
+    const m = line.match(/(\d+) frames at (\d+x\d+); mean ([\d.]+) ms/);
+    out.push(`| 844x390 x ${dpr} | ${m[2]} | ${fps.toFixed(1)} | ${m[3]} ms |`);
   } finally {
     await browser.close();
     browser.removeProfile();

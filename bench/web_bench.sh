@@ -18,10 +18,12 @@ for size in 844x390 2532x1170; do
   data="$(mktemp -d)"
   run="$(xvfb-run -a -s "-screen 0 2560x1200x24" build/release/src/app/velmora --bot --mission 1 --seed 2 --gles \
     --window "$size" --frame-stats --data-dir "$data" --offline 2>/dev/null || true)"
-  line="$(grep '^velmora: gameplay:' <<<"$run" || true)"
-  json="$(grep '^{"mission":1' <<<"$run" || true)"
+  line="$(grep -m 1 '^velmora: gameplay:' <<<"$run" || true)"
+  json="$(grep -m 1 '^{"mission":1' <<<"$run" || true)"
   rm -rf "$data"
-  desktop+="| $size | ${line#velmora: gameplay: } | $json |"$'\n'
+  # The bot steps 1/60 s of game time a frame: its game seconds over its wall time are frames/s.
+  fps="$(python3 -c 'import json,sys; r=json.loads(sys.argv[1]); print(f"{r[\"seconds\"]*60/(r[\"wall_ms\"]/1000):.1f}")' "$json" 2>/dev/null || echo "?")"
+  desktop+="| $size | $fps | ${line#velmora: gameplay: } |"$'\n'
 done
 
 {
@@ -37,7 +39,7 @@ done
   echo "The desktop build at the same sizes, mission 1 with the bot under Xvfb (Mesa's llvmpipe, OpenGL ES"
   echo "3.0), for comparison; both render on the CPU:"
   echo
-  echo "| window | the game's frame statistics | the bot's line |"
+  echo "| window | frames per second (the bot's game seconds x 60 over its wall time) | the game's frame statistics |"
   echo "|---|---|---|"
   printf '%s' "$desktop"
 } > bench/results/web.md

@@ -244,7 +244,8 @@ std::string ShapedReply(int reader, std::string_view fields) {
 }
 
 // The server on 127.0.0.1 that the registration reply comes from: it answers every request with
-// the current reply and keeps what was asked. Started once; it lives until the process ends.
+// the current reply (and a device token) and keeps what was asked. Started once; it lives until the process
+// ends.
 class ReplyServer {
   public:
     ReplyServer() {
@@ -252,6 +253,9 @@ class ReplyServer {
         auto answer = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             asked_.push_back(request.method + " " + request.path);
+            // As the real server does with every account it creates: a registration taken without
+            // a device token binds nothing.
+            response.set_header("X-Device-Token", "fuzzed-device-token");
             response.set_content(reply_, "application/json");
         };
         server_.Get(".*", answer);

@@ -23,6 +23,14 @@ void LevelEarningsSync::EarningButtonsOn(bool onOff) {
         if (button) button->interactable = onOff;
 }
 
+void LevelEarningsSync::OfferRegistration() {
+    registrationOffered_ = true;
+    for (Ref<Button>& button : submitButtons)
+        if (button)
+            if (Text* label = button->gameObject().GetComponentInChildren<Text>())
+                label->text = kRegisterLabel;
+}
+
 void LevelEarningsSync::ExitNotEnded(const std::string& message) {
     exitPending_ = false;
     if (onExitNotEnded) onExitNotEnded(message);
@@ -34,6 +42,15 @@ void LevelEarningsSync::UpdateCashAndTime(bool exit) {
     if (!ledger.isInternetAvailable()) {
         ShowmessageOnInfoText(kConnectToInternet);
         if (exit) ExitNotEnded(kConnectToInternet);
+        return;
+    }
+    // Without an account there is nothing to sign in to: a sign-in as account 0 only earns a
+    // refusal that reads like a server down.
+    if (ledger.GetUserGameId() <= 0) {
+        if (registrationOffered_ && !exit && onRegister) return onRegister();
+        ShowmessageOnInfoText(kNoAccount);
+        OfferRegistration();
+        if (exit) ExitNotEnded(kNoAccount);
         return;
     }
     if (!ledger.isCalledAPI) {

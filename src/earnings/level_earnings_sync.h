@@ -31,6 +31,10 @@ class LevelEarningsSync : public Component {
     static constexpr const char* kNoAnswer = "<color=red>Server no responed.Please Try Again</color>";
     // What the exit panel says when the sign-in a save asked for is done, or its answer unreadable.
     static constexpr const char* kSignedInSaveAgain = "Signed in. Press yes again to save and leave.";
+    // A save without an account: nothing is sent, and the save buttons become the way to register.
+    static constexpr const char* kNoAccount =
+        "No earnings account on this device yet. Press REGISTER to make one in the main menu.";
+    static constexpr const char* kRegisterLabel = "REGISTER";
     static constexpr const char* kUnreadable =
         "<color=red>The server's answer could not be read. Try again</color>";
 
@@ -40,6 +44,8 @@ class LevelEarningsSync : public Component {
     std::vector<Ref<Button>> submitButtons;
     // A save started from the exit confirmation that did not end the game: what that panel shows.
     std::function<void(const std::string&)> onExitNotEnded;
+    // REGISTER pressed on a panel: the main menu, whose earnings panel registers an account.
+    std::function<void()> onRegister;
 
     // Saves the earnings: signs in first when no sign-in reply was taken in this process run; with
     // `exit`, the game quits once the upload has succeeded.
@@ -56,7 +62,10 @@ class LevelEarningsSync : public Component {
     bool FormatLoginCredentials(std::string_view reply);
     // The exit confirmation's save ended without quitting: the hook tells its panel.
     void ExitNotEnded(const std::string& message);
+    // A save without an account turned the save buttons into REGISTER.
+    void OfferRegistration();
     bool exitPending_ = false;
+    bool registrationOffered_ = false;
 };
 
 }  // namespace velmora::Apis

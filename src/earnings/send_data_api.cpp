@@ -122,6 +122,12 @@ void SendDataAPI::ReadRegistration(const HttpRequest& reply, const std::string& 
     Ui->setInteractionFalse();
     ledger.CustomeNotification(5, App().productName, "You are registered Succesfully");
     AccountMenu::Call(MMC.StartUpStep);
+    // The player stays on the panel, told where the code went, with its field ready to type in
+    // and CONFIRM beside it (CONFIRM with the field empty mails a new code).
+    AccountMenu::Call(MMC.ShowEarnedPanel);
+    Ui->ShowCodeEntry(true);
+    Ui->infoText->text = std::string(kCodeMailedTo) + registeredEmail + kCodeMailedHow;
+    if (InputField* code = Ui->CodeInput.Get()) code->Focus();
 }
 
 // Earnings upload.

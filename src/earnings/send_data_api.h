@@ -20,6 +20,10 @@ namespace velmora::Apis {
 // second one while the first is in flight, and each reply is handled on its own.
 class SendDataAPI : public Component {
   public:
+    // What the panel says once an account is registered: the address the code went to between.
+    static constexpr const char* kCodeMailedTo = "<color=green>We mailed a 6-digit code to ";
+    static constexpr const char* kCodeMailedHow =
+        "</color>\nType it in and press CONFIRM. CONFIRM with no code mails a new one.";
     Ref<APIui> Ui;    // the first APIui of the scene when not set
     AccountMenu MMC;  // set by the main menu when it wakes
     std::string sendDataApiUrl = "store?";

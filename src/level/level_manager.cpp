@@ -98,6 +98,7 @@ void Level_Manager::BindEarningsSync() {
     earningsSync_->submitButtons = {failEarnigSubmitButton, pauseEarnigSubmitButton,
                                     completeEarnigSubmitButton, finishEarnigSubmitButton};
     earningsSync_->onExitNotEnded = [this](const std::string& message) { ExitPanelGiveBack(message); };
+    earningsSync_->onRegister = [this] { Home(); };
 }
 
 void Level_Manager::OnDeath() {
@@ -118,7 +119,7 @@ void Level_Manager::Update() {
     if (CountBackKey(counter, Controls().GetKey(KeyCode::Escape))) Exit();
 }
 
-void Level_Manager::Fail(const char* reason) {
+void Level_Manager::Fail(const char* reason, bool advertAtOnce) {
     MissionPlay play(GetEngine());
     play.SetRunning(false);
     if (Text* line = failReasonText.Get()) line->text = reason;
@@ -128,12 +129,23 @@ void Level_Manager::Fail(const char* reason) {
     Cf2_penal->SetActive(false);
     Fail_Penal->SetActive(true);
     play.SetTimeScale(0);
-    MissionPlay::ShowInterstitial();
+    if (advertAtOnce) {
+        MissionPlay::ShowInterstitial();
+    } else {
+        MissionPlay::HideBanner();
+        StartCoroutine(AdvertAfterTheReason());
+    }
 }
 
 void Level_Manager::PlayerDied() {
     if (!MissionPlay::Running() || missionWon) return;
-    Fail(kDiedText);
+    // A death is the player's own road out: the fail panel says why before an advert covers it.
+    Fail(kDiedText, false);
+}
+
+Routine Level_Manager::AdvertAfterTheReason() {
+    co_await WaitForRealSeconds{kReasonSecondsBeforeAdvert};  // the game stands still meanwhile
+    if (Fail_Penal && Fail_Penal->activeInHierarchy()) MissionPlay::ShowInterstitial();
 }
 
 void Level_Manager::instruction_ok() {

@@ -102,6 +102,8 @@ class Level_Manager : public Component {
     static constexpr const char* kExitNoName = "ExitNo";
     static constexpr const char* kExitNoticeName = "Saving";
     static constexpr const char* kDiedText = "YOU DIED";
+    // After a death the fail panel stands alone this long (real seconds) before its advert.
+    static constexpr float kReasonSecondsBeforeAdvert = 1.5f;
 
     void Awake() override;
     void Update() override;
@@ -136,7 +138,9 @@ class Level_Manager : public Component {
     static std::string CountdownText(float secondsLeft);
 
   private:
-    void Fail(const char* reason);
+    // `advertAtOnce` false: the interstitial waits kReasonSecondsBeforeAdvert of real time.
+    void Fail(const char* reason, bool advertAtOnce = true);
+    Routine AdvertAfterTheReason();
     // Hands the panels' lines and buttons to the earnings sync, added to this object.
     void BindEarningsSync();
     Routine delay();

@@ -30,6 +30,10 @@ void MissionPlay::ShowInterstitial() {
     }
 }
 
+void MissionPlay::HideBanner() {
+    if (AdMob* ads = AdMob::Instance()) ads->HideBanner();
+}
+
 void MissionPlay::RequestBanner() {
     if (AdMob* ads = AdMob::Instance()) ads->RequestBanner();
 }

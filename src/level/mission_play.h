@@ -23,6 +23,7 @@ class MissionPlay {
     void SetVolume(float volume);
     // The banner hidden and an interstitial shown, as play stops behind a panel.
     static void ShowInterstitial();
+    static void HideBanner();
     static void RequestBanner();
 
   private:

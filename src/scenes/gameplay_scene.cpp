@@ -423,7 +423,8 @@ EndPanel BuildResultPanel(Engine& e, GameObject* canvas, const Ref<Level_Manager
         return AddText(UiObject(e, result.panel, name, {0.5f, 0.5f}, {120, y}, {220, 36}), "", 26);
     };
     condition.completionCoinText = rewardLine("MissionReward", "MISSION REWARD", -128);
-    condition.bonusText = rewardLine("ReplayBonus", "REPLAY BONUS", -98);
+    // Paid for every win after the player's first, whichever missions they were.
+    condition.bonusText = rewardLine("ReplayBonus", "EARLIER WINS BONUS", -98);
     condition.Deathcount = rewardLine("Kills", "KILL BONUS", -68);
     condition.HeadShot = rewardLine("HeadShots", "HEAD SHOT BONUS", -38);
     // The stars above the frame, the best time and its mark beside them, the rule below.

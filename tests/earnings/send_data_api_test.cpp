@@ -43,8 +43,9 @@ class SendDataAPITest : public test::MainMenuFixture {
         ASSERT_EQ(Tap(scene.registerButton), "");
         ASSERT_TRUE(Settle());
     }
+    // The menu of a registered device, with the earnings panel still open over it for the code.
     bool SignedInLook() const {
-        return scene.mainMenuPage->activeSelf() && !scene.cashPanel->activeSelf() &&
+        return scene.mainMenuPage->activeSelf() && scene.cashPanel->activeSelf() &&
                scene.logOutButton->gameObject().activeSelf() &&
                !scene.registerButton->gameObject().activeSelf();
     }
@@ -84,11 +85,16 @@ TEST_F(SendDataAPITest, RegistrationSendsTheTrimmedAddressAsAPersonAndBindsTheDe
     EXPECT_EQ(settings().GetInt("PanelCalled"), 1);
     EXPECT_FALSE(ledger().isCalledAPI) << "registration is not a sign-in";
     EXPECT_EQ(log.Count("sign up true"), 1);
-    // The start-up step ran again and found the account: the signed-in look, the address locked.
+    // The start-up step ran again and found the account: the signed-in look, the address locked;
+    // the panel stays, says where the code went and has its field focused, CONFIRM beside it.
     EXPECT_TRUE(SignedInLook());
     EXPECT_FALSE(scene.emailInput->interactable);
     EXPECT_EQ(scene.emailInput->text, "player@example.com");
-    EXPECT_EQ(scene.infoText->text, "");
+    EXPECT_EQ(scene.infoText->text,
+              std::string(SendDataAPI::kCodeMailedTo) + "player@example.com" + SendDataAPI::kCodeMailedHow);
+    EXPECT_TRUE(scene.codeInput->gameObject().activeInHierarchy());
+    EXPECT_TRUE(scene.codeInput->isFocused());
+    EXPECT_TRUE(scene.confirmButton->gameObject().activeInHierarchy());
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_EQ(Notices()[0].title, "Velmora");
     EXPECT_EQ(Notices()[0].message, "You are registered Succesfully");
@@ -116,7 +122,10 @@ TEST_F(SendDataAPITest, EveryRegistrationReplyButACreatedAccountWithAnIdLeavesTh
         int storedId;
     };
     const Case cases[] = {
-        {"created", Created(R"(["Successfully", 12 ])"), "", false, 12},
+        {"created", Created(R"(["Successfully", 12 ])"),
+         "<color=green>We mailed a 6-digit code to player@example.com</color>\nType it in and press CONFIRM. "
+         "CONFIRM with no code mails a new one.",
+         false, 12},
         // Without the token every later request would go out unsigned while the menu showed the
         // device signed in.
         {"created without the device token", {R"(["Successfully",12])"}, kRegistrationFailed, true, 0},

@@ -109,5 +109,35 @@ TEST_F(GameplayPanelsTest, TheResultLinesAddUpToTheCoinsPaid) {
     }
 }
 
+// A player who never registered: a save says so and sends nothing, and its button becomes the
+// way to the registration panel of the main menu.
+class GameplayPanelsWithoutAccountTest : public test::FaultGame {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Running());
+        Launch(server.Address());
+        host->Boot();
+    }
+    test::ScriptedHttpServer server;
+};
+
+TEST_F(GameplayPanelsWithoutAccountTest, ASaveWithoutAnAccountOffersTheRegistration) {
+    ASSERT_NO_FATAL_FAILURE(StartMission(1));
+    Play(1);
+    ASSERT_TRUE(Press("PauseButton"));
+    ASSERT_TRUE(Shown("Canvas/PausePanel"));
+    ASSERT_TRUE(Press("SaveEarning"));
+    Settle();
+    EXPECT_EQ(TextAt("Canvas/PausePanel/Earning")->text,
+              "No earnings account on this device yet. Press REGISTER to make one in the main menu.");
+    EXPECT_TRUE(server.Requests().empty()) << "a request went out for account 0";
+    EXPECT_EQ(TextAt("Canvas/PausePanel/SaveEarning/Label")->text, "REGISTER");
+
+    ASSERT_TRUE(Press("SaveEarning"));
+    ASSERT_TRUE(FramesUntil([&] { return engine().activeScene().name == scenes::kMainMenuScene; }));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Canvas/CashPanel"); })) << app::DumpScreen(engine());
+    EXPECT_TRUE(Shown("Canvas/CashPanel/Register"));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -232,6 +232,7 @@ TEST_F(MainMenuSceneTest, TheExitUploadsThePlayTimeToTheServerAndThenQuits) {
     ASSERT_TRUE(FramesUntil([&] { return settings().GetInt("UserGameId") > 0; }))
         << engine().Find("Canvas/CashPanel/Info")->GetComponent<Text>()->text;
     const int id = settings().GetInt("UserGameId");
+    Press("CloseEarnings");  // the panel stays open for the mailed code
 
     Apis::ApiManager::Instance().gameRunningTime = 95.5f;  // a mission's play in this run
     server.BackdateLastUpload(id, 3600);

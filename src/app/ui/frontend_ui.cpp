@@ -24,7 +24,8 @@ constexpr float kTouchFadePerSecond = 4;  // the touch controls fade out while t
 constexpr const char* kMouseHintText = "Click to aim \u00b7 Esc to pause";
 constexpr const char* kPausePanel = "PausePanel";
 constexpr const char* kHud = "Hud";  // the heads-up display's pieces
-constexpr const char* kHudPiecesShownInEditor[] = {"MiniMap", "Health", "Ammo", "Timer", "EnemyCount"};
+constexpr const char* kHudPiecesShownInEditor[] = {"MiniMap", "Health",     "Ammo",
+                                                   "Timer",   "EnemyCount", "PauseButton"};
 constexpr const char* kKeyLegend = "KeyLegend";         // the pause panel's list of keys
 constexpr Vec2 kPauseGearOffset{-320 + 52, -230 + 52};  // from the middle of the screen
 
@@ -195,8 +196,12 @@ void FrontendUi::FollowInputKind(const std::vector<Canvas*>& canvases) {
 }
 
 void FrontendUi::BeforeFrame() {
-    // The game may have ended the edit or switched the field off.
+    // The game may have ended the edit or switched the field off, or focused a field itself (the
+    // mailed code's, once an account is registered): typing goes where the caret is.
     if (InputField* f = focused_.Get(); f && !f->isFocused()) focused_ = nullptr;
+    if (!focused_)
+        for (InputField* f : engine_.FindObjectsOfType<InputField>())
+            if (f->isFocused()) focused_ = f;
     services_.Update(engine_);
     // Aiming held or toggled is the player's choice; the look's sensitivity follows the zoom.
     PlayerController* player = player_.Get();

@@ -16,6 +16,16 @@ std::string Percent(float value) {
     return text;
 }
 
+// What the player calls the heads-up display's pieces.
+std::string HudPieceLabel(const std::string& piece) {
+    static const std::pair<const char*, const char*> kLabels[] = {
+        {"MiniMap", "MINI-MAP"}, {"Health", "HEALTH"},    {"Ammo", "AMMO"},
+        {"Timer", "TIMER"},      {"EnemyCount", "KILLS"}, {"PauseButton", "PAUSE"}};
+    for (const auto& [name, label] : kLabels)
+        if (piece == name) return label;
+    return piece;
+}
+
 }  // namespace
 
 void LayoutEditor::Open() {
@@ -169,7 +179,7 @@ void LayoutEditor::Paint(UiPainter& painter) {
     // The heads-up display's pieces, as outlines the controls are laid out around.
     for (const auto& [name, rect] : hudPieces) {
         painter.RoundRect(rect, 6, Color{1, 1, 1, 0.08f}, Color{1, 1, 1, 0.05f});
-        painter.PlainText(name, rect, static_cast<int>(2.6f * view.unitsPerMm), theme::kMuted,
+        painter.PlainText(HudPieceLabel(name), rect, static_cast<int>(2.6f * view.unitsPerMm), theme::kMuted,
                           TextAlignment::MiddleCenter, "EditHud" + name, false, false);
     }
     // The controls where a mission shows them, each to drag, pinch and choose.
@@ -197,7 +207,7 @@ void LayoutEditor::Paint(UiPainter& painter) {
         if (b.control != "Pause") control(b.control, b.label, b.centre, b.radius, b.opacity);
 
     // The bar along the top, where the heads-up display sits in a mission, clear of the controls.
-    const PixelRect bar{{whole.center().x - 300, view.Safe().min.y + 6}, {600, 150}};
+    const PixelRect bar{{whole.center().x - 300, view.Safe().min.y + 6}, {600, 142}};
     painter.RoundRect(bar, 14, Color{0.1f, 0.11f, 0.14f, 0.96f}, Color{0.07f, 0.08f, 0.1f, 0.96f});
     painter.PlainText("TOUCH LAYOUT", {bar.min + Vec2{16, 4}, {260, 32}}, 22, theme::kGold,
                       TextAlignment::MiddleLeft, "LayoutEditorTitle", true, false);
@@ -212,7 +222,7 @@ void LayoutEditor::Paint(UiPainter& painter) {
            PlayerSettings::kMaxControlScale);
     Slider(painter, {bar.min + Vec2{314, 64}, {270, 28}}, "LayoutOpacity", "OPACITY",
            &PlayerSettings::ControlTweak::opacity, PlayerSettings::kMinOpacity, 1);
-    const float w = 106, gap = 6, y = bar.min.y + 102;
+    const float w = 106, gap = 6, y = bar.min.y + 96;
     auto preset = [this](bool leftHanded, bool keepHand) {
         Begin();
         settings_.controlTweaks.clear();

@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include "app/render/gl.h"
+#include "app/window/screen_facts.h"
 #include "platform/core/config.h"
 #include "platform/core/log.h"
 #include "platform/core/save_keys.h"
@@ -470,17 +471,14 @@ float Frontend::PixelsPerMm() const {
     if (given > 0) return given * pixelsPerPoint / 25.4f;
     // A touch screen's display knows its density; a desktop window (or a virtual display) is
     // taken as a phone's screen, so that the controls look as they will on one.
-    float ddpi = 0;
-    if (SDL_GetNumTouchDevices() > 0 &&
-        SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
-        return ddpi * pixelsPerPoint / 25.4f;
+    if (const float ddpi = TouchScreenDpi(window_); ddpi > 0) return ddpi * pixelsPerPoint / 25.4f;
     return 0;
 }
 
 void Frontend::Draw(FrameImage* capture) {
     const glm::ivec2 size = DrawableSize();
     ui_->SetScreen(PixelsPerMm(), options_.safeArea);
-    ui_->SetTouchScreen(SDL_GetNumTouchDevices() > 0);
+    ui_->SetTouchScreen(TouchScreenPresent());
     auto start = Clock::now();
     GlyphAtlas& atlas = ui_->fonts().atlas;
     list_.Clear();

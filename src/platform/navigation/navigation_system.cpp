@@ -51,6 +51,10 @@ float Sane(float v, float fallback, float lo) {
 // one sees it swerve, and most of a large crowd's cost is the sampling of velocities round
 // neighbours.
 constexpr float kFarFromFocus = 50.0f;
+// In a larger crowd only this many agents nearest the focus steer in full (a mission has at most
+// 18 enemies, so no mission's crowd is touched): the cost of a crowd of hunters all closing on the
+// player then grows with its count, not faster.
+constexpr size_t kFullSteering = 24;
 
 // `far`: the agent is beyond kFarFromFocus.
 dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool far) {
@@ -96,7 +100,8 @@ struct NavigationSystemImpl {
     int capacity = kInitialCapacity;
     float maxRadius = 0.5f;
     std::vector<NavMeshAgent*> agents;
-    std::optional<Vec3> focus;  // SetFocus's point, when given
+    std::optional<Vec3> focus;     // SetFocus's point, when given
+    std::vector<float> distances;  // scratch room of FullSteeringRadius
 
     float Offset() const { return mesh ? mesh->SurfaceOffset() : 0.0f; }
     Vec3 Ground(const float* p) const { return {p[0], p[1] - Offset(), p[2]}; }
@@ -175,6 +180,19 @@ struct NavigationSystemImpl {
         a.placedAt_ = placed;
         if (a.hasDestination_ && !a.arrived_ && !Plan(a, a.destination_)) a.hasDestination_ = false;
         return true;
+    }
+
+    // The distance from the focus within which agents steer in full: kFarFromFocus, or less when
+    // more than kFullSteering agents are nearer than that.
+    float FullSteeringRadius() {
+        if (!focus) return kFarFromFocus;
+        distances.clear();
+        for (const NavMeshAgent* a : agents)
+            if (a->crowdIndex_ >= 0) distances.push_back(glm::length(a->transform().position() - *focus));
+        if (distances.size() <= kFullSteering) return kFarFromFocus;
+        const auto kth = distances.begin() + static_cast<std::ptrdiff_t>(kFullSteering - 1);
+        std::nth_element(distances.begin(), kth, distances.end());
+        return std::min(kFarFromFocus, *kth);
     }
 
     int OnMeshCount() const {
@@ -370,6 +388,7 @@ void NavigationSystem::SetFocus(Vec3 point) {
 void NavigationSystem::PreUpdate() {
     NavigationSystemImpl& s = *impl_;
     if (!s.crowd) return;
+    const float fullRadius = s.FullSteeringRadius();
     // Index loop: placing an agent may rebuild the crowd, never the list.
     for (size_t i = 0; i < s.agents.size(); ++i) {
         NavMeshAgent& a = *s.agents[i];
@@ -380,7 +399,7 @@ void NavigationSystem::PreUpdate() {
             s.Place(a, at);
         }
         if (a.crowdIndex_ < 0) continue;
-        const bool far = s.focus && glm::length(at - *s.focus) > kFarFromFocus;
+        const bool far = s.focus && glm::length(at - *s.focus) > fullRadius;
         const dtCrowdAgentParams params = ParamsOf(a, far);
         if (params.radius > s.maxRadius) {
             s.maxRadius = params.radius;

@@ -31,9 +31,9 @@ class NavigationSystem final : public EngineSystem {
 
     void PreUpdate() override;
 
-    // The point the game is seen and fought from (the player). Agents farther than 50 m from it
-    // steer with the cheapest avoidance and mind their nearest neighbours only; without a focus
-    // every agent steers in full.
+    // The point the game is seen and fought from (the player). Agents farther than 50 m from it,
+    // and in a crowd of more than 24 all but the 24 nearest, steer with the cheapest avoidance and
+    // mind their nearest neighbours only; without a focus every agent steers in full.
     void SetFocus(Vec3 point);
 
     int AgentCount() const;    // enabled agents

@@ -441,17 +441,18 @@ TEST_F(TouchPlayTest, ADragOf45MillimetresTurnsThePlayerRound) {
     const float mm = ui().view().unitsPerMm;
     auto* look = engine().FindObjectOfType<MouseLook>();
     ASSERT_TRUE(look);
-    // The turn, unwrapped: the sum of each frame's change.
     float turned = 0;
     const Vec2 start = ui().view().Whole().center() + Vec2{-4 * mm, -12 * mm};
     ASSERT_EQ(ui().router().TopmostAt(start)->name, "TouchLook");
     Finger(SDL_FINGERDOWN, 5, start);
     Frames(1);
+    // What the look is fed each frame, in degrees at the view's sensitivity: the turn the drag
+    // asks for, whatever the fight does to the view meanwhile.
     for (int i = 1; i <= 45; ++i) {
-        const float before = look->yaw;
         Finger(SDL_FINGERMOTION, 5, start + Vec2{static_cast<float>(i) * mm, 0});
-        Frames(1);
-        turned += std::remainder(look->yaw - before, 360.0f);
+        FeedFrame();
+        turned += engine().input.GetAxis("Mouse X") * look->sensitivity;
+        FinishFrame();
     }
     Finger(SDL_FINGERUP, 5, start + Vec2{45 * mm, 0});
     Frames(1);
@@ -577,6 +578,35 @@ TEST_F(TouchPlayTest, TheEditorRefusesAnOverlapKeepsWhatIsShownMirrorsAndCancels
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(engine().settings().GetInt(app::PlayerSettings::kLeftHandedKey), 0);
 }
+
+// The fight, pause, settings and the layout editor on a 6.4-inch phone at 400 dpi, with and
+// without a notch, as a thumb reaches them: the pictures of the README.
+class PhoneScreens : public TouchPlayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PhoneScreens, TheFightPauseSettingsAndEditorAsAThumbReachesThem) {
+    const bool notch = GetParam();
+    const std::string suffix = notch ? "_notch" : "";
+    if (notch) safeArea = {90, 0, 90, 40};
+    drawWorld = true;
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    StartMission();
+    FingerTap(ui().view().Whole().center() + Vec2{0, -ui().view().size.y * 0.2f});  // a finger plays
+    Frames(20);
+    ExpectPicture(Shot("phone_fight" + suffix), {"FIRE", "AIM", "RELOAD", "SWAP", "+"});
+    FingerTap(Seen("PauseButton").center());
+    ASSERT_TRUE(engine().Find("PausePanel"));
+    ExpectPicture(Shot("phone_pause" + suffix), {"PAUSED", "RESUME"});
+    FingerTap(RectOf("SettingsGear").center());
+    ASSERT_TRUE(ui().settingsPanel().isOpen());
+    ExpectPicture(Shot("phone_settings" + suffix), {"DONE"});
+    FingerTap(RectOf("TouchControls").center());
+    FingerTap(RectOf("EditLayout").center());
+    ASSERT_TRUE(ui().layoutEditor().isOpen());
+    ExpectPicture(Shot("phone_layout_editor" + suffix), {"TOUCH LAYOUT", "MOVE", "CANCEL", "DONE"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Notch, PhoneScreens, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithNotch" : "Plain"); });
 
 }  // namespace
 }  // namespace velmora

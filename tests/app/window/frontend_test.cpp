@@ -23,6 +23,7 @@
 #include "app/window/window_fixture.h"
 #include "earnings/api_manager.h"
 #include "platform/core/log.h"
+#include "platform/sdk/ads_local_network.h"
 #include "platform/storage/settings_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
@@ -215,6 +216,36 @@ TEST_F(FrontendTest, InAMissionTheMouseLooksEscapePausesAHitShowsAndTheFailPanel
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(engine().activeScene().name, scenes::kMainMenuScene);
+}
+
+// A death is the player's own road out of a mission: the fail panel says why, alone, for a moment
+// of real time before its advert covers it.
+// ctest labels: frontend slow
+TEST_F(FrontendTest, DyingShowsTheReasonBeforeTheAdvert) {
+    Start();
+    engine().application.internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    StartMission();
+    auto* ads = engine().Get<LocalAdNetwork>();
+    ASSERT_TRUE(ads);
+    ads->CompleteLoadsNow();  // the interstitial is ready
+    Frames(2);
+    engine().FindWithTag("Player")->GetComponent<PlayerController>()->ApplyDamage(500);
+    const auto died = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - died).count();
+    };
+    while (seconds() < 1.4) {
+        Frames(1);
+        ASSERT_TRUE(Drawn("YOU DIED"));
+        ASSERT_FALSE(ads->CurrentOverlay()) << "the advert came " << seconds() << " s after the death";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 200 && !ads->CurrentOverlay(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ads->CurrentOverlay()) << "no advert after the fail panel";
+    EXPECT_GE(seconds(), 1.5);
 }
 
 // In a mission the banner takes its strip of the screen: no control and no widget of the heads-up
