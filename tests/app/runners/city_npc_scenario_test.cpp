@@ -254,12 +254,19 @@ TEST_F(CityNpcScenario, GuardsComeForAShotFiredBehindCover) {
             if (!world->Raycast(spot + Vec3{0, 30, 0}, -kUp, 40, Masks::kPlayerShots, below) ||
                 below.gameObject()->name != "Ground")
                 continue;  // on a roof or a prop
+            // Hidden behind something wider than the player's body (a lamp post between hides
+            // the line to the eyes, not the shoulders): the lines to both shoulders are cut too.
             bool hidden = true;
             for (AI* g : guards) {
-                RaycastHit hit;
                 const Vec3 from = g->EyePoint();
-                hidden = hidden && glm::distance(g->transform().position(), spot) < g->listenRange - 2 &&
-                         world->Linecast(from, spot + Vec3{0, eye, 0}, Masks::kBlastCover, hit);
+                const Vec3 toSpot = spot - from;
+                const Vec3 side = glm::normalize(Vec3{-toSpot.z, 0, toSpot.x}) * 0.5f;
+                hidden = hidden && glm::distance(g->transform().position(), spot) < g->listenRange - 2;
+                for (const Vec3& offset : {Vec3{0, 0, 0}, side, -side}) {
+                    RaycastHit hit;
+                    hidden = hidden &&
+                             world->Linecast(from, spot + offset + Vec3{0, eye, 0}, Masks::kBlastCover, hit);
+                }
             }
             if (hidden) cover = spot;
         }
