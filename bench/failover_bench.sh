@@ -34,7 +34,11 @@ cleanup() {
   local status=$?
   trap - EXIT INT TERM
   set +e
-  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then
+    kill -TERM "$server_pid" 2>/dev/null
+    for _ in $(seq 60); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$server_pid" 2>/dev/null
+  fi
   for data in "$work/db1/data" "$work/db2/data"; do
     [ -f "$data/postmaster.pid" ] && kill -9 "$(head -1 "$data/postmaster.pid")" 2>/dev/null
   done
@@ -119,8 +123,9 @@ for _ in $(seq 100); do
 done
 [ "$state" = sync ] || { echo "failover_bench: the standby did not become synchronous" >&2; exit 1; }
 
-# The earnings server on the application host reaches whichever of the two takes writes.
-in_ns "$app" env PGPASSFILE="$work/app.pgpass" "$server_exe" --listen "$net.3:8080" \
+# The earnings server on the application host reaches whichever of the two takes writes (started
+# straight, not through a function, so that $! is its own process id).
+ip netns exec "$app" env PGPASSFILE="$work/app.pgpass" "$server_exe" --listen "$net.3:8080" \
   --db "postgresql://earnings@$primary:5432,$standby:5432/earnings?target_session_attrs=read-write" \
   --mail-dir "$work/mail" --uploads-per-minute 1000000 --registrations-per-minute 1000000 \
   >"$work/server.out" 2>"$work/server.log" &

@@ -22,7 +22,10 @@ for size in 844x390 2532x1170; do
   json="$(grep -m 1 '^{"mission":1' <<<"$run" || true)"
   rm -rf "$data"
   # The bot steps 1/60 s of game time a frame: its game seconds over its wall time are frames/s.
-  fps="$(python3 -c 'import json,sys; r=json.loads(sys.argv[1]); print(f"{r[\"seconds\"]*60/(r[\"wall_ms\"]/1000):.1f}")' "$json" 2>/dev/null || echo "?")"
+  seconds="$(sed -n 's/.*"seconds":\([0-9.]*\).*/\1/p' <<<"$json")"
+  wall_ms="$(sed -n 's/.*"wall_ms":\([0-9]*\).*/\1/p' <<<"$json")"
+  fps="?"
+  [ -n "$seconds" ] && [ -n "$wall_ms" ] && fps="$(echo "scale=1; $seconds * 60 * 1000 / $wall_ms" | bc)"
   desktop+="| $size | $fps | ${line#velmora: gameplay: } |"$'\n'
 done
 

@@ -100,6 +100,8 @@ NavMeshGeometry CityGeometry(const nlohmann::json& city) {
     geometry.AddBox(Vec(city.at("ground").at("center")), Vec(city.at("ground").at("size")));
     for (const auto& list : {"walls", "buildings", "environment1", "environment2"})
         for (const auto& b : city.at(list)) geometry.AddBox(Vec(b.at("center")), Vec(b.at("size")));
+    for (const auto& b : city.value("street", nlohmann::json::array()))
+        geometry.AddBox(Vec(b.at("center")), Vec(b.at("size")));
     return geometry;
 }
 
@@ -136,6 +138,14 @@ std::array<GameObject*, 2> BuildCity(Engine& e, const nlohmann::json& cityData) 
     for (const auto& b : cityData.at("buildings"))
         Solid(e, city, "Building" + std::to_string(++n), Vec(b.at("center")), Vec(b.at("size")), "building",
               ParseHexColor(b.value("color", "")), Layers::Environment);
+
+    // The street furniture of every mission: lamp posts, bins, benches, traffic lights, wrecks.
+    n = 0;
+    for (const auto& p : cityData.value("street", nlohmann::json::array())) {
+        const std::string kind = p.value("kind", "crate");
+        Solid(e, city, kind + std::to_string(++n), Vec(p.at("center")), Vec(p.at("size")), kind.c_str(),
+              Color{0.3f, 0.3f, 0.32f, 1}, Layers::Obstacles);
+    }
 
     std::array<GameObject*, 2> environments{};
     for (size_t i = 0; i < 2; ++i) {

@@ -6,12 +6,16 @@
 #include "ai/ai.h"
 #include "app/render/screen_dump.h"
 #include "app/runners/game_host.h"
+#include "app/world/city.h"
 #include "earnings/api_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_rect.h"
+#include "scenes/scene_props.h"
 #include "scenes/scenes.h"
 #include "services/ad_mob.h"
 #include "services/leaderboard_manager.h"
@@ -70,6 +74,53 @@ class GameplaySceneTest : public ::testing::Test {
 TEST_F(GameplaySceneTest, TheNavigationCacheIsKeptInTheDataFolder) {
     Open(1);
     EXPECT_TRUE(std::filesystem::exists(data / "city.navcache"));
+}
+
+// Every solid prop of the city, the street furniture and both environment roots included, has
+// a static box collider, a model of its own in the world view, and a hole in the navigation mesh
+// where it stands, so that the enemies walk round it.
+TEST_F(GameplaySceneTest, EveryPropHasItsColliderAndAModelAndBlocksTheNavigationMesh) {
+    Open(1);
+    const auto* navigation = engine().Get<NavigationSystem>();
+    ASSERT_TRUE(navigation && navigation->navMesh());
+    const NavMesh& mesh = *navigation->navMesh();
+    int props = 0;
+    std::map<std::string, int> kinds;
+    for (scenes::Prop* prop : engine().FindObjectsOfType<scenes::Prop>(true)) {
+        if (!app::IsSolidProp(prop->kind)) continue;
+        SCOPED_TRACE(prop->gameObject().name);
+        const auto* box = prop->gameObject().GetComponent<BoxCollider>();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isStatic());
+        EXPECT_GT(std::min({box->size().x, box->size().y, box->size().z}), 0.05f);
+        EXPECT_TRUE(app::HasPropModel(prop->kind)) << prop->kind;
+        ++props;
+        ++kinds[prop->kind];
+        if (prop->kind == "ground") continue;
+        // A walk over the mesh from beside the prop straight across it is stopped at its edge
+        // (a closed box may hold an unreachable island of mesh inside; what counts is that nothing
+        // walks in from the street).
+        const Vec3 centre = prop->transform().TransformPoint(box->center());
+        const Vec3 half = box->size() * 0.5f;
+        int tried = 0;
+        for (const Vec3 dir : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+            const float reach = std::fabs(dir.x) * half.x + std::fabs(dir.z) * half.z;
+            NavMeshHit start, stop;
+            if (!mesh.SamplePosition(Vec3{centre.x, 0, centre.z} + dir * (reach + 1.2f), 0.4f, start))
+                continue;
+            ++tried;
+            const Vec3 across = Vec3{centre.x, 0, centre.z} - dir * (reach + 1.2f);
+            EXPECT_TRUE(mesh.Raycast(start.position, across, stop)) << prop->kind << " is walked across";
+            EXPECT_GT(glm::dot(stop.position - Vec3{centre.x, 0, centre.z}, dir), reach * 0.9f)
+                << prop->kind << " at " << centre.x << "," << centre.z << " is walked into";
+        }
+        EXPECT_GT(tried, 0) << prop->kind << " at " << centre.x << "," << centre.z
+                            << " has no street beside it";
+    }
+    EXPECT_GT(props, 150);
+    for (const char* kind : {"building", "car", "crate", "container", "lamp", "bin", "bench", "traffic_light",
+                             "wreck", "debris", "barrier"})
+        EXPECT_GT(kinds[kind], 0) << kind;
 }
 
 // The kill target that wins a mission is the number of enemies its group holds.

@@ -1,5 +1,5 @@
-// Headless Chromium (Debian's) for the browser build's tests: a phone-sized page with touch, the
-// game's console lines collected, and fingers put down through the DevTools protocol.
+// Headless Chromium (Debian's) for the browser build's tests: a phone-sized page with touch and
+// the game's console lines collected.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -65,21 +65,5 @@ export async function open(browser, url, viewport = phone) {
     });
   };
   await page.goto(url, { waitUntil: "load" });
-  page.cdp = await page.createCDPSession();
   return page;
-}
-
-// Puts fingers down, moves them and lifts them through the DevTools protocol, in CSS pixels:
-// touch(page, "touchStart", [{x, y, id}, ...]).
-export async function touch(page, type, points) {
-  await page.cdp.send("Input.dispatchTouchEvent", {
-    type,
-    touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1 })),
-  });
-}
-
-export async function tap(page, x, y, id = 1) {
-  await touch(page, "touchStart", [{ x, y, id }]);
-  await new Promise((r) => setTimeout(r, 80));
-  await touch(page, "touchEnd", []);
 }

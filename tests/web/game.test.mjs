@@ -7,13 +7,12 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { launch, open, phone, tap, touch } from "./browser.mjs";
+import { launch, open, phone } from "./browser.mjs";
 
 const base = process.env.VELMORA_WEB_URL;
 assert.ok(base, "VELMORA_WEB_URL names the served page");
 // SwiftShader draws every pixel on the CPU: the fights run at a phone's shape with fewer of them.
 const small = { ...phone, deviceScaleFactor: 1 };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test("the bot plays mission 1 in the page with its fingers and wins; its line reaches the console", async () => {
   const browser = await launch();

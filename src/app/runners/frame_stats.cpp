@@ -32,6 +32,20 @@ void FrameStats::Add(const std::string& scene, const FrameTimes& t) {
     totals.samples.push_back(static_cast<float>(frameMs));
 }
 
+void FrameStats::AddWorld(const WorldViewStats& w) {
+    if (!w.drawn) return;
+    ++world_.frames;
+    world_.drawCalls += w.drawCalls;
+    world_.triangles += w.triangles;
+    world_.buildMs += w.buildMilliseconds;
+    world_.maxDrawCalls = std::max(world_.maxDrawCalls, w.drawCalls);
+    world_.maxTriangles = std::max(world_.maxTriangles, w.triangles);
+    world_.maxParts = std::max(world_.maxParts, w.parts);
+    world_.maxEffects = std::max(world_.maxEffects, w.effects);
+    world_.gpuBytes = std::max(world_.gpuBytes, w.gpuBytes);
+    world_.buildSamples.push_back(static_cast<float>(w.buildMilliseconds));
+}
+
 void FrameStats::Print(std::ostream& out, int width, int height, int frameRateCap) const {
     for (const Totals& totals : scenes_) {
         const double n = static_cast<double>(totals.frames);
@@ -52,6 +66,20 @@ void FrameStats::Print(std::ostream& out, int width, int height, int frameRateCa
             out << line;
         }
         out << "\n";
+    }
+    if (world_.frames > 0) {
+        const double n = static_cast<double>(world_.frames);
+        char line[512];
+        std::snprintf(
+            line, sizeof line,
+            "velmora: world: %lld frames; draw calls mean %.0f, most %d; triangles mean %.0f, most %d; "
+            "geometry made on the CPU mean %.3f ms, p95 %.3f ms; parts most %d; effects most %d; "
+            "buffers and shadow map %.1f MiB\n",
+            static_cast<long long>(world_.frames), world_.drawCalls / n, world_.maxDrawCalls,
+            world_.triangles / n, world_.maxTriangles, world_.buildMs / n,
+            Percentile(world_.buildSamples, 0.95), world_.maxParts, world_.maxEffects,
+            static_cast<double>(world_.gpuBytes) / (1024.0 * 1024.0));
+        out << line;
     }
 }
 

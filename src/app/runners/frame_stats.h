@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window/frontend.h"
+#include "app/world/view.h"
 
 namespace velmora::app {
 
@@ -17,8 +18,11 @@ class FrameStats {
   public:
     // One frame of `scene` with the times the front end measured for it.
     void Add(const std::string& scene, const FrameTimes& times);
+    // What the world view drew in the frame (nothing when it drew no world).
+    void AddWorld(const WorldViewStats& world);
     // One line per scene: "velmora: SCENE: N frames at WxH; mean ..., p95 ..., worst ...";
-    // headless (a size of 0) "N frames headless".
+    // headless (a size of 0) "N frames headless"; and one for the world's frames: draw calls,
+    // triangles, the CPU time of making their geometry.
     void Print(std::ostream& out, int width, int height, int frameRateCap) const;
 
   private:
@@ -29,6 +33,13 @@ class FrameStats {
         std::vector<float> samples;  // each frame's time, for the percentiles
     };
     std::vector<Totals> scenes_;
+    struct World {
+        int64_t frames = 0;
+        double drawCalls = 0, triangles = 0, buildMs = 0;
+        int maxDrawCalls = 0, maxTriangles = 0, maxParts = 0, maxEffects = 0;
+        size_t gpuBytes = 0;
+        std::vector<float> buildSamples;
+    } world_;
 };
 
 // The frame time that `share` of the frames stay within (0.95: the 95th percentile); 0 for none.

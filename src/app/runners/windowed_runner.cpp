@@ -145,6 +145,7 @@ bool WindowedRun::Step() {
     FrameTimes times = frontend_->times();
     times.botMs = bot_ ? botMs : 0;
     stats_.Add(scene, times);
+    if (world_) stats_.AddWorld(world_->stats());
     return true;
 }
 

@@ -1,7 +1,13 @@
-// The world's low-poly people: zombies, criminals and the player seen in third person, built of
-// boxes, posed by their animation state (idle, walk, run, attack, dead), flashing when hit and
-// falling over when they die.
+// The world's people: zombies, criminals and the player seen in third person, each a skeleton
+// of rigid parts (head, neck, chest, belly, hips, arms, hands, legs, feet) posed by the clips of
+// assets/animations.json (idle, walk, run, shoot or strike, a flinch when hit, a fall that ends
+// on the ground), dressed from a seed (zombies pale or rotting in torn clothes, criminals in a
+// hoodie, a leather jacket, a tracksuit or a suit, gun in hand), flashing when hit. Each part is
+// an instance of one shared mesh, so a figure costs its parts' placements, not its vertices.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "app/world/mesh.h"
 #include "platform/core/math.h"
@@ -21,16 +27,12 @@ struct Figure {
     float cycle = 0;           // the pose's progress: 0..1 a stride (walk, run, idle breath) or a blow
     float fall = 0;            // 0 standing .. 1 lying on its back (dead)
     float hitFlash = 0;        // 1 at the moment of a hit, fading to 0
+    float sinceHit = -1;       // seconds since the latest hit (the flinch), <0 none
+    uint32_t seed = 0;         // the spawn's own look: clothes, skin, build, pace
 };
 
-// The colours of a figure's parts: clothes, skin and what it wears on its head.
-struct FigureColors {
-    Color skin, top, legs, headwear, gun;
-};
-FigureColors ColorsOf(FigureKind kind);
-
-// Appends the figure's boxes.
-void BuildFigure(MeshBuilder& mesh, const Figure& figure);
+// Appends the figure's parts.
+void BuildFigure(std::vector<PartInstance>& parts, const Figure& figure);
 
 // The figure's right hand: +Z along the forearm (where a held gun points), +Y the back of the
 // hand. Criminals and the player hold their guns there.
@@ -38,5 +40,8 @@ Mat4 FigureHand(const Figure& figure);
 
 // Where a criminal's gun fires from, in world metres.
 Vec3 FigureMuzzle(const Figure& figure);
+
+// The lowest and highest points (world metres) of the figure's parts: for a fall, where it lies.
+void FigureExtent(const Figure& figure, float* lowest, float* highest);
 
 }  // namespace velmora::app

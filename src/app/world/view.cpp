@@ -2,15 +2,21 @@
 #include "app/world/view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "ai/ai.h"
 #include "app/world/city.h"
+#include "app/world/sun_shadow.h"
+#include "level/level_manager.h"
 #include "platform/animation/animator.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/navigation/navmesh_agent.h"
 #include "platform/physics/collider.h"
+#include "scenes/scene_builder.h"
 #include "scenes/scene_props.h"
 #include "shooter/grenade.h"
 #include "shooter/mouse_look.h"
@@ -32,23 +38,28 @@ constexpr float kShotReach = 80;            // metres a tracer of a shot that me
 const Vec3 kHipHold{0.14f, -0.15f, 0.3f};   // the weapon in the view's axes, from the hip
 const Vec3 kSightsHold{0, -0.085f, 0.24f};  // ...and through the sights
 
-// How far the view reaches at each preset, in metres, and whether it shows the finer detail.
+// What each preset draws: how far the view reaches, whether it shows the materials' detail, the
+// sun's shadow map (texels a side, 0 for none, and how far from the eye it reaches) or else a
+// dark disc under each figure, and the share of the effects' budget.
 struct QualityLook {
-    float visibility;
+    float visibility;  // metres
     bool detail;
-    bool shadows;
+    int shadowMap;
+    float shadowReach;  // metres
+    bool blobShadows;
+    float effects;  // 0..1
 };
 
 QualityLook LookOf(GraphicsQuality q) {
     switch (q) {
         case GraphicsQuality::Low:
-            return {110, false, false};
+            return {110, false, 0, 0, true, 0.4f};
         case GraphicsQuality::Medium:
-            return {180, true, true};
+            return {180, true, 1024, 45, false, 0.7f};
         case GraphicsQuality::High:
-            return {260, true, true};
+            return {260, true, 2048, 70, false, 1.0f};
     }
-    return {260, true, true};
+    return {260, true, 2048, 70, false, 1.0f};
 }
 
 // The drawing order of the city: near, tall things first, so that the ground behind them is
@@ -106,6 +117,64 @@ void BuildMuzzleFlash(MeshBuilder& glow, Vec3 muzzle, Vec3 forward, Vec3 right, 
     glow.Burst(centre, size * 0.45f, right, up, 6, Color{1.0f, 0.97f, 0.85f, 1.0f}, turn + 30);
 }
 
+// Where the hands hold each weapon, in its model's units: the right hand on the grip, the left on
+// the fore-end (or round the right one on a pistol).
+struct Hold {
+    Vec3 right, left;
+};
+
+Hold HoldOf(std::string_view weapon) {
+    if (weapon == "MP5") return {{-0.62f, -0.72f, 0}, {1.9f, -0.42f, 0}};
+    if (weapon == "SHOTGUN") return {{-0.9f, -0.45f, 0}, {2.4f, -0.3f, 0}};
+    if (weapon == "SNIPER") return {{-0.9f, -0.55f, 0}, {2.0f, -0.4f, 0}};
+    if (weapon == "M1911") return {{-0.48f, -0.62f, 0}, {-0.38f, -0.8f, 0}};
+    if (weapon == "GRENADE") return {{0, -0.7f, 0}, {0, -0.7f, 0}};
+    return {{-0.47f, -0.72f, 0}, {1.8f, -0.02f, 0}};
+}
+
+// A box from `a` to `b`, `width` by `depth` metres across, its depth axis as near `facing` as the
+// line allows.
+Mat4 Segment(Vec3 a, Vec3 b, float width, float depth, Vec3 facing) {
+    const Vec3 along = b - a;
+    const float length = std::max(glm::length(along), 1e-3f);
+    const Vec3 z = along / length;
+    Vec3 x = glm::cross(facing, z);
+    x = glm::length(x) > 1e-3f ? glm::normalize(x) : kRight;
+    const Vec3 y = glm::cross(z, x);
+    Mat4 m(1);
+    m[0] = glm::vec4(x * width, 0);
+    m[1] = glm::vec4(y * depth, 0);
+    m[2] = glm::vec4(z * length, 0);
+    m[3] = glm::vec4((a + b) * 0.5f, 1);
+    return m;
+}
+
+// The player's hands on the held weapon in first person, and their forearms running back out of
+// the view's lower corners, in sleeves.
+void BuildHands(MeshBuilder& held, const Mat4& weapon, std::string_view name, const WorldCamera& camera) {
+    const Hold hold = HoldOf(name);
+    const Vec3 right = camera.rotation * kRight, up = camera.rotation * kUp,
+               forward = camera.rotation * kForward;
+    const Color skin{0.72f, 0.54f, 0.42f, 1}, glove{0.12f, 0.12f, 0.11f, 1}, sleeve{0.3f, 0.35f, 0.22f, 1};
+    struct Arm {
+        Vec3 grip;
+        Vec3 elbow;
+    };
+    const Arm arms[2] = {{Vec3(weapon * glm::vec4(hold.right, 1)),
+                          camera.position + right * 0.2f - up * 0.32f - forward * 0.02f},
+                         {Vec3(weapon * glm::vec4(hold.left, 1)),
+                          camera.position - right * 0.22f - up * 0.34f + forward * 0.05f}};
+    for (const Arm& arm : arms) {
+        const Vec3 wrist = arm.grip + glm::normalize(arm.elbow - arm.grip) * 0.07f;
+        held.Box(Segment(arm.grip - glm::normalize(arm.elbow - arm.grip) * 0.03f, wrist, 0.075f, 0.05f, up),
+                 glove);
+        held.Box(Segment(wrist, wrist + glm::normalize(arm.elbow - arm.grip) * 0.03f, 0.06f, 0.05f, up),
+                 skin);
+        held.Box(Segment(wrist + glm::normalize(arm.elbow - arm.grip) * 0.03f, arm.elbow, 0.085f, 0.08f, up),
+                 sleeve);
+    }
+}
+
 }  // namespace
 
 WorldView::WorldView(Engine& engine) : engine_(engine) {}
@@ -114,6 +183,14 @@ WorldView::~WorldView() = default;
 
 bool WorldView::Init(std::string* error) {
     renderer_ = std::make_unique<WorldRenderer>();
+    try {
+        std::string problem;
+        looks_ = ParseLooks(scenes::LoadAsset("looks.json"), &problem);
+        if (!problem.empty()) Debug::LogWarning("looks.json: " + problem);
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("the missions' looks are not readable, all keep the day's: ") +
+                          e.what());
+    }
     if (renderer_->Init(error)) return true;
     renderer_.reset();
     return false;
@@ -160,6 +237,9 @@ void WorldView::Refresh() {
         props_ = std::move(props);
         BuildCity();
     }
+    lamps_.clear();
+    for (const PropEntry& p : props_)
+        if (p.prop->kind == "lamp") lamps_.push_back(LampLight(p.placed, p.box->center(), p.box->size()));
 
     // The characters, remembering which of their shots were already drawn.
     std::vector<NpcEntry> npcs;
@@ -190,6 +270,10 @@ void WorldView::Refresh() {
                 std::max(0.6f, root.transform.InverseTransformPoint(head->WorldCenter()).y + head->radius());
         }
         e.lastFire = e.attack ? e.attack->lastFireTime : 0;
+        // Each spawn's own look, from a random source seeded by its name: the same every run.
+        uint64_t nameHash = 1469598103934665603ull;
+        for (char c : root.name) nameHash = (nameHash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        e.seed = static_cast<uint32_t>(Random(nameHash).Range(0, 1 << 30));
         for (const NpcEntry& old : npcs_)
             if (!newScene && old.damage.Get() == damage) e.lastFire = old.lastFire;
         npcs.push_back(std::move(e));
@@ -322,11 +406,26 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         if (WeaponPlacement(camera, now, &placement, &model))
             muzzle = Vec3(placement * glm::vec4(model->muzzle, 1));
         lastMuzzle_ = muzzle;
+        if (model && !camera.thirdPerson) {
+            // The spent case flies out of the port to the right and falls.
+            const Vec3 port = Vec3(placement * glm::vec4(0.2f, 0.4f, 0, 1));
+            const Vec3 r = camera.rotation * kRight, u = camera.rotation * kUp,
+                       f = camera.rotation * kForward;
+            shots_.AddShell(port, r * 2.2f + u * 1.6f - f * 0.4f, now);
+        }
         const ShotResult& shot = weapon->lastShot;
         const Vec3 forward = player ? player->ViewForward() : camera.rotation * kForward;
         const Vec3 from = player ? player->ViewPosition() : camera.position;
         const Vec3 end = shot.hit ? shot.rayHit.point : from + forward * std::min(weapon->range, kShotReach);
-        shots_.AddShot(muzzle, end, shot.hit, shot.rayHit.normal, shot.npc || shot.player, now);
+        Struck struck = shot.hit ? Struck::Stone : Struck::Nothing;
+        if (shot.npc || shot.player) {
+            struck = Struck::Flesh;
+        } else if (const GameObject* hitObject = shot.hit ? shot.rayHit.gameObject() : nullptr) {
+            const auto* prop = hitObject->GetComponent<scenes::Prop>();
+            for (std::string_view metal : {"car", "wreck", "container", "lamp", "traffic_light", "bin"})
+                if (prop && prop->kind == metal) struck = Struck::Metal;
+        }
+        shots_.AddShot(muzzle, end, struck, shot.rayHit.normal, now);
     }
 
     // The enemies' guns: each shot a flash at the gun and a tracer towards what it aimed at.
@@ -350,13 +449,13 @@ void WorldView::TrackShots(const WorldCamera& camera, double now) {
         shots_.AddFlash(muzzle, now);
         const Vec3 aim = brain->TargetAimPoint();
         const Vec3 toward = glm::length(aim - muzzle) > 0.1f ? aim : muzzle + Vec3(f.placement[2]) * 10.0f;
-        shots_.AddShot(muzzle, toward, false, kUp, false, now);
+        shots_.AddShot(muzzle, toward, Struck::Nothing, kUp, now);
     }
 }
 
-void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera,
-                             double now) {
-    const bool drawShadows = LookOf(quality_).shadows;
+void WorldView::BuildFigures(std::vector<PartInstance>& parts, MeshBuilder& shadows,
+                             const WorldCamera& camera, double now) {
+    const bool drawShadows = LookOf(quality_).blobShadows;
     auto shadow = [&](const Figure& f) {
         if (!drawShadows || f.fall > 0.5f) return;
         shadows.Disc(Vec3(f.placement[3]) + kUp * 0.03f, kUp, f.bodyRadius * 1.25f, 12, Color{0, 0, 0, 0.35f},
@@ -398,12 +497,15 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
             // A body falls over during the first part of its death and then lies.
             const float t = state.IsName("die") ? std::clamp(state.normalizedTime * 1.6f, 0.0f, 1.0f) : 1.0f;
             f.pose = FigurePose::Dead;
-            f.fall = t * t;
+            f.fall = t;
         }
-        if (const NpcState* brain = e.brain.Get())
-            f.hitFlash =
-                std::clamp(1 - static_cast<float>(now - brain->attackedTime) / kHitFlashSeconds, 0.0f, 1.0f);
-        BuildFigure(opaque, f);
+        if (const NpcState* brain = e.brain.Get()) {
+            const float since = static_cast<float>(now - brain->attackedTime);
+            f.hitFlash = std::clamp(1 - since / kHitFlashSeconds, 0.0f, 1.0f);
+            f.sinceHit = brain->attackedTime > 0 ? since : -1;
+        }
+        f.seed = e.seed;
+        BuildFigure(parts, f);
         shadow(f);
         ++stats_.figures;
     }
@@ -411,7 +513,7 @@ void WorldView::BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const Wo
     const PlayerController* player = player_.Get();
     if (camera.thirdPerson && player && player->gameObject().activeInHierarchy()) {
         const Figure f = PlayerFigure(now);
-        BuildFigure(opaque, f);
+        BuildFigure(parts, f);
         shadow(f);
         ++stats_.figures;
     }
@@ -444,6 +546,7 @@ void WorldView::Draw(int width, int height) {
     if (!renderer_) return;
     const std::optional<WorldCamera> camera = cameraReader_.Read(engine_);
     if (!camera) return;
+    const auto buildStart = std::chrono::steady_clock::now();
     Refresh();
     stats_.drawn = true;
     stats_.thirdPerson = camera->thirdPerson;
@@ -464,9 +567,30 @@ void WorldView::Draw(int width, int height) {
     TrackShots(*camera, now);
 
     WorldLook look;
+    const MissionLook& mission = looks_.For(Level_Manager::LevelNumber);
     look.eye = camera->position;
-    look.fogDensity = 1.98f / quality.visibility;
+    look.toSun = mission.toSun;
+    look.sunColor = mission.sunColor * 0.85f;
+    look.skyLight = mission.skyLight;
+    look.groundLight = mission.groundLight;
+    look.zenith = mission.zenith;
+    look.fogColor = mission.fogColor;
+    look.clouds = mission.clouds;
+    look.night = mission.night;
+    look.seconds = static_cast<float>(now);
+    look.fogDensity = 1.98f / quality.visibility * mission.fogScale;
     look.detail = quality.detail;
+    if (look.night > 0) {
+        // The lamps nearest the eye light the street.
+        std::vector<std::pair<float, Vec3>>& near = nearLamps_;
+        near.clear();
+        for (const Vec3& l : lamps_) near.emplace_back(glm::distance(l, camera->position), l);
+        const size_t n = std::min(near.size(), look.lamps.size());
+        std::partial_sort(near.begin(), near.begin() + static_cast<long>(n), near.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < n; ++i) look.lamps[i] = glm::vec4(near[i].second, 2.2f * look.night);
+        look.lampCount = static_cast<int>(n);
+    }
     const Vec3 right = camera->rotation * kRight, up = camera->rotation * kUp,
                forward = camera->rotation * kForward;
 
@@ -478,7 +602,8 @@ void WorldView::Draw(int width, int height) {
     flashVertices_.clear();
     MeshBuilder opaque(frameVertices_), shadows(shadowVertices_), marks(markVertices_), glows(glowVertices_),
         held(weaponVertices_), flash(flashVertices_);
-    BuildFigures(opaque, shadows, *camera, now);
+    parts_.clear();
+    BuildFigures(parts_, shadows, *camera, now);
     BuildGrenades(opaque, now);
     for (const Ref<scenes::Prop>& zone : zones_) {
         const scenes::Prop* prop = zone.Get();
@@ -488,7 +613,7 @@ void WorldView::Draw(int width, int height) {
                       glm::scale(glm::translate(Mat4(1), box->center()), box->size()),
                   Color{0.3f, 1.0f, 0.45f, 0.2f}, Surface::Glow);
     }
-    shots_.Build(marks, glows, camera->position, right, up, now);
+    shots_.Build(marks, glows, camera->position, right, up, now, quality.effects);
 
     Mat4 weaponPlacement{1};
     const WeaponModel* model = nullptr;
@@ -496,6 +621,9 @@ void WorldView::Draw(int width, int height) {
     if (armed) {
         // In third person the weapon is part of the world; in first person it is drawn last, over it.
         (camera->thirdPerson ? opaque : held).Model(model->mesh, weaponPlacement);
+        if (!camera->thirdPerson)
+            BuildHands(held, weaponPlacement,
+                       weapon->weaponName.empty() ? weapon->gameObject().name : weapon->weaponName, *camera);
         stats_.weapon = true;
         // The weapon keeps its times as floats: the frame's own shot reads as 0 s ago, not as a
         // shot a rounding step in the future.
@@ -530,7 +658,11 @@ void WorldView::Draw(int width, int height) {
     Append(all, glowVertices_, &glowRange);
     Append(all, weaponVertices_, &weaponRange);
     Append(all, flashVertices_, &flashRange);
+    stats_.buildMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+    renderer_->ResetCounts();
     renderer_->UploadDynamic(all);
+    renderer_->UploadParts(parts_);
     stats_.staticVertices = cityVertices_.size();
     stats_.dynamicVertices = all.size();
 
@@ -545,10 +677,29 @@ void WorldView::Draw(int width, int height) {
             ranges.push_back(p.range);
     }
 
-    const Mat4 viewMatrix = camera->ViewMatrix();
-    const Mat4 worldViewProj = camera->ProjectionMatrix(aspect, 0.1f, quality.visibility * 1.1f) * viewMatrix;
+    // A blast near the eye shakes the view (the view only: the aim stays where the game has it).
+    WorldCamera seen = *camera;
+    if (const float shake = shots_.Shake(camera->position, now); shake > 0) {
+        const float t = static_cast<float>(now);
+        seen.rotation =
+            seen.rotation * Euler(2.2f * shake * std::sin(t * 53), 2.2f * shake * std::cos(t * 41),
+                                  1.5f * shake * std::sin(t * 37));
+        stats_.shake = shake;
+    }
+    const Mat4 viewMatrix = seen.ViewMatrix();
+    const float farPlane = quality.visibility * 1.1f;
+    const Mat4 worldViewProj = camera->ProjectionMatrix(aspect, 0.1f, farPlane) * viewMatrix;
+    // The sun's shadows, when the preset has them and the sun is up: the city and the figures
+    // seen from the sun, over the part of the view near the eye.
+    if (quality.shadowMap > 0 && look.toSun.y > 0.05f) {
+        look.shadows = true;
+        look.shadowViewProjection =
+            FitSunShadow(worldViewProj, 0.1f, farPlane, quality.shadowReach, look.toSun, quality.shadowMap);
+        renderer_->DrawShadowMap(ranges, opaqueRange, look.shadowViewProjection, quality.shadowMap);
+    }
     renderer_->Begin(viewX, viewY, viewWidth, viewHeight);
     renderer_->DrawStatic(ranges, worldViewProj, look);
+    renderer_->DrawParts(worldViewProj, look);
     renderer_->DrawDynamic(opaqueRange, worldViewProj, look, Blend::OpaqueTwoSided);
     renderer_->DrawSky(worldViewProj, look);
     renderer_->DrawDynamic({shadowRange.first, shadowRange.count + markRange.count}, worldViewProj, look,
@@ -561,6 +712,20 @@ void WorldView::Draw(int width, int height) {
         renderer_->DrawDynamic(weaponRange, heldViewProj, look, Blend::OpaqueTwoSided);
         renderer_->DrawDynamic(flashRange, heldViewProj, look, Blend::Additive);
     }
+    // Low on health, the edges of the view close in, red and pulsing.
+    if (player && player->maximumHitPoints > 0 && !player->dead) {
+        const float left = player->hitPoints / player->maximumHitPoints;
+        const float low = std::clamp((0.35f - left) / 0.3f, 0.0f, 1.0f);
+        if (low > 0) {
+            stats_.vignette = low * (0.8f + 0.2f * std::sin(static_cast<float>(now) * 6));
+            renderer_->DrawVignette(stats_.vignette);
+        }
+    }
+    stats_.drawCalls = renderer_->drawCalls();
+    stats_.triangles = renderer_->triangles();
+    stats_.gpuBytes = renderer_->GpuBytes();
+    stats_.parts = static_cast<int>(parts_.size());
+    stats_.effects = shots_.Live(now);
     renderer_->End();
 }
 

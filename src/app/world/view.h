@@ -13,6 +13,7 @@
 #include "app/ui/ui_painter.h"
 #include "app/world/camera.h"
 #include "app/world/figures.h"
+#include "app/world/looks.h"
 #include "app/world/renderer.h"
 #include "app/world/shots.h"
 #include "platform/core/engine.h"
@@ -47,6 +48,13 @@ struct WorldViewStats {
     bool muzzleFlash = false;  // the held weapon's flash burned in this frame
     bool weapon = false;       // the held weapon was drawn
     size_t staticVertices = 0, dynamicVertices = 0;
+    int drawCalls = 0, triangles = 0;  // of the world, its shadow pass included
+    size_t gpuBytes = 0;               // the world's buffers and shadow map
+    int parts = 0;                     // figure parts drawn as instances
+    int effects = 0;                   // shot and blast effects still to be seen
+    float shake = 0;                   // how hard a blast shook the view (0..1)
+    float vignette = 0;                // how far low health closed in the view (0..1)
+    double buildMilliseconds = 0;      // CPU time spent making the frame's geometry, before any GL call
 };
 
 class WorldView {
@@ -83,6 +91,7 @@ class WorldView {
         FigureKind kind = FigureKind::Zombie;
         float height = 1.8f, bodyRadius = 0.35f, headRadius = 0.15f;
         float lastFire = 0;  // the attack's latest shot already drawn
+        uint32_t seed = 0;   // its look
     };
     struct GrenadeEntry {
         Ref<Grenade> grenade;
@@ -99,7 +108,8 @@ class WorldView {
     bool SceneChanged() const;
     void BuildCity();
     void TrackShots(const WorldCamera& camera, double now);
-    void BuildFigures(MeshBuilder& opaque, MeshBuilder& shadows, const WorldCamera& camera, double now);
+    void BuildFigures(std::vector<PartInstance>& parts, MeshBuilder& shadows, const WorldCamera& camera,
+                      double now);
     // Grenades in flight, and a blast where one has gone off since the last frame.
     void BuildGrenades(MeshBuilder& opaque, double now);
     // The held weapon's placement (model units to world) in first person; false without one.
@@ -136,7 +146,11 @@ class WorldView {
     std::vector<WorldVertex> frameVertices_, shadowVertices_, markVertices_, glowVertices_, weaponVertices_,
         flashVertices_;
     std::vector<VertexRange> cityRanges_;
+    std::vector<PartInstance> parts_;
+    std::vector<Vec3> lamps_;  // the street lamps' lights
+    std::vector<std::pair<float, Vec3>> nearLamps_;
     std::map<std::string, WeaponModel> weaponModels_;
+    LookTable looks_;
 };
 
 }  // namespace velmora::app

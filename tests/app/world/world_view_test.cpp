@@ -189,6 +189,7 @@ class WorldViewTest : public ::testing::Test {
         return image;
     }
 
+    GameObject* BareCamera() { return engine().FindWithTag("MainCamera"); }
     // A bare scene: a camera, the ground, and what a test adds; null when no window opened.
     GameObject* BareScene(Vec3 cameraAt, Quat cameraRotation) {
         bare = std::make_unique<Engine>();
@@ -256,6 +257,22 @@ TEST_F(WorldViewTest, ABuildingChangesThePictureWhereTheCameraSeesItAndNowhereEl
     const Vec3 centre{0, 6, 0}, size{10, 12, 8};
     GameObject* building = AddProp("Building", "building", centre, size, Color{0.7f, 0.45f, 0.3f, 1});
 
+    // At the highest preset the building throws the sun's shadow on the ground on its far side
+    // from the sun: the ground 3 m out on that side darkens, and 3 m out on the sun's side does not.
+    world->SetQuality(app::GraphicsQuality::High);
+    const Vec3 shadowSide{-3, 0.05f, -size.z * 0.5f - 3},
+        sunSide{size.x * 0.5f + 3, 0.05f, -size.z * 0.5f - 3};
+    const auto shadowAt = Pinhole(shadowSide, eye, turn, 48), sunAt = Pinhole(sunSide, eye, turn, 48);
+    ASSERT_TRUE(shadowAt && sunAt);
+    const app::FrameImage shaded = Draw();
+    building->SetActive(false);
+    const app::FrameImage open = Draw();
+    building->SetActive(true);
+    EXPECT_LT(Brightness(Around(shaded, *shadowAt)), Brightness(Around(open, *shadowAt)) - 20);
+    EXPECT_LT(std::fabs(Brightness(Around(shaded, *sunAt)) - Brightness(Around(open, *sunAt))), 4);
+
+    // The rest at the lowest preset, which draws no sun shadows.
+    world->SetQuality(app::GraphicsQuality::Low);
     const app::FrameImage with = Draw();
     building->SetActive(false);
     const app::FrameImage without = Draw();
@@ -271,12 +288,16 @@ TEST_F(WorldViewTest, ABuildingChangesThePictureWhereTheCameraSeesItAndNowhereEl
         }
     }
     EXPECT_EQ(changed, inside);
-    // ...and nothing changes outside the box's outline on the picture.
+    // ...and nothing changes outside the box's outline on the picture, widened at the street by
+    // what belongs to a building beyond its walls: its awnings and the darkened street at its foot.
     Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    const float foot = 1.6f;
     for (float x : {-0.5f, 0.5f})
         for (float y : {-0.5f, 0.5f})
             for (float z : {-0.5f, 0.5f}) {
-                const auto at = Pinhole(centre + size * Vec3{x, y, z}, eye, turn, 48);
+                const Vec3 corner = size * Vec3{x, y, z};
+                const Vec3 widened = y < 0 ? corner + Vec3{x * 2 * foot, 0, z * 2 * foot} : corner;
+                const auto at = Pinhole(centre + widened, eye, turn, 48);
                 ASSERT_TRUE(at);
                 lo = glm::min(lo, *at);
                 hi = glm::max(hi, *at);
@@ -330,6 +351,21 @@ TEST_F(WorldViewTest, ZombiesAndCriminalsAreToldApartFlashWhenHitAndFallWhenKill
     const app::FrameImage empty = Draw();
     zombie->gameObject().SetActive(true);
     criminal->gameObject().SetActive(true);
+
+    // Close-ups of each kind (kept for the pictures of the game): the figure fills the middle.
+    for (AI* one : {zombie, criminal}) {
+        const Vec3 at = one->transform().position() + Vec3{0, 1.3f, 2.2f};
+        BareCamera()->transform.SetPosition(at);
+        const app::FrameImage close = Draw();
+        one->gameObject().SetActive(false);
+        const app::FrameImage gone = Draw();
+        one->gameObject().SetActive(true);
+        Keep(close, one == zombie ? "zombie_close" : "criminal_close");
+        EXPECT_GT(Difference(Around(close, {kWidth / 2.0f, kHeight / 2.0f}),
+                             Around(gone, {kWidth / 2.0f, kHeight / 2.0f})),
+                  30);
+    }
+    BareCamera()->transform.SetPosition(eye);
 
     for (Vec2 at : {zombieChest, criminalChest, zombieHead, criminalHead})
         EXPECT_GT(Difference(Around(both, at), Around(empty, at)), 30)
@@ -447,6 +483,51 @@ TEST_F(WorldViewTest, InThirdPersonThePlayerIsSeenHoldingTheWeapon) {
     const test::MeanColor jacket = Around(third, *at);
     EXPECT_GT(jacket.g, jacket.b + 8) << "no olive jacket at the player's chest";
     EXPECT_GT(Difference(jacket, Around(first, *at)), 20);
+}
+
+// ctest labels: frontend slow
+TEST_F(WorldViewTest, EachWeaponOfTheShopIsHeldInBothHandsAndLooksItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(StartMission(1));
+    auto* player = engine().FindWithTag("Player")->GetComponent<PlayerController>();
+    player->Teleport({-100, 1, -100}, Euler(0, 45, 0));
+    auto* set = engine().FindObjectOfType<WeaponSet>();
+    ASSERT_TRUE(set);
+    std::vector<std::pair<std::string, app::FrameImage>> held;
+    for (const Ref<WeaponBehaviour>& ref : set->weapons) {
+        WeaponBehaviour* weapon = ref.Get();
+        if (!weapon) continue;
+        weapon->haveWeapon = true;
+        if (!set->SelectWeapon(weapon->weaponNumber)) continue;
+        Frames(90);  // taken out and raised
+        const app::FrameImage picture = Frame();
+        ASSERT_EQ(set->CurrentWeaponBehaviour(), weapon);
+        EXPECT_TRUE(world->stats().weapon) << weapon->weaponName;
+        const std::string name = weapon->weaponName.empty() ? weapon->gameObject().name : weapon->weaponName;
+        Keep(picture, "weapon_" + name);
+        // The hands: skin (or the glove's dark) and the olive sleeves in the lower corners.
+        int sleeve = 0;
+        for (int y = kHeight * 3 / 4; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* p = picture.At(x, y);
+                sleeve += p[1] > p[2] + 12 && p[1] >= p[0] && p[1] < 140 ? 1 : 0;
+            }
+        // (The pistol is held low in the corner: its grip and the hands lie below the view's edge.)
+        if (name != "M1911") {
+            EXPECT_GT(sleeve, 200) << name << ": no sleeve of the player's arms in view";
+        }
+        held.emplace_back(name, picture);
+    }
+    ASSERT_GE(held.size(), 4u) << "the shop's guns are not all in the set";
+    for (size_t i = 0; i < held.size(); ++i)
+        for (size_t j = i + 1; j < held.size(); ++j) {
+            // Over the lower right quarter, where the weapon is.
+            int changed = 0;
+            for (int y = kHeight / 2; y < kHeight; ++y)
+                for (int x = kWidth / 2; x < kWidth; ++x)
+                    changed += PixelDifference(held[i].second, held[j].second, x, y) > 40;
+            EXPECT_GT(changed, kWidth * kHeight / 40)
+                << held[i].first << " and " << held[j].first << " look the same in the hand";
+        }
 }
 
 }  // namespace
