@@ -622,17 +622,18 @@ TEST_F(TouchPlayTest, EveryTappableWidgetOfTheMenusAndPanelsIsAFingertipAcross) 
         for (const app::HitRegion& r : ui().router().regions()) {
             // The fight's own controls have their sizes and gaps tested above; an advert's banner is
             // the ad network's, in its own size, and no control of the game.
-            if (!r.interactable || !r.handler || r.name.rfind("Touch", 0) == 0 || r.name == "Banner") continue;
+            if (!r.interactable || !r.handler || r.name.rfind("Touch", 0) == 0 || r.name == "Banner")
+                continue;
             const app::HitRegion* top = ui().router().TopmostAt(r.rect.center());
             if (top && top->key == r.key) reached.push_back(&r);
         }
         EXPECT_FALSE(reached.empty()) << "nothing to tap";
         for (size_t i = 0; i < reached.size(); ++i) {
             const app::HitRegion& a = *reached[i];
-            EXPECT_GE(a.rect.size.x, least) << a.name << " is " << a.rect.size.x / ui().view().unitsPerMm
-                                            << " mm wide";
-            EXPECT_GE(a.rect.size.y, least) << a.name << " is " << a.rect.size.y / ui().view().unitsPerMm
-                                            << " mm tall";
+            EXPECT_GE(a.rect.size.x, least)
+                << a.name << " is " << a.rect.size.x / ui().view().unitsPerMm << " mm wide";
+            EXPECT_GE(a.rect.size.y, least)
+                << a.name << " is " << a.rect.size.y / ui().view().unitsPerMm << " mm tall";
             for (size_t j = i + 1; j < reached.size(); ++j) {
                 if (reached[j]->key == a.key) continue;  // a button's picture and its face
                 EXPECT_FALSE(a.rect.Overlaps(reached[j]->rect)) << a.name << " overlaps " << reached[j]->name;
