@@ -76,9 +76,11 @@ EndPanel MakeEndPanel(Engine& e, GameObject* canvas, const char* name, const cha
     GameObject* p = Panel(e, canvas, name, false, {1280, 720}, Color{0, 0, 0, 0.65f});
     AddImage(UiObject(e, p, "Frame", {0.5f, 0.5f}, {0, 0}, {640, 460}), kDialog);
     AddText(UiObject(e, p, "Title", {0.5f, 0.5f}, {0, -180}, {600, 60}), title, 44, titleColor);
-    Text* earnings = AddText(UiObject(e, p, "Earning", {0.5f, 0.5f}, {0, 60}, {600, 40}), "", 24, kGold);
+    // SAVE EARNINGS keeps clear of the foot's two buttons when a touch screen grows both to a
+    // fingertip's height.
+    Text* earnings = AddText(UiObject(e, p, "Earning", {0.5f, 0.5f}, {0, 50}, {600, 40}), "", 24, kGold);
     Button* save =
-        AddButton(e, p, "SaveEarning", "SAVE EARNINGS", {0.5f, 0.5f}, {0, 115}, {300, 52}, nullptr);
+        AddButton(e, p, "SaveEarning", "SAVE EARNINGS", {0.5f, 0.5f}, {0, 105}, {300, 52}, nullptr);
     return {p, earnings, save};
 }
 

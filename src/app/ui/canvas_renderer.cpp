@@ -41,8 +41,12 @@ class CanvasWalk {
     void Paint(GameObject& o, Selectable* owner, const UiPlacement& outer) {
         if (!o.activeInHierarchy()) return;
         const UiPlacement placed = PlaceIn(o, outer);
-        const PixelRect rect = ScreenRectOf(placed);
-        if (auto* own = o.GetComponent<Selectable>()) owner = own;
+        PixelRect rect = ScreenRectOf(placed);
+        if (auto* own = o.GetComponent<Selectable>()) {
+            owner = own;
+            // Its children keep their places: a label stays centred in the grown face.
+            rect = painter_.view().Tappable(rect);
+        }
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* image = detail::ComponentAs<Image>(c.get()))

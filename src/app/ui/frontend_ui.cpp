@@ -213,6 +213,9 @@ void FrontendUi::BeforeFrame() {
 
 void FrontendUi::Layout(int width, int height, DrawList& list) {
     view_ = CanvasView::Fit(width, height, pixelsPerMm_, safePixels_);
+    // A screen that takes touches, or whose density was given as a phone's, gets widgets a
+    // fingertip hits, sized in millimetres like the fight's controls.
+    if (touchScreen_ || pixelsPerMm_ > 0) view_.minTapSize = kMinTapMm * view_.unitsPerMm;
     // In a mission a banner takes its strip of the screen like a notch: the heads-up display and
     // the controls are laid out in what is left, so the banner covers none of them.
     // The strip stays reserved for the whole mission once a banner has shown: pause hides the

@@ -16,8 +16,9 @@ namespace velmora::app {
 namespace {
 
 // A square button with a cross, for closing what covers the game.
-void CloseButton(UiPainter& painter, const PixelRect& r, const std::string& name,
+void CloseButton(UiPainter& painter, const PixelRect& drawn, const std::string& name,
                  std::function<void()> onTap) {
+    const PixelRect r = painter.view().Tappable(drawn);
     const uint64_t key = KeyOf(name);
     painter.AddRegion({r, key, name, TapHandler(std::move(onTap))});
     painter.ButtonFace(r, Color{0.2f, 0.21f, 0.25f, 0.95f}, key, true);
@@ -31,8 +32,9 @@ void CloseButton(UiPainter& painter, const PixelRect& r, const std::string& name
                                   Color{1, 1, 1, 1});
 }
 
-void TextButton(UiPainter& painter, const PixelRect& r, const std::string& name, const std::string& label,
+void TextButton(UiPainter& painter, const PixelRect& drawn, const std::string& name, const std::string& label,
                 Color color, std::function<void()> onTap) {
+    const PixelRect r = painter.view().Tappable(drawn);
     const uint64_t key = KeyOf(name);
     painter.AddRegion({r, key, name, TapHandler(std::move(onTap))});
     painter.ButtonFace(r, color, key, true);

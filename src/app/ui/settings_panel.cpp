@@ -39,7 +39,7 @@ void SettingsPanel::Change(const std::function<void(PlayerSettings&)>& change) {
 }
 
 void SettingsPanel::PaintGear(UiPainter& painter, Vec2 centre) {
-    const PixelRect r{centre - Vec2{36, 36}, {72, 72}};
+    const PixelRect r = painter.view().Tappable({centre - Vec2{36, 36}, {72, 72}});
     const uint64_t key = KeyOf("SettingsGear");
     painter.AddRegion({r, key, "SettingsGear", TapHandler([this] { Open(); })});
     painter.ButtonFace(r, Color{0.16f, 0.18f, 0.22f, 0.95f}, key, true);

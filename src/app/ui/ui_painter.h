@@ -25,6 +25,8 @@ struct CanvasView {
     Vec2 size = kReferenceCanvasSize;  // canvas units the framebuffer covers
     float unitsPerMm = kPhoneUnitsPerMm;
     SafeArea safeArea;  // canvas units
+    // The least width and height, canvas units, of what a finger taps (0 where a mouse points).
+    float minTapSize = 0;
 
     // `pixelsPerMm` of the framebuffer, 0 when unknown: then the framebuffer stands for a
     // 6.4-inch phone screen. `safePixels`: the safe-area insets in framebuffer pixels.
@@ -34,6 +36,12 @@ struct CanvasView {
     Vec2 ToCanvas(Vec2 pixels) const { return (pixels - offset) / scale; }
     PixelRect ToCanvas(const PixelRect& r) const { return {ToCanvas(r.min), r.size / scale}; }
     PixelRect Whole() const { return {{0, 0}, size}; }
+    // A widget's rectangle grown about its centre to the least size a fingertip hits, for its
+    // face and its region alike.
+    PixelRect Tappable(const PixelRect& r) const {
+        const Vec2 least = glm::max(r.size, Vec2{minTapSize, minTapSize});
+        return {r.center() - least * 0.5f, least};
+    }
     // Where a layout made for the reference canvas sits centred on this one.
     Vec2 Centred() const { return (size - kReferenceCanvasSize) * 0.5f; }
     // The canvas inside the safe area.
@@ -42,6 +50,9 @@ struct CanvasView {
                 size - Vec2{safeArea.left + safeArea.right, safeArea.top + safeArea.bottom}};
     }
 };
+
+// The least width and height of a widget a finger taps on a touch screen, millimetres.
+inline constexpr float kMinTapMm = 7;
 
 // Framebuffer pixels per millimetre of a screen `diagonalInches` across.
 float PixelsPerMmOf(int width, int height, float diagonalInches);

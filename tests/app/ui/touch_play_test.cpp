@@ -4,13 +4,17 @@
 // ctest labels: frontend slow
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/ui/touch_overlay.h"
 #include "app/window/window_fixture.h"
 #include "level/level_manager.h"
+#include "platform/sdk/ads_local_network.h"
 #include "platform/ui/ui_rect.h"
 #include "shooter/mouse_look.h"
 #include "shooter/movement_controller.h"
@@ -603,6 +607,82 @@ TEST_P(PhoneScreens, TheFightPauseSettingsAndEditorAsAThumbReachesThem) {
     FingerTap(RectOf("EditLayout").center());
     ASSERT_TRUE(ui().layoutEditor().isOpen());
     ExpectPicture(Shot("phone_layout_editor" + suffix), {"TOUCH LAYOUT", "MOVE", "CANCEL", "DONE"});
+}
+
+// Every widget a finger can tap on each screen a player walks through, on a 6.4-inch phone at
+// 400 dpi: a fingertip wide and tall, and none over another, as the router hits them.
+TEST_F(TouchPlayTest, EveryTappableWidgetOfTheMenusAndPanelsIsAFingertipAcross) {
+    Start(kPhoneWidth, kPhoneHeight, 0, kPhoneDpi);
+    engine().application.internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;  // adverts
+    RunUntilMainMenu();
+    const auto expectTappable = [&](const std::string& screen) {
+        SCOPED_TRACE(screen);
+        const float least = app::kMinTapMm * ui().view().unitsPerMm - 0.01f;
+        std::vector<const app::HitRegion*> reached;
+        for (const app::HitRegion& r : ui().router().regions()) {
+            // The fight's own controls have their sizes and gaps tested above; an advert's banner is
+            // the ad network's, in its own size, and no control of the game.
+            if (!r.interactable || !r.handler || r.name.rfind("Touch", 0) == 0 || r.name == "Banner")
+                continue;
+            const app::HitRegion* top = ui().router().TopmostAt(r.rect.center());
+            if (top && top->key == r.key) reached.push_back(&r);
+        }
+        EXPECT_FALSE(reached.empty()) << "nothing to tap";
+        for (size_t i = 0; i < reached.size(); ++i) {
+            const app::HitRegion& a = *reached[i];
+            EXPECT_GE(a.rect.size.x, least)
+                << a.name << " is " << a.rect.size.x / ui().view().unitsPerMm << " mm wide";
+            EXPECT_GE(a.rect.size.y, least)
+                << a.name << " is " << a.rect.size.y / ui().view().unitsPerMm << " mm tall";
+            for (size_t j = i + 1; j < reached.size(); ++j) {
+                if (reached[j]->key == a.key) continue;  // a button's picture and its face
+                EXPECT_FALSE(a.rect.Overlaps(reached[j]->rect)) << a.name << " overlaps " << reached[j]->name;
+            }
+        }
+    };
+    expectTappable("the earnings panel");
+    const auto tap = [&](const char* button) {
+        ASSERT_EQ(ui().TapWidget(button), "") << button << "\n" << app::DumpScreen(engine());
+        Frames(3);
+    };
+    tap("CloseEarnings");
+    expectTappable("the main menu");
+    tap("Exit");
+    ASSERT_TRUE(engine().Find("ExitPanel")->activeInHierarchy());
+    expectTappable("the exit dialog");
+    tap("ExitNo");
+    tap("Play");
+    expectTappable("the shop");
+    tap("Select");
+    expectTappable("the mission select");
+    tap("Mission1");
+    for (int i = 0; i < 3000 && engine().activeScene().name != scenes::kGameplayScene; ++i) {
+        engine().Frame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the load runs in the background
+    }
+    ASSERT_EQ(engine().activeScene().name, scenes::kGameplayScene);
+    for (int i = 0; i < 3000 && ui().WhyNotTappable("BriefingOK") != ""; ++i) Frames(1);
+    expectTappable("the briefing");
+    tap("BriefingOK");
+    expectTappable("the fight");
+    // Pausing shows an interstitial, once one has loaded, over the pause panel.
+    auto* ads = engine().Get<LocalAdNetwork>();
+    ASSERT_TRUE(ads);
+    ads->CompleteLoadsNow();
+    Frames(2);
+    FingerTap(Seen("PauseButton").center());
+    ASSERT_TRUE(engine().Find("PausePanel"));
+    ASSERT_TRUE(ads->CurrentOverlay());
+    expectTappable("the advert");
+    tap("AdClose");
+    ASSERT_FALSE(ads->CurrentOverlay());
+    expectTappable("the pause panel");
+    tap("Resume");
+
+    Player().ApplyDamage(500);
+    Frames(2);
+    ASSERT_TRUE(Drawn("YOU DIED"));
+    expectTappable("the fail panel");
 }
 
 INSTANTIATE_TEST_SUITE_P(Notch, PhoneScreens, ::testing::Bool(),
